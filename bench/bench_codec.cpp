@@ -1,0 +1,83 @@
+// Codec throughput in uncompressed bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench_corpus.hpp"
+#include "codec/QarvEncoder.hpp"
+#include "codec/cmp_TQarvStreamCompress.hpp"
+#include "codec/codec_buffers.hpp"
+
+namespace qarv::bench {
+namespace {
+
+struct Prepared {
+    const Corpus* corpus;
+    std::vector<std::uint8_t> encoded;
+};
+
+// Encoded once, and checked once: a benchmark of a wrong codec is worthless.
+const Prepared& Prepare(std::size_t index) {
+    static std::vector<Prepared> prepared;
+    if (prepared.empty()) {
+        for (const Corpus& c : Corpora()) {
+            Prepared p{&c, EncodeBuffer(c.data)};
+            if (DecodeBuffer(p.encoded) != c.data) {
+                std::fprintf(stderr, "qarv_bench: round trip of %s differs\n", c.name.c_str());
+                std::abort();
+            }
+            prepared.push_back(std::move(p));
+        }
+    }
+    return prepared.at(index);
+}
+
+void BM_Decode(benchmark::State& state) {
+    const Prepared& p = Prepare(static_cast<std::size_t>(state.range(0)));
+    TQarvStreamCompress decoder;
+    std::size_t offset = 0;
+    std::uint64_t sink = 0;
+    decoder.OnReadBuffer = [&](TQarvStreamCompress&, TQSKBuffer& buf, std::int32_t& bib) {
+        const std::size_t n = std::min(buf.size(), p.encoded.size() - offset);
+        std::memcpy(buf.data(), p.encoded.data() + offset, n);
+        offset += n;
+        bib = static_cast<std::int32_t>(n);
+    };
+    decoder.OnWriteBuffer = [&](TQarvStreamCompress&, TQSKBuffer& buf, std::int32_t bib) {
+        sink += buf[static_cast<std::size_t>(bib - 1)];
+    };
+    for (auto _ : state) {
+        offset = 0;
+        decoder.Decompress();
+    }
+    benchmark::DoNotOptimize(sink);
+    state.SetLabel(p.corpus->name);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.corpus->data.size()));
+}
+
+void BM_Encode(benchmark::State& state) {
+    const Prepared& p = Prepare(static_cast<std::size_t>(state.range(0)));
+    std::size_t produced = 0;
+    QarvEncoder encoder([&](const std::uint8_t*, std::size_t n) { produced += n; });
+    for (auto _ : state) {
+        produced = 0;
+        encoder.Write(p.corpus->data);
+        encoder.Finish();
+    }
+    if (produced != p.encoded.size()) state.SkipWithError("encoded size changed between runs");
+    state.SetLabel(p.corpus->name);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.corpus->data.size()));
+}
+
+void CorpusArgs(benchmark::internal::Benchmark* b) {
+    for (std::size_t i = 0; i < Corpora().size(); ++i) b->Arg(static_cast<std::int64_t>(i));
+}
+
+BENCHMARK(BM_Decode)->Apply(CorpusArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encode)->Apply(CorpusArgs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qarv::bench

@@ -1,0 +1,112 @@
+#include "codec/QarvEncoder.hpp"
+
+#include <vector>
+
+namespace qarv {
+
+QarvEncoder::QarvEncoder(Sink sink) : FSink(std::move(sink)) {}
+
+void QarvEncoder::Reset() noexcept {
+    FTable.fill(0);
+    FOutCount = 0;
+    FBit = 0;
+    FPrior = FLast = 0;
+}
+
+void QarvEncoder::FlushBlock() {
+    if (FOutCount == 0) return;
+    if (FSink) FSink(FOut.data(), FOutCount);
+    FBytesOut += FOutCount;
+    FOutCount = 0;
+}
+
+void QarvEncoder::EncodeByte(std::uint8_t byte) noexcept {
+    if (FBit == 0) {
+        FFlagPos = FOutCount++;
+        FOut[FFlagPos] = 0;
+    }
+    const unsigned context = QarvContext(FPrior, FLast);
+    if (FTable[context] == byte) {
+        FOut[FFlagPos] = static_cast<std::uint8_t>(FOut[FFlagPos] | (1u << FBit));
+    } else {
+        FTable[context] = byte;
+        FOut[FOutCount++] = byte;
+    }
+    FPrior = FLast;
+    FLast = byte;
+    FBit = (FBit + 1) & 7;
+}
+
+void QarvEncoder::Write(std::span<const std::uint8_t> data) {
+    const std::uint8_t* src = data.data();
+    const std::uint8_t* const end = src + data.size();
+    FBytesIn += data.size();
+
+    // Finish an open group byte by byte.
+    while (FBit != 0 && src != end) EncodeByte(*src++);
+    if (FBit == 0 && FOutCount >= kQSKBufferSize) FlushBlock();
+
+    // Whole groups. Every context comes from the input itself, so nothing
+    // waits on the table: the match is a compare, the flag bit an or, and the
+    // literal is stored unconditionally with the output position advanced
+    // only when it is needed.
+    std::uint8_t* const table = FTable.data();
+    std::uint8_t* const out = FOut.data();
+    unsigned prior = FPrior, last = FLast;
+    while (end - src >= 8) {
+        std::size_t pos = FOutCount + 1;
+        unsigned flag = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            const unsigned byte = src[i];
+            const unsigned context = (prior << 7) ^ last;
+            const unsigned hit = table[context] == byte;
+            table[context] = static_cast<std::uint8_t>(byte);
+            out[pos] = static_cast<std::uint8_t>(byte);
+            pos += hit ^ 1u;
+            flag |= hit << i;
+            prior = last;
+            last = byte;
+        }
+        out[FOutCount] = static_cast<std::uint8_t>(flag);
+        FOutCount = pos;
+        src += 8;
+        if (FOutCount >= kQSKBufferSize) {
+            FPrior = prior;
+            FLast = last;
+            FlushBlock();
+        }
+    }
+    FPrior = prior;
+    FLast = last;
+
+    while (src != end) EncodeByte(*src++);
+}
+
+void QarvEncoder::Finish() {
+    FlushBlock();
+    Reset();
+}
+
+void EncodeStream(const ReadFn& read, const WriteFn& write) {
+    QarvEncoder encoder(write);
+    std::vector<std::uint8_t> block(1 << 16);
+    for (;;) {
+        const std::size_t n = read(block.data(), block.size());
+        if (n == 0) break;
+        encoder.Write({block.data(), n});
+    }
+    encoder.Finish();
+}
+
+void DecodeStream(const ReadFn& read, const WriteFn& write) {
+    TQarvStreamCompress decoder;
+    decoder.OnReadBuffer = [&](TQarvStreamCompress&, TQSKBuffer& buf, std::int32_t& count) {
+        count = static_cast<std::int32_t>(read(buf.data(), buf.size()));
+    };
+    decoder.OnWriteBuffer = [&](TQarvStreamCompress&, TQSKBuffer& buf, std::int32_t count) {
+        write(buf.data(), static_cast<std::size_t>(count));
+    };
+    decoder.Decompress();
+}
+
+}  // namespace qarv

@@ -1,0 +1,54 @@
+#include "util/paths.hpp"
+
+namespace qarv {
+namespace {
+
+std::size_t LastOf(std::string_view s, std::string_view chars) noexcept {
+    return s.find_last_of(chars);
+}
+
+}  // namespace
+
+std::string AddBackSlash(std::string_view S) {
+    std::string result(S);
+    if (!result.empty() && result.back() != PathDelim) result.push_back(PathDelim);
+    return result;
+}
+
+std::string RemoveBackSlash(std::string_view S) {
+    if (!S.empty() && S.back() == PathDelim) S.remove_suffix(1);
+    return std::string(S);
+}
+
+std::string ExtractFilePath(std::string_view path) {
+    const std::size_t pos = LastOf(path, kPathSeparators);
+    return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos + 1));
+}
+
+std::string ExtractFileName(std::string_view path) {
+    const std::size_t pos = LastOf(path, kPathSeparators);
+    return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view Ext) {
+    std::string chars(kPathSeparators);
+    chars.push_back('.');
+    const std::size_t pos = LastOf(path, chars);
+    if (pos != std::string_view::npos && path[pos] == '.') path = path.substr(0, pos);
+    std::string result(path);
+    result.append(Ext);
+    return result;
+}
+
+std::string MemberFileName(std::string_view memberName) {
+    const std::size_t pos = LastOf(memberName, "\\/:");
+    return std::string(pos == std::string_view::npos ? memberName : memberName.substr(pos + 1));
+}
+
+bool IsSafeMemberFileName(std::string_view fileName) noexcept {
+    return !fileName.empty() && fileName != "." && fileName != ".." &&
+           fileName.find_first_of("\\/:") == std::string_view::npos &&
+           fileName.find('\0') == std::string_view::npos;
+}
+
+}  // namespace qarv
