@@ -1,1 +1,0 @@
-target_sources(qarv PRIVATE ${CMAKE_CURRENT_LIST_DIR}/application.cpp)
