@@ -72,10 +72,32 @@ void BM_Encode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.corpus->data.size()));
 }
 
+// The floor for any decoder of this format: one table load, a shift and an
+// xor per byte on a dependent chain, nothing else. BM_Decode is judged
+// against this figure measured in the same run.
+void BM_DecodeChainLimit(benchmark::State& state) {
+    const Prepared& p = Prepare(static_cast<std::size_t>(state.range(0)));
+    const std::vector<std::uint8_t>& data = p.corpus->data;
+    std::vector<std::uint8_t> table(kContextCount);
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 131);
+    unsigned last = 0, context = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            const unsigned value = table[context] ^ data[i];
+            context = (last << 7) ^ value;
+            last = value;
+        }
+        benchmark::DoNotOptimize(context);
+    }
+    state.SetLabel(p.corpus->name);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
 void CorpusArgs(benchmark::internal::Benchmark* b) {
     for (std::size_t i = 0; i < Corpora().size(); ++i) b->Arg(static_cast<std::int64_t>(i));
 }
 
+BENCHMARK(BM_DecodeChainLimit)->Apply(CorpusArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Apply(CorpusArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->Apply(CorpusArgs)->Unit(benchmark::kMillisecond);
 

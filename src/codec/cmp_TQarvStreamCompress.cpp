@@ -70,8 +70,12 @@ bool TQarvStreamCompress::DecodeGroup(std::uint8_t flag) {
 void TQarvStreamCompress::DecodeFastGroups() noexcept {
     // Hot loop. The only dependent chain is table load -> output byte ->
     // next context, so everything else is kept off it: the literal is loaded
-    // speculatively, the select is branchless, and the store back into the
-    // table is unconditional (for a predicted byte it rewrites the same value).
+    // speculatively, the select is a mask rather than a branch (flag bits of
+    // real data are unpredictable), and the store back into the table is
+    // unconditional (for a predicted byte it rewrites the same value). Since
+    // a masked literal and a masked table byte never share a set bit, the
+    // next context is ((last << 7) ^ literal) ^ (table byte & mask): only an
+    // and and an xor follow the load on the chain.
     // A group needs at most 9 input bytes and 8 output slots; groups near the
     // block ends go through DecodeGroup, which keeps the event contract exact.
     const std::uint8_t* const in = FInBuf.data();
@@ -86,16 +90,19 @@ void TQarvStreamCompress::DecodeFastGroups() noexcept {
     while (count - pos >= 9 && produced <= kQSKBufferSize - 8) {
         const unsigned flag = in[pos++];
         std::uint8_t* dst = out + produced;
-#define QARV_DECODE_BIT(i)                                                        \
-    {                                                                             \
-        const unsigned predicted = (flag >> (i)) & 1u;                            \
-        const unsigned literal = in[pos];                                         \
-        const unsigned value = predicted ? table[context] : literal;              \
-        table[context] = static_cast<std::uint8_t>(value);                        \
-        pos += static_cast<int>(predicted ^ 1u);                                  \
-        dst[i] = static_cast<std::uint8_t>(value);                                \
-        context = (last << 7) ^ value;                                            \
-        last = value;                                                             \
+#define QARV_DECODE_BIT(i)                                                            \
+    {                                                                                 \
+        const unsigned predicted = (flag >> (i)) & 1u;                                \
+        const unsigned keep = 0u - predicted; /* all ones for a predicted byte */     \
+        const unsigned literal = in[pos] & ~keep;                                     \
+        const unsigned next = (last << 7) ^ literal;                                  \
+        const unsigned fromTable = table[context] & keep;                             \
+        const unsigned value = fromTable | literal;                                   \
+        table[context] = static_cast<std::uint8_t>(value);                            \
+        pos += static_cast<int>(predicted ^ 1u);                                      \
+        dst[i] = static_cast<std::uint8_t>(value);                                    \
+        context = next ^ fromTable;                                                   \
+        last = value;                                                                 \
     }
         QARV_DECODE_BIT(0) QARV_DECODE_BIT(1) QARV_DECODE_BIT(2) QARV_DECODE_BIT(3)
         QARV_DECODE_BIT(4) QARV_DECODE_BIT(5) QARV_DECODE_BIT(6) QARV_DECODE_BIT(7)
