@@ -90,6 +90,20 @@ void TQarvStreamCompress::DecodeFastGroups() noexcept {
     while (count - pos >= 9 && produced <= kQSKBufferSize - 8) {
         const unsigned flag = in[pos++];
         std::uint8_t* dst = out + produced;
+        if (flag == 0) {
+            // Eight literals, common in incompressible stretches: no byte
+            // waits for a table load, so the chain is cut altogether.
+            for (int i = 0; i < 8; ++i) {
+                const unsigned value = in[pos + i];
+                table[context] = static_cast<std::uint8_t>(value);
+                dst[i] = static_cast<std::uint8_t>(value);
+                context = (last << 7) ^ value;
+                last = value;
+            }
+            pos += 8;
+            produced += 8;
+            continue;
+        }
 #define QARV_DECODE_BIT(i)                                                            \
     {                                                                                 \
         const unsigned predicted = (flag >> (i)) & 1u;                                \
