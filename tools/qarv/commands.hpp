@@ -15,5 +15,6 @@ struct ToolError : std::runtime_error {
 };
 
 void RegisterCodecCommands(CLI::App& app);
+void RegisterVersionCommands(CLI::App& app);
 
 }  // namespace qarv::tool
