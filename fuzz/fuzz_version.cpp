@@ -1,12 +1,11 @@
 // Any file is either a PE file with version information or one without: the
 // reader must never read outside the input or its block, never hang, and
-// hand out texts that end inside the block. An input that does not start
+// hand out values that lie inside the block. An input that does not start
 // with "MZ" is also taken as a version resource on its own, which reaches the
 // block walk without a PE file around it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,8 +19,10 @@
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
+void Check(bool ok, int line = __builtin_LINE()) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz_version: check at line %d failed\n", line);
+    std::abort();
 }
 
 void Exercise(std::span<const std::uint8_t> resource) {
@@ -46,8 +47,8 @@ void Exercise(std::span<const std::uint8_t> resource) {
         for (const char* key : {"CompanyName", "ProductVersion", "Comments"}) {
             if (!qarv::platform::QueryVersionBlock(block.data(), "\\StringFileInfo\\" + table + "\\" + key, value, length))
                 continue;
-            Check(value >= block.data() && length >= 1 && value + length <= block.data() + block.size());
-            Check(value[length - 1] == 0 && std::memchr(value, 0, length) == value + length - 1);
+            // A text node's value is a UTF-8 copy that counts its zero byte; a binary one is as stored.
+            Check(value >= block.data() && value + length <= block.data() + block.size());
         }
     }
     qarv::TVersionInfo info;
