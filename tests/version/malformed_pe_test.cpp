@@ -110,6 +110,31 @@ TEST(MalformedPe, TheSameThroughAFileOnDisk) {
     }
 }
 
+// Of several languages, the one Windows loads for a neutral request on a US
+// English system.
+TEST(PeVersionResource, PicksNeutralThenUSEnglishThenEnglishThenTheFirst) {
+    const auto version = [](std::uint32_t minor) {
+        return test::Encode(test::VersionRoot(test::FixedFileInfo(0x00010000, minor, 0, 0, 4, 1, 0), {}));
+    };
+    const struct {
+        std::vector<std::uint16_t> languages;
+        std::uint32_t chosen;  // index into languages
+    } cases[] = {
+        {{0x0407}, 0},
+        {{0x0000, 0x0407, 0x0409}, 0},
+        {{0x0007, 0x0009, 0x0407, 0x0409}, 3},
+        {{0x0007, 0x0009, 0x0407}, 1},
+        {{0x0407, 0x0419}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<test::LanguageResource> resources;
+        for (std::uint32_t i = 0; i < c.languages.size(); ++i) resources.push_back({c.languages[i], version(i)});
+        const test::PeImage image = test::BuildPe(resources);
+        EXPECT_EQ(test::ReadOwn(image.Bytes).FileVersion, "1.0.0." + std::to_string(c.chosen))
+            << "first language " << std::hex << c.languages[0];
+    }
+}
+
 // A real linker's output cut at every length: before the end of the version
 // data nothing is found; from there on, all of it.
 TEST(MalformedPe, TruncatedFixturesGiveAllOrNothing) {

@@ -90,29 +90,47 @@ void PutLe32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t
     PutLe16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-PeImage BuildPe(std::span<const std::uint8_t> versionResource, bool pe32Plus) {
+PeImage BuildPe(const std::vector<LanguageResource>& versions, bool pe32Plus) {
     PeImage image;
     PeLayout& at = image.Layout;
     std::vector<std::uint8_t>& b = image.Bytes;
+    const auto count = static_cast<std::uint32_t>(versions.size());
 
-    // Resource section: three directories of one entry each, a data entry, the data.
+    // Resource section: type and name directories of one entry each, the
+    // language directory, a data entry per language, then the data.
     std::vector<std::uint8_t> rsrc;
-    const auto directory = [&](std::uint32_t id, std::uint32_t target) {
+    const auto directoryHeader = [&](std::uint16_t entries) {
         for (int i = 0; i < 3; ++i) Append32(rsrc, 0);  // characteristics, time stamp, version
         Append16(rsrc, 0);                               // named entries
-        Append16(rsrc, 1);                               // id entries
-        Append32(rsrc, id);
-        Append32(rsrc, target);
+        Append16(rsrc, entries);                         // id entries
     };
     constexpr std::uint32_t kSubdirectory = 0x80000000u;
-    directory(16, kSubdirectory | 0x18);
-    directory(1, kSubdirectory | 0x30);
-    directory(0x0409, 0x48);
-    Append32(rsrc, kSectionRva + 0x58);  // data RVA
-    Append32(rsrc, static_cast<std::uint32_t>(versionResource.size()));
-    Append32(rsrc, 0);  // code page
-    Append32(rsrc, 0);  // reserved
-    rsrc.insert(rsrc.end(), versionResource.begin(), versionResource.end());
+    constexpr std::uint32_t kTypeDirectory = 0x18, kLanguageDirectory = 0x30;
+    const std::uint32_t firstDataEntry = kLanguageDirectory + 16 + 8 * count;
+    const std::uint32_t firstData = firstDataEntry + 16 * count;
+    directoryHeader(1);
+    Append32(rsrc, 16);
+    Append32(rsrc, kSubdirectory | kTypeDirectory);
+    directoryHeader(1);
+    Append32(rsrc, 1);
+    Append32(rsrc, kSubdirectory | kLanguageDirectory);
+    directoryHeader(static_cast<std::uint16_t>(count));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Append32(rsrc, versions[i].Language);
+        Append32(rsrc, firstDataEntry + 16 * i);
+    }
+    std::uint32_t data = firstData;
+    for (const auto& v : versions) {
+        Append32(rsrc, kSectionRva + data);
+        Append32(rsrc, static_cast<std::uint32_t>(v.Data.size()));
+        Append32(rsrc, 0);  // code page
+        Append32(rsrc, 0);  // reserved
+        data += static_cast<std::uint32_t>((v.Data.size() + 3) & ~std::size_t{3});
+    }
+    for (const auto& v : versions) {
+        rsrc.insert(rsrc.end(), v.Data.begin(), v.Data.end());
+        Pad4(rsrc);
+    }
 
     const std::uint16_t optionalSize = pe32Plus ? 240 : 224;
     b.assign(kSectionFileOffset, 0);
@@ -140,13 +158,17 @@ PeImage BuildPe(std::span<const std::uint8_t> versionResource, bool pe32Plus) {
     PutLe32(b, at.SectionHeader + 20, static_cast<std::uint32_t>(kSectionFileOffset));
 
     at.RootDirectory = kSectionFileOffset;
-    at.TypeDirectory = kSectionFileOffset + 0x18;
-    at.LanguageDirectory = kSectionFileOffset + 0x30;
-    at.DataEntry = kSectionFileOffset + 0x48;
-    at.Data = kSectionFileOffset + 0x58;
+    at.TypeDirectory = kSectionFileOffset + kTypeDirectory;
+    at.LanguageDirectory = kSectionFileOffset + kLanguageDirectory;
+    at.DataEntry = kSectionFileOffset + firstDataEntry;
+    at.Data = kSectionFileOffset + firstData;
     b.insert(b.end(), rsrc.begin(), rsrc.end());
     b.resize(kSectionFileOffset + rawSize, 0);
     return image;
+}
+
+PeImage BuildPe(std::span<const std::uint8_t> versionResource, bool pe32Plus) {
+    return BuildPe({{0x0409, std::vector<std::uint8_t>(versionResource.begin(), versionResource.end())}}, pe32Plus);
 }
 
 }  // namespace qarv::test

@@ -52,8 +52,16 @@ struct PeImage {
     PeLayout Layout;
 };
 
-// A minimal image, PE32+ or PE32, with one ".rsrc" section that holds
-// `versionResource` as type 16, name 1, language 0x0409.
+struct LanguageResource {
+    std::uint16_t Language;
+    std::vector<std::uint8_t> Data;
+};
+
+// A minimal image, PE32+ or PE32, with one ".rsrc" section that holds each
+// resource as type 16, name 1, in its language. The layout names the first
+// language's data entry and data.
+[[nodiscard]] PeImage BuildPe(const std::vector<LanguageResource>& versions, bool pe32Plus = true);
+// The same for one resource in language 0x0409.
 [[nodiscard]] PeImage BuildPe(std::span<const std::uint8_t> versionResource, bool pe32Plus = true);
 
 void PutLe16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value);
