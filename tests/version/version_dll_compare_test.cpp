@@ -100,7 +100,9 @@ TEST(VersionDll, OurReaderAnswersAsVersionDllDoes) {
                 const auto theirText = theirs.Text(path);
                 const auto ourText = ours.Text(path);
                 ASSERT_EQ(ourText.has_value(), theirText.has_value()) << path;
-                if (ourText) EXPECT_EQ(platform::Utf8ToAnsi(*ourText), *theirText) << path;
+                if (ourText) {
+                    EXPECT_EQ(platform::Utf8ToAnsi(*ourText), *theirText) << path;
+                }
             }
         }
 
