@@ -25,7 +25,7 @@ constexpr std::uint32_t kPe32PlusDirectoryCountField = 108;
 constexpr std::uint32_t kDataDirectorySize = 8;
 constexpr std::uint32_t kResourceDirectoryIndex = 2;
 // Section header, 40 bytes.
-constexpr std::uint64_t kSectionHeaderSize = 40;
+constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::size_t kSectionVirtualAddress = 12;
 constexpr std::size_t kSectionSizeOfRawData = 16;
 constexpr std::size_t kSectionPointerToRawData = 20;
@@ -97,7 +97,7 @@ bool PeImage::Load() {
     }
     if (countField + 4 > optionalSize) return false;
     const std::uint32_t directoryCount = Le32(&optional[countField]);
-    const std::uint64_t resourceField = countField + 4 + std::uint64_t{kResourceDirectoryIndex} * kDataDirectorySize;
+    const std::size_t resourceField = countField + 4 + std::size_t{kResourceDirectoryIndex} * kDataDirectorySize;
     if (directoryCount <= kResourceDirectoryIndex || resourceField + kDataDirectorySize > optionalSize) return false;
     FResourceRva = Le32(&optional[resourceField]);
     if (FResourceRva == 0 || Le32(&optional[resourceField + 4]) == 0) return false;
