@@ -68,6 +68,16 @@ public:
     std::string FileName;
 };
 
+// A tagged member decoded to bytes whose CRC-32 differs from the tag: the
+// medium is damaged although the size came out right.
+class EQKIntegrityCheckFailed : public EQK {
+public:
+    explicit EQKIntegrityCheckFailed(const std::string& fileName)
+        : EQK("The decompressed file does not match the checksum stored in the archive. The file is " + fileName),
+          FileName(fileName) {}
+    std::string FileName;
+};
+
 class EQKFH : public EQK {
 protected:
     using EQK::EQK;

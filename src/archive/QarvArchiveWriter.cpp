@@ -9,6 +9,7 @@
 #include "archive/TVolumeSetWriter.hpp"
 #include "codec/QarvEncoder.hpp"
 #include "platform/file_mtime.hpp"
+#include "util/crc32.hpp"
 #include "util/dates.hpp"
 #include "util/paths.hpp"
 #include "util/strings.hpp"
@@ -112,10 +113,12 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
         current = &member;
         compressed = 0;
         std::int64_t original = 0;
+        std::uint32_t crc = 0;
         const TVolumePosition start = volumes.End();
         auto take = [&](const std::uint8_t* data, std::size_t size) {
             original += static_cast<std::int64_t>(size);
             CheckMemberSize(member.Name, original, "size");
+            if (FChecksums) crc = Crc32({data, size}, crc);
             encoder->Write({data, size});
         };
 
@@ -163,6 +166,7 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
         record.SetLastOffset(static_cast<std::int32_t>(last.Offset));
         record.SetOriginalSize(static_cast<std::int32_t>(original));
         record.SetCompressedSize(static_cast<std::int32_t>(compressed));
+        if (FChecksums) record.SetIntegrityTag(crc);
         if (OnMemberWritten) OnMemberWritten(record);
         result.Records.push_back(record);
     }

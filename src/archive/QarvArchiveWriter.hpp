@@ -61,6 +61,11 @@ public:
     void SetVolumeSize(std::int64_t bytes);
     [[nodiscard]] std::int64_t VolumeSize() const noexcept { return FVolumeSize; }
 
+    // Whether each record carries an integrity tag (a CRC-32 of the member's
+    // bytes in its reserved bytes); on by default.
+    void SetChecksums(bool on) noexcept { FChecksums = on; }
+    [[nodiscard]] bool Checksums() const noexcept { return FChecksums; }
+
     // A member read from a file at Write time; its date is the file's
     // modification date unless `fileDate` is given.
     void AddFile(std::string sourcePath, std::string storedName, std::string version = {},
@@ -91,6 +96,7 @@ private:
 
     TArchiveLimits FLimits;
     std::int64_t FVolumeSize = 0;
+    bool FChecksums = true;
     std::vector<Member> FMembers;
 };
 

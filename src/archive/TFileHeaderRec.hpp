@@ -26,6 +26,7 @@ struct TFileHeaderRec {
     static constexpr std::size_t kCompressedSize = 136; // int32
     static constexpr std::size_t kFirstVolume = 140;    // byte
     static constexpr std::size_t kFileVersion = 141;    // short string, room for 22 characters
+    static constexpr std::size_t kIntegrityCrc = 0;     // uint32 CRC-32 of the original bytes, in reserved bytes
     static constexpr std::size_t kFileNameRoom = 103;
     static constexpr std::size_t kFileVersionRoom = 22;
 
@@ -82,6 +83,21 @@ struct TFileHeaderRec {
     void SetFirstVolume(std::uint8_t v) noexcept { Bytes[kFirstVolume] = v; }
     [[nodiscard]] std::string FileVersion() const { return GetShortString(kFileVersion, kFileVersionRoom); }
     void SetFileVersion(std::string_view v) noexcept { SetShortString(kFileVersion, kFileVersionRoom, v); }
+
+    // Integrity tag: a CRC-32 of the member's original bytes in the reserved
+    // bytes at offset 0, and a marker in the reserved bytes at offset 13
+    // saying that the CRC is there. Readers that ignore reserved bytes, as
+    // the format requires, read tagged archives unchanged.
+    static constexpr std::array<std::uint8_t, 3> kIntegrityMarker = {'C', 'R', 'C'};
+    [[nodiscard]] bool HasIntegrityTag() const noexcept {
+        return Bytes[kTagReserved] == kIntegrityMarker[0] && Bytes[kTagReserved + 1] == kIntegrityMarker[1] &&
+               Bytes[kTagReserved + 2] == kIntegrityMarker[2];
+    }
+    [[nodiscard]] std::uint32_t IntegrityCrc() const noexcept { return static_cast<std::uint32_t>(GetInt32(kIntegrityCrc)); }
+    void SetIntegrityTag(std::uint32_t crc) noexcept {
+        SetInt32(kIntegrityCrc, static_cast<std::int32_t>(crc));
+        std::memcpy(&Bytes[kTagReserved], kIntegrityMarker.data(), kIntegrityMarker.size());
+    }
 
     friend bool operator==(const TFileHeaderRec&, const TFileHeaderRec&) = default;
 };

@@ -87,6 +87,13 @@ public:
     void SetFilesToProcess(std::vector<std::string>& L);
     void SetFilesToProcess(std::vector<std::string>&& L) { SetFilesToProcess(L); }
     TOverwriteType Overwrite = owAlways;
+    // Checks each tagged member's CRC-32 after its size check and raises
+    // EQKIntegrityCheckFailed when it differs. Untagged members pass as before.
+    bool CheckIntegrity = false;
+    // Decodes and checks the listed members without writing anything: no
+    // target is looked at or created and no date is set; events fire as in
+    // a real extraction.
+    bool TestOnly = false;
 
     // A host may call this from OnBeforeExtracting or OnReplace to leave the
     // current member alone: it is neither written nor reported as done.
@@ -111,6 +118,7 @@ private:
     void ExtractListedFiles();
     void ExtractOneEntry(const std::string& requested);
     void WriteCurrentFile(const std::string& targetPath);
+    void CheckDecodedFile(std::int64_t decodedSize);
     [[nodiscard]] std::string TargetPath();
     void FinishFileStatus();
 
@@ -125,6 +133,9 @@ private:
     std::unique_ptr<TFileHeaders> FHeaders;
     std::vector<std::string> FFilesToProcess;
     bool FSkipFile = false;
+    std::int64_t FDecodedBytes = 0;  // bytes the current member decoded to
+    std::uint32_t FDecodedCrc = 0;   // their CRC-32, kept while CheckIntegrity applies
+    bool FCrcRunning = false;
 };
 
 }  // namespace qarv

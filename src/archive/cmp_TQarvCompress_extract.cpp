@@ -88,7 +88,7 @@ void TQarvCompress::ExtractOneEntry(const std::string& requested) {
     std::string target = TargetPath();
 
     bool extract = true;
-    if (platform::FileExists(target)) {
+    if (!TestOnly && platform::FileExists(target)) {
         extract = ShouldReplaceExisting(Overwrite, target, FCurrentHeader->FHeaderRec);
         if (extract && OnReplace) {
             OnReplace(*this, FStats);
@@ -127,20 +127,32 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
     FCurrentVolume = firstVolume;
 
     // A level that cannot be created shows as the failure to create the file.
-    (void)platform::ForceDirectories(RemoveBackSlash(ExtractFilePath(targetPath)));
-    try {
-        FDestStream = std::make_unique<TFileStream>(targetPath, TFileMode::CreateExclusive);
-    } catch (const std::exception&) {
-        throw EQKCouldNotCreateFile(targetPath);
+    if (!TestOnly) {
+        (void)platform::ForceDirectories(RemoveBackSlash(ExtractFilePath(targetPath)));
+        try {
+            FDestStream = std::make_unique<TFileStream>(targetPath, TFileMode::CreateExclusive);
+        } catch (const std::exception&) {
+            throw EQKCouldNotCreateFile(targetPath);
+        }
     }
     const Finally closeDest([this] { FDestStream.reset(); });
 
+    FDecodedBytes = 0;
+    FDecodedCrc = 0;
+    FCrcRunning = CheckIntegrity && rec.HasIntegrityTag();
     FSourceStream->Seek(rec.DataOffset());  // a negative offset leaves the volume at its start
     Decompress();
 
-    if (FDestStream->Size() != rec.OriginalSize()) throw EQKWrongDecompressedSize(rec.FileName());
+    CheckDecodedFile(TestOnly ? FDecodedBytes : FDestStream->Size());
+    if (TestOnly) return;
     if (!FDestStream->SetLastWriteDosDateTime(DateTimeToDosDateTime(rec.FileDate())))
         throw Exception("Cannot set the date of the file just extracted.");
+}
+
+void TQarvCompress::CheckDecodedFile(std::int64_t decodedSize) {
+    const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
+    if (decodedSize != rec.OriginalSize()) throw EQKWrongDecompressedSize(rec.FileName());
+    if (FCrcRunning && FDecodedCrc != rec.IntegrityCrc()) throw EQKIntegrityCheckFailed(rec.FileName());
 }
 
 }  // namespace qarv

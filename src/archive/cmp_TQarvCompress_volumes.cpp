@@ -8,6 +8,7 @@
 #include "archive/cmp_TQarvCompress.hpp"
 #include "platform/application.hpp"
 #include "platform/files.hpp"
+#include "util/crc32.hpp"
 #include "util/paths.hpp"
 
 namespace qarv {
@@ -103,9 +104,14 @@ void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, s
 void TQarvCompress::ExtractOnWriteBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, std::int32_t BIB) {
     if (Abort) throw EQKStop();
     Application().ProcessMessages();
-    if (!FDestStream) throw Exception("OnWriteBuffer has Nil DestFile");
-    // A short write is caught by the size check after decoding.
-    (void)FDestStream->Write(Buf.data(), static_cast<std::size_t>(BIB));
+    const std::size_t count = static_cast<std::size_t>(BIB);
+    FDecodedBytes += BIB;
+    if (FCrcRunning) FDecodedCrc = Crc32({Buf.data(), count}, FDecodedCrc);
+    if (!TestOnly) {
+        if (!FDestStream) throw Exception("OnWriteBuffer has Nil DestFile");
+        // A short write is caught by the size check after decoding.
+        (void)FDestStream->Write(Buf.data(), count);
+    }
     FStats.FilePercent = Percent(FStats.FileBytesDone, FStats.CompressedSize);
     FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalCompressed);
     if (OnStatus) OnStatus(*this, FStats);

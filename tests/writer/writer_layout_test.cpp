@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "archive/QarvArchiveWriter.hpp"
+#include "util/crc32.hpp"
 #include "writer_test_support.hpp"
 
 namespace qarv {
@@ -81,9 +82,23 @@ TEST_F(WriterLayout, SingleVolumeRecordsFieldByField) {
     EXPECT_EQ(first.FileDate(), 45000.5);
     EXPECT_EQ(first.FileVersion(), "1.2.3.4");
     EXPECT_EQ(first, result.Records[0]);
-    // The bytes behind the short strings are zero, and so are the reserved ones.
-    EXPECT_EQ(first.Bytes[13] | first.Bytes[14] | first.Bytes[15], 0);
+    // The reserved bytes carry the integrity tag: the CRC-32 at 0, the marker at 13.
+    EXPECT_EQ(Int32At(volume1, 5 + 0), static_cast<std::int32_t>(Crc32(Bytes(800, 0))));
+    EXPECT_EQ(std::string(volume1.begin() + 5 + 13, volume1.begin() + 5 + 16), "CRC");
+    EXPECT_TRUE(first.HasIntegrityTag());
+    // The bytes behind the short strings are zero.
     EXPECT_TRUE(std::all_of(first.Bytes.begin() + 21 + 9, first.Bytes.begin() + 124, [](auto b) { return b == 0; }));
+}
+
+TEST_F(WriterLayout, WithoutChecksumsTheReservedBytesStayZero) {
+    QarvArchiveWriter writer;
+    writer.SetChecksums(false);
+    writer.AddMemory("setup.exe", Bytes(800, 7), 45000.5);
+    const auto result = writer.Write(PathOf("setup.1"));
+    const Bytes volume1 = test::ReadAll(PathOf("setup.1"));
+    EXPECT_EQ(Int32At(volume1, 5 + 0), 0);
+    EXPECT_EQ(volume1[5 + 13] | volume1[5 + 14] | volume1[5 + 15], 0);
+    EXPECT_FALSE(result.Records[0].HasIntegrityTag());
 }
 
 TEST_F(WriterLayout, DataRunsAcrossVolumeEnds) {
