@@ -34,14 +34,18 @@ void PutInt32(std::uint8_t* at, std::int32_t value) noexcept {
 }  // namespace
 
 double StoredFileDate(double fileDate) noexcept {
+    // Extraction sets a target's date through the packed form, which holds
+    // the years 1980 to 2099 only; a date outside (a 1970 time stamp from a
+    // reproducible build, say) would make every extraction of the member
+    // fail, so it is stored as the nearest date the target can carry.
+    static const double kEarliest = EncodeDateTime({1980, 1, 1, 0, 0, 0, 0});
+    static const double kLatest = EncodeDateTime({2099, 12, 31, 23, 59, 58, 0});
+    if (!(fileDate >= kEarliest)) return kEarliest;  // NaN too
+    if (fileDate > kLatest) return kLatest;
     DateParts parts = DecodeDateTime(fileDate);
     parts.Second -= parts.Second % 2;
     parts.Millisecond = 0;
-    try {
-        return EncodeDateTime(parts);
-    } catch (const Exception&) {
-        return fileDate;  // no calendar date: nothing to round
-    }
+    return EncodeDateTime(parts);
 }
 
 void QarvArchiveWriter::SetVolumeSize(std::int64_t bytes) {
