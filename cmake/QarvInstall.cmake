@@ -25,3 +25,11 @@ install(FILES "${PROJECT_BINARY_DIR}/qarvConfig.cmake" "${PROJECT_BINARY_DIR}/qa
 
 configure_file("${PROJECT_SOURCE_DIR}/cmake/qarv.pc.in" "${PROJECT_BINARY_DIR}/qarv.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/qarv.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT library)
+
+# The programs: the tool, and the loader where it is built.
+if(TARGET qarv_tool)
+  install(TARGETS qarv_tool RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tool)
+endif()
+if(TARGET setup)
+  install(TARGETS setup RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT loader)
+endif()
