@@ -1,0 +1,41 @@
+#pragma once
+// A read-only view of a stream that serves reads from one buffered window.
+// The directory reader follows a chain of 164-byte records by seek and read;
+// through the window, records that lie in order cost one system call per
+// window instead of one per record, and a chain that keeps revisiting the
+// same region costs none.
+#include <vector>
+
+#include "platform/TStream.hpp"
+
+namespace qarv {
+
+class TReadWindow final : public TStream {
+public:
+    static constexpr std::size_t kDefaultSize = 64 * 1024;
+
+    explicit TReadWindow(TStream& source, std::size_t windowSize = kDefaultSize)
+        : FSource(source), FWindowSize(windowSize) {}
+
+    [[nodiscard]] std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+    // Seeking only moves the view; the source is positioned when a read
+    // needs bytes outside the window.
+    bool Seek(std::int64_t offset) override;
+    [[nodiscard]] std::int64_t Position() const override { return FPosition; }
+    [[nodiscard]] std::int64_t Size() const override { return FSource.Size(); }
+
+    // How often the source was read; lets tests see that in-order records
+    // are served from the window.
+    [[nodiscard]] std::size_t SourceReads() const noexcept { return FSourceReads; }
+
+private:
+    TStream& FSource;
+    std::size_t FWindowSize;
+    std::vector<std::uint8_t> FWindow;
+    std::int64_t FWindowStart = 0;  // source offset of FWindow[0]
+    std::int64_t FPosition = 0;
+    std::size_t FSourceReads = 0;
+};
+
+}  // namespace qarv

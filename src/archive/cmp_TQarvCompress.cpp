@@ -1,0 +1,58 @@
+#include "archive/cmp_TQarvCompress.hpp"
+
+#include "archive/EQK.hpp"
+#include "util/paths.hpp"
+#include "util/strings.hpp"
+
+namespace qarv {
+
+TQarvCompress::TQarvCompress(TComponent* Owner)
+    : TQarvStreamCompress(Owner), FHeaders(std::make_unique<TFileHeaders>()) {
+    OnReadBuffer = [this](TQarvStreamCompress& qsk, TQSKBuffer& buf, std::int32_t& bib) {
+        ExtractOnReadBuffer(qsk, buf, bib);
+    };
+    OnWriteBuffer = [this](TQarvStreamCompress& qsk, TQSKBuffer& buf, std::int32_t bib) {
+        ExtractOnWriteBuffer(qsk, buf, bib);
+    };
+}
+
+TQarvCompress::~TQarvCompress() = default;
+
+void TQarvCompress::SetCompressedFile(std::string_view V) {
+    std::string volume1 = ChangeFileExt(V, ".1");
+    if (!SameName(volume1, ChangeFileExt(FCompressedFile, ".1"))) {
+        FHeadersLoaded = false;
+        FCompressedFile = std::move(volume1);
+    }
+}
+
+void TQarvCompress::SetFilesToProcess(std::vector<std::string>& L) {
+    std::erase_if(L, [](const std::string& entry) { return IsBlank(entry); });
+    FFilesToProcess = L;
+}
+
+void TQarvCompress::ReadHeaders() {
+    std::unique_ptr<TFileStream> stream;
+    try {
+        stream = std::make_unique<TFileStream>(FCompressedFile, TFileMode::OpenReadShared);
+    } catch (const std::exception&) {
+        throw EQKCouldNotOpenCompressedFile(FCompressedFile);
+    }
+    FHeaders->ReadDirectory(*stream);
+    FHeadersLoaded = true;
+}
+
+std::int32_t TQarvCompress::GetFileCount() {
+    if (!FHeadersLoaded) ReadHeaders();
+    return FHeaders->Count();
+}
+
+TlzhFileStats TQarvCompress::GetFileStats(std::int32_t Index) {
+    if (!FHeadersLoaded) ReadHeaders();
+    if (Index < 0 || Index > GetFileCount() - 1) throw EQKInvalidFileIndex(Index);
+    FHeaders->InitTotals(FStats);
+    FHeaders->GetFileHeaders(Index).FillFileStats(FStats);
+    return FStats;
+}
+
+}  // namespace qarv

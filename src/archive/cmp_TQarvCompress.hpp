@@ -1,0 +1,130 @@
+#pragma once
+// TQarvCompress: the archive component. It holds the archive path, the
+// directory of volume 1, the list of members to extract, the overwrite
+// policy and the statistics record, and feeds its own decoder from the
+// archive's volumes through its read and write handlers.
+//
+// Calling order of a host: set CompressedFile; optionally ReadHeaders (else
+// GetFileCount / GetFileStats / Extract read the directory when first
+// needed); set ExtractDirectory, Overwrite and FilesToProcess; call Extract.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/TlzhFileStats.hpp"
+#include "archive/cmp_TFileHeaders.hpp"
+#include "codec/cmp_TQarvStreamCompress.hpp"
+#include "platform/TFileStream.hpp"
+
+namespace qarv {
+
+enum class TOverwriteType : std::uint8_t {
+    owAlways = 0,       // always replace
+    owNever = 1,        // keep the existing file
+    owVersion = 2,      // replace when the stored version is newer
+    owDate = 3,         // replace when the existing file is strictly older
+    owVersionDate = 4,  // newer version replaces; equal versions fall back to the date
+};
+using enum TOverwriteType;
+
+class TQarvCompress;
+
+using TlzhFileStatsEvent = std::function<void(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats)>;
+// Asks the host where volume DiskNumber is: Path arrives as the directory
+// where it was looked for (no trailing delimiter) and may be changed.
+using TlzhNewDiskEvent = std::function<void(TQarvCompress& QarvCompress, std::int32_t DiskNumber, std::string& Path)>;
+using TNotifyEvent = std::function<void(TComponent& Sender)>;
+
+class TQarvCompress : public TQarvStreamCompress {
+public:
+    explicit TQarvCompress(TComponent* Owner = nullptr);
+    ~TQarvCompress() override;
+
+    // --- directory --------------------------------------------------------
+    // Opens CompressedFile (read-only, shared with any other opener) and
+    // reads the directory, whether or not it was read before.
+    void ReadHeaders();
+    [[nodiscard]] std::int32_t GetFileCount();
+    // The statistics of entry Index as a copy; rewrites the component's own
+    // record (totals reset). EQKInvalidFileIndex outside 0..count-1.
+    [[nodiscard]] TlzhFileStats GetFileStats(std::int32_t Index);
+
+    // --- extraction -------------------------------------------------------
+    // Extracts every member named in FilesToProcess into ExtractDirectory,
+    // then empties the list. Returns normally when done or when stopped
+    // through Abort (OnAborted fires) or EAbort; raises on any other failure.
+    void Extract();
+
+    // --- volume access (used by Extract; its read and write handlers) -----
+    // Opens volume N of the archive that FileName names, asking OnNewDisk
+    // (at most four times) where a missing one is. FileName becomes the
+    // opened volume's full name.
+    void OpenVolume(std::unique_ptr<TFileStream>& Stream, std::int32_t N, std::string& FileName, TFileMode Mode);
+    void ExtractOnReadBuffer(TQarvStreamCompress& QSK, TQSKBuffer& Buf, std::int32_t& BIB);
+    void ExtractOnWriteBuffer(TQarvStreamCompress& QSK, TQSKBuffer& Buf, std::int32_t BIB);
+
+    // --- properties -------------------------------------------------------
+    // Set by a host to stop Extract at the next block written; cleared when
+    // Extract starts and set by it when it fails.
+    bool Abort = false;
+    // The path of volume 1 (any other path is given the extension ".1").
+    // During an extraction it names the volume in use.
+    [[nodiscard]] const std::string& CompressedFile() const noexcept { return FCompressedFile; }
+    // Takes V with its extension replaced by ".1"; a path naming the same
+    // archive (letter case of a-z aside) changes nothing, otherwise the
+    // directory has to be read again.
+    void SetCompressedFile(std::string_view V);
+    std::string ExtractDirectory;
+    // Names of the members to extract; text after a ';' in an entry is
+    // ignored by the lookup. Hosts may add to it directly.
+    [[nodiscard]] std::vector<std::string>& FilesToProcess() noexcept { return FFilesToProcess; }
+    [[nodiscard]] const std::vector<std::string>& FilesToProcess() const noexcept { return FFilesToProcess; }
+    // Drops the blank entries from L itself, then makes the component's list
+    // a copy of what remains.
+    void SetFilesToProcess(std::vector<std::string>& L);
+    void SetFilesToProcess(std::vector<std::string>&& L) { SetFilesToProcess(L); }
+    TOverwriteType Overwrite = owAlways;
+
+    // A host may call this from OnBeforeExtracting or OnReplace to leave the
+    // current member alone: it is neither written nor reported as done.
+    void SetSkipFile(bool skip) noexcept { FSkipFile = skip; }
+    [[nodiscard]] bool SkipFile() const noexcept { return FSkipFile; }
+
+    [[nodiscard]] const TFileHeaders& Headers() const noexcept { return *FHeaders; }
+    [[nodiscard]] bool HeadersLoaded() const noexcept { return FHeadersLoaded; }
+
+    // --- events -----------------------------------------------------------
+    TNotifyEvent OnAborted;
+    TlzhFileStatsEvent OnAfterAdding;   // never fired by this component
+    TlzhFileStatsEvent OnBeforeAdding;  // never fired by this component
+    TlzhFileStatsEvent OnAfterExtracting;
+    TlzhFileStatsEvent OnBeforeExtracting;
+    TlzhFileStatsEvent OnListing;       // never fired by this component
+    TlzhNewDiskEvent OnNewDisk;
+    TlzhFileStatsEvent OnReplace;
+    TlzhFileStatsEvent OnStatus;
+
+private:
+    void ExtractListedFiles();
+    void ExtractOneEntry(const std::string& requested);
+    void WriteCurrentFile(const std::string& targetPath);
+    [[nodiscard]] std::string TargetPath();
+    void FinishFileStatus();
+
+    std::int32_t FCurrentVolume = 0;
+    std::unique_ptr<TFileStream> FDestStream;
+    const TFileHeader* FCurrentHeader = nullptr;
+    TlzhFileStats FStats;
+    bool FHeadersLoaded = false;
+    std::unique_ptr<TFileStream> FSourceStream;
+    std::string FCompressedFile;
+    std::string FDestName;
+    std::unique_ptr<TFileHeaders> FHeaders;
+    std::vector<std::string> FFilesToProcess;
+    bool FSkipFile = false;
+};
+
+}  // namespace qarv

@@ -1,0 +1,146 @@
+// Extract: every member named in FilesToProcess, looked up in the
+// directory, judged by the overwrite rule when its target exists, decoded
+// into ExtractDirectory, size-checked and stamped with its stored date.
+#include <string>
+
+#include "archive/EQK.hpp"
+#include "archive/cmp_TQarvCompress.hpp"
+#include "archive/overwrite_rules.hpp"
+#include "platform/files.hpp"
+#include "util/dates.hpp"
+#include "util/paths.hpp"
+#include "util/strings.hpp"
+
+namespace qarv {
+namespace {
+
+// Runs a clean-up when its scope ends, on every path.
+template <typename F>
+class Finally {
+public:
+    explicit Finally(F f) : FAction(std::move(f)) {}
+    ~Finally() { FAction(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F FAction;
+};
+
+}  // namespace
+
+void TQarvCompress::Extract() {
+    Abort = false;
+    FDestStream.reset();
+    FSourceStream.reset();
+    try {
+        // Runs before the handlers below, which is the order hosts see:
+        // streams closed, then the list and the target name emptied.
+        const Finally listCleanup([this] {
+            FFilesToProcess.clear();
+            FDestName.clear();
+        });
+        ExtractListedFiles();
+    } catch (const EQKStop&) {
+        if (OnAborted) OnAborted(*this);
+    } catch (const EAbort&) {
+    } catch (...) {
+        Abort = true;
+        throw;
+    }
+}
+
+void TQarvCompress::ExtractListedFiles() {
+    if (!FHeadersLoaded) ReadHeaders();
+    FCurrentVolume = 0;
+    FHeaders->InitTotals(FStats);
+    FHeaders->SumTotals(FStats);
+    // The count is taken once: names a handler adds are not handled, and
+    // names it removes make a later pass fail with the list's index error.
+    const std::size_t count = FFilesToProcess.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        FSkipFile = false;
+        if (index >= FFilesToProcess.size())
+            throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+        const std::string requested = FFilesToProcess[index];  // a copy: handlers may change the list
+        ExtractOneEntry(requested);
+        FDestName.clear();
+    }
+}
+
+std::string TQarvCompress::TargetPath() {
+    // Only the last component of a stored name (after '\', '/' or ':', on
+    // every platform) names the target, so no member can leave
+    // ExtractDirectory; a name that reduces to nothing, "." or ".." is
+    // refused when the file is created.
+    FDestName = MemberFileName(FDestName);
+    return AddBackSlash(ExtractDirectory) + FDestName;
+}
+
+void TQarvCompress::ExtractOneEntry(const std::string& requested) {
+    const std::int32_t found = FHeaders->IndexOfFile(requested);
+    if (found < 0) throw EQKFHFileNotInArchive(requested);
+    FCurrentHeader = &FHeaders->GetFileHeaders(found);
+    FCurrentHeader->FillFileStats(FStats);
+    if (IsBlank(FDestName)) FDestName = MemberFileName(FCurrentHeader->FHeaderRec.FileName());
+
+    if (OnBeforeExtracting) OnBeforeExtracting(*this, FStats);
+    std::string target = TargetPath();
+
+    bool extract = true;
+    if (platform::FileExists(target)) {
+        extract = ShouldReplaceExisting(Overwrite, target, FCurrentHeader->FHeaderRec);
+        if (extract && OnReplace) {
+            OnReplace(*this, FStats);
+            target = TargetPath();
+        }
+    }
+    if (FSkipFile) extract = false;
+    if (extract) WriteCurrentFile(target);
+    if (!FSkipFile) FinishFileStatus();
+}
+
+void TQarvCompress::FinishFileStatus() {
+    // Each file counts exactly its CompressedSize towards the total: what
+    // the reads have not counted yet is added now (all of it for a file
+    // left in place).
+    FStats.FilePercent = 100;
+    AddSaturated(FStats.TotalBytesDone, static_cast<std::int64_t>(FStats.CompressedSize) - FStats.FileBytesDone);
+    FStats.FileBytesDone = FStats.CompressedSize;
+    FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalCompressed);
+    FStats.FileDone = true;
+    {
+        const Finally clearDone([this] { FStats.FileDone = false; });
+        if (OnStatus) OnStatus(*this, FStats);
+    }
+    if (OnAfterExtracting) OnAfterExtracting(*this, FStats);
+}
+
+void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
+    const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
+    if (!IsSafeMemberFileName(FDestName)) throw EQKCouldNotCreateFile(targetPath);
+
+    const std::uint8_t firstVolume = rec.FirstVolume();
+    OpenVolume(FSourceStream, firstVolume == 0 ? 1 : firstVolume, FCompressedFile, TFileMode::OpenReadShared);
+    const Finally closeSource([this] { FSourceStream.reset(); });
+    // A stored 0 stays 0 although volume 1 is open: such a member's LastVolume is 0 too.
+    FCurrentVolume = firstVolume;
+
+    // A level that cannot be created shows as the failure to create the file.
+    (void)platform::ForceDirectories(RemoveBackSlash(ExtractFilePath(targetPath)));
+    try {
+        FDestStream = std::make_unique<TFileStream>(targetPath, TFileMode::CreateExclusive);
+    } catch (const std::exception&) {
+        throw EQKCouldNotCreateFile(targetPath);
+    }
+    const Finally closeDest([this] { FDestStream.reset(); });
+
+    FSourceStream->Seek(rec.DataOffset());  // a negative offset leaves the volume at its start
+    Decompress();
+
+    if (FDestStream->Size() != rec.OriginalSize()) throw EQKWrongDecompressedSize(rec.FileName());
+    if (!FDestStream->SetLastWriteDosDateTime(DateTimeToDosDateTime(rec.FileDate())))
+        throw Exception("Cannot set the date of the file just extracted.");
+}
+
+}  // namespace qarv

@@ -1,0 +1,114 @@
+// Volume access and the decoder's two handlers: the read handler feeds the
+// current member's compressed bytes, volume after volume, up to its last
+// data byte; the write handler honours Abort, writes each decoded block and
+// reports progress.
+#include <algorithm>
+
+#include "archive/EQK.hpp"
+#include "archive/cmp_TQarvCompress.hpp"
+#include "platform/application.hpp"
+#include "platform/files.hpp"
+#include "util/paths.hpp"
+
+namespace qarv {
+namespace {
+
+// OnNewDisk is asked at most this many times for one volume.
+constexpr int kVolumeAttempts = 4;
+// A volume that opens but yields no byte from its start is opened and read
+// again up to this many times (a host may be swapping the medium); then the
+// read handler gives up with EQKCannotOpenCorrectPartition for it instead of
+// retrying without end.
+constexpr int kEmptyVolumeReads = 4;
+
+// The directory the host is told a missing volume was looked for in: the
+// directory part without its trailing delimiter. A POSIX root keeps its "/",
+// which would otherwise turn into the empty (current) directory.
+std::string PromptDirectory(const std::string& fileName) {
+    const std::string dir = ExtractFilePath(fileName);
+    std::string path = RemoveBackSlash(dir);
+    return path.empty() ? dir : path;
+}
+
+}  // namespace
+
+void TQarvCompress::OpenVolume(std::unique_ptr<TFileStream>& Stream, std::int32_t N, std::string& FileName,
+                               TFileMode Mode) {
+    for (int attempt = 1;; ++attempt) {
+        Stream.reset();
+        FileName = ChangeFileExt(FileName, std::string(".").append(std::to_string(N)));
+        bool found = platform::FileExists(FileName);
+        if (!found) {
+            if (!OnNewDisk) throw EQKCannotOpenCorrectPartition(N);
+            std::string path = PromptDirectory(FileName);
+            OnNewDisk(*this, N, path);
+            FileName = AddBackSlash(path) + ExtractFileName(FileName);
+            found = platform::FileExists(FileName);
+        }
+        if (found) {
+            try {
+                Stream = std::make_unique<TFileStream>(FileName, Mode);
+            } catch (const std::exception&) {
+                throw EQKCouldNotOpenCompressedFile(FileName);
+            }
+            return;
+        }
+        if (attempt >= kVolumeAttempts) throw EQKCannotOpenCorrectPartition(N);
+    }
+}
+
+void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, std::int32_t& BIB) {
+    if (!FSourceStream) throw Exception("Sourcefile is nil in ExtractOnReadBuffer");
+    const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
+    // How much of the member the current volume may still give from the
+    // current position: a full block, or up to and including LastOffset in
+    // the member's last volume (0 once that byte has been read).
+    const auto blockFromHere = [&]() -> std::int32_t {
+        if (rec.LastVolume() != FCurrentVolume) return kQSKBufferSize;
+        const std::int64_t left = static_cast<std::int64_t>(rec.LastOffset()) - FSourceStream->Position() + 1;
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, kQSKBufferSize));
+    };
+
+    std::int32_t count = blockFromHere();
+    if (count == 0) {  // the member's data is exhausted
+        BIB = 0;
+        return;
+    }
+    BIB = static_cast<std::int32_t>(FSourceStream->Read(Buf.data(), static_cast<std::size_t>(count)));
+    if (BIB < count) {  // the volume has ended
+        ++FCurrentVolume;
+        if (BIB == 0) {
+            for (int reads = 1;; ++reads) {
+                OpenVolume(FSourceStream, FCurrentVolume, FCompressedFile, TFileMode::OpenReadShared);
+                FSourceStream->Seek(0);
+                // The new volume may be the member's last: it gives no more
+                // than up to LastOffset, never the next member's bytes.
+                count = blockFromHere();
+                if (count == 0) break;
+                BIB = static_cast<std::int32_t>(FSourceStream->Read(Buf.data(), static_cast<std::size_t>(count)));
+                if (BIB > 0) break;
+                if (reads >= kEmptyVolumeReads) throw EQKCannotOpenCorrectPartition(FCurrentVolume);
+            }
+        } else {
+            // The bytes already read go out now; the next call reads the new volume.
+            OpenVolume(FSourceStream, FCurrentVolume, FCompressedFile, TFileMode::OpenReadShared);
+            FSourceStream->Seek(0);
+        }
+    }
+    Application().ProcessMessages();
+    AddSaturated(FStats.FileBytesDone, BIB);
+    AddSaturated(FStats.TotalBytesDone, BIB);
+}
+
+void TQarvCompress::ExtractOnWriteBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, std::int32_t BIB) {
+    if (Abort) throw EQKStop();
+    Application().ProcessMessages();
+    if (!FDestStream) throw Exception("OnWriteBuffer has Nil DestFile");
+    // A short write is caught by the size check after decoding.
+    (void)FDestStream->Write(Buf.data(), static_cast<std::size_t>(BIB));
+    FStats.FilePercent = Percent(FStats.FileBytesDone, FStats.CompressedSize);
+    FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalCompressed);
+    if (OnStatus) OnStatus(*this, FStats);
+}
+
+}  // namespace qarv

@@ -1,0 +1,66 @@
+// Reading the directory of volume 1: a signed 32-bit count at offset 0, a
+// reserved byte at 4, then `count` records of 164 bytes, the first at
+// offset 5 and each further one where the previous record's NextHeader
+// points.
+#include <array>
+
+#include "archive/EQK.hpp"
+#include "archive/TReadWindow.hpp"
+#include "archive/cmp_TFileHeaders.hpp"
+
+namespace qarv {
+namespace {
+
+constexpr std::int64_t kFirstRecordOffset = 5;
+
+// Chains may point backwards and revisit records, so the count alone does
+// not bound the work: a count of 2,000,000,000 whose chain loops on one
+// record would otherwise allocate some 400 GB of entries. A directory written
+// record by record needs 164 bytes of volume 1 per record, so a volume of S
+// bytes holds at most (S - 5) / 164 distinct records. On top of that we
+// allow kRevisitAllowance records that reuse bytes already counted (chains
+// pointing back, as in a directory that lists one record twice). Memory is
+// then bounded by about 1.5 times the volume's size plus ~1 MB, and a count
+// above the bound is refused before any record is read.
+constexpr std::int64_t kRevisitAllowance = 4096;
+
+std::int32_t ReadInt32(TStream& stream, bool& complete) {
+    std::array<std::uint8_t, 4> bytes{};
+    complete = stream.Read(bytes.data(), bytes.size()) == bytes.size();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+}  // namespace
+
+std::int64_t MaxDirectoryRecords(std::int64_t volumeSize) noexcept {
+    const std::int64_t room = volumeSize > kFirstRecordOffset ? volumeSize - kFirstRecordOffset : 0;
+    return room / static_cast<std::int64_t>(TFileHeaderRec::kSize) + kRevisitAllowance;
+}
+
+void TFileHeaders::ReadDirectory(TStream& Stream) {
+    Clear();
+    TReadWindow window(Stream);
+    window.Seek(0);
+    bool complete = false;
+    const std::int32_t count = ReadInt32(window, complete);
+    if (!complete) throw EQKFHCannotReadHeaderCount();
+    std::uint8_t reserved = 0;
+    if (window.Read(&reserved, 1) != 1) throw EQKFHCannotReadHeaderCount();
+    FReserved = reserved;
+    std::int64_t offset = window.Position();
+    if (count <= 0) return;
+    if (count > MaxDirectoryRecords(window.Size())) throw EQKFHCannotReadHeaders();
+    FList.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        // A negative NextHeader cannot name a place in volume 1.
+        if (!window.Seek(offset)) throw EQKFHCannotReadHeaders();
+        auto entry = std::make_unique<TFileHeader>();
+        entry->ReadFromStream(window);
+        offset = entry->FHeaderRec.NextHeader();
+        Add(std::move(entry));  // an entry that fails is released by its unique_ptr
+    }
+}
+
+}  // namespace qarv

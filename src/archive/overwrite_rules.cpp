@@ -1,0 +1,37 @@
+#include "archive/overwrite_rules.hpp"
+
+#include "archive/version_rules.hpp"
+#include "platform/files.hpp"
+#include "util/Exception.hpp"
+#include "util/dates.hpp"
+
+namespace qarv {
+namespace {
+
+// The existing file's date, at the two-second resolution it is stored
+// with, against the stored date: only a strictly older file is replaced.
+bool ExistingIsOlder(const std::string& targetPath, const TFileHeaderRec& record) {
+    const auto packed = platform::FileAge(targetPath);
+    if (!packed) throw EConvertError(kInvalidDateEncode);
+    return DosDateTimeToDateTime(*packed) < record.FileDate();
+}
+
+}  // namespace
+
+bool ShouldReplaceExisting(TOverwriteType rule, const std::string& targetPath, const TFileHeaderRec& record) {
+    switch (rule) {
+        case owAlways: return true;
+        case owNever: return false;
+        case owDate: return ExistingIsOlder(targetPath, record);
+        case owVersion: return CompareVersionStrings(record.FileVersion(), ExistingFileVersion(targetPath)) == 1;
+        case owVersionDate:
+            switch (CompareVersionStrings(record.FileVersion(), ExistingFileVersion(targetPath))) {
+                case 1: return true;
+                case 2: return false;
+                default: return ExistingIsOlder(targetPath, record);
+            }
+    }
+    throw Exception("Overwrite flag is not in [owNever,owAlways,owVersion,owDate,owVersionDate]");
+}
+
+}  // namespace qarv

@@ -1,0 +1,23 @@
+#pragma once
+// File-system services of the extraction: existence tests, directory
+// creation and a file's last-write time.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qarv::platform {
+
+// True when something that is not a directory exists at `path`.
+[[nodiscard]] bool FileExists(const std::string& path);
+[[nodiscard]] bool DirectoryExists(const std::string& path);
+// Creates one directory level; false when it cannot.
+bool CreateDir(const std::string& path);
+// Creates every missing level of `dir`, outermost first. A drive or file
+// system root counts as present. False when a level cannot be created.
+bool ForceDirectories(const std::string& dir);
+// The last-write time of the file at `path` as a packed DOS date and time in
+// local time, read through a shared read-only open; none when the file
+// cannot be opened or its time has no DOS form.
+[[nodiscard]] std::optional<std::uint32_t> FileAge(const std::string& path);
+
+}  // namespace qarv::platform
