@@ -1,0 +1,185 @@
+#include "archive/QarvArchiveWriter.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "archive/TVolumeSetWriter.hpp"
+#include "codec/QarvEncoder.hpp"
+#include "platform/file_mtime.hpp"
+#include "util/dates.hpp"
+#include "util/paths.hpp"
+#include "util/strings.hpp"
+
+namespace qarv {
+namespace {
+
+constexpr std::size_t kReadBlock = 1 << 16;
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+struct FileCloser {
+    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+void PutInt32(std::uint8_t* at, std::int32_t value) noexcept {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+double StoredFileDate(double fileDate) noexcept {
+    DateParts parts = DecodeDateTime(fileDate);
+    parts.Second -= parts.Second % 2;
+    parts.Millisecond = 0;
+    try {
+        return EncodeDateTime(parts);
+    } catch (const Exception&) {
+        return fileDate;  // no calendar date: nothing to round
+    }
+}
+
+void QarvArchiveWriter::SetVolumeSize(std::int64_t bytes) {
+    if (bytes < 0) throw EArchiveWriter("The volume size cannot be negative: " + std::to_string(bytes));
+    if (bytes > FLimits.MaxVolumeSize)
+        throw EArchiveWriter("The volume size " + std::to_string(bytes) + " is too large: a volume holds at most " +
+                             std::to_string(FLimits.MaxVolumeSize) + " bytes");
+    FVolumeSize = bytes;
+}
+
+void QarvArchiveWriter::CheckMemberSize(const std::string& name, std::int64_t size, const char* what) const {
+    if (size > FLimits.MaxMemberSize)
+        throw EArchiveWriter(std::string("The ") + what + " of " + name + " exceeds " +
+                             std::to_string(FLimits.MaxMemberSize) + " bytes, the most a member can hold");
+}
+
+void QarvArchiveWriter::CheckNameAndVersion(const std::string& name, const std::string& version) {
+    if (IsBlank(name)) throw EArchiveWriter("A member name cannot be blank");
+    if (name.size() > TFileHeaderRec::kFileNameRoom)
+        throw EArchiveWriter("The member name " + name + " is " + std::to_string(name.size()) +
+                             " bytes long; at most " + std::to_string(TFileHeaderRec::kFileNameRoom) + " fit");
+    if (version.size() > TFileHeaderRec::kFileVersionRoom)
+        throw EArchiveWriter("The version text " + version + " of " + name + " is " + std::to_string(version.size()) +
+                             " bytes long; at most " + std::to_string(TFileHeaderRec::kFileVersionRoom) + " fit");
+}
+
+void QarvArchiveWriter::AddFile(std::string sourcePath, std::string storedName, std::string version,
+                                std::optional<double> fileDate) {
+    CheckNameAndVersion(storedName, version);
+    if (sourcePath.empty()) throw EArchiveWriter("The source file of " + storedName + " has no name");
+    FMembers.push_back({std::move(storedName), std::move(version), std::move(sourcePath), {}, fileDate});
+}
+
+void QarvArchiveWriter::AddMemory(std::string storedName, std::vector<std::uint8_t> data, double fileDate,
+                                  std::string version) {
+    CheckNameAndVersion(storedName, version);
+    CheckMemberSize(storedName, static_cast<std::int64_t>(data.size()), "size");
+    FMembers.push_back({std::move(storedName), std::move(version), {}, std::move(data), fileDate});
+}
+
+TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) const {
+    const std::int64_t limit = FVolumeSize > 0 ? FVolumeSize : FLimits.MaxVolumeSize;
+    const std::int64_t directorySize = DirectorySize(static_cast<std::int64_t>(FMembers.size()));
+    if (directorySize > limit)
+        throw EArchiveWriter("The directory of " + std::to_string(FMembers.size()) + " members needs " +
+                             std::to_string(directorySize) + " bytes, more than the volume size of " +
+                             std::to_string(limit) + " bytes");
+
+    TVolumeSetWriter volumes(ChangeFileExt(archivePath, ".1"), limit, FLimits.MaxVolumes);
+    std::vector<std::uint8_t> block(kReadBlock, 0);
+    // The directory's room, filled in at the end.
+    for (std::int64_t left = directorySize; left > 0;) {
+        const std::size_t n = left < static_cast<std::int64_t>(block.size()) ? static_cast<std::size_t>(left) : block.size();
+        volumes.Write(block.data(), n);
+        left -= static_cast<std::int64_t>(n);
+    }
+
+    const Member* current = nullptr;
+    std::int64_t compressed = 0;
+    auto encoder = std::make_unique<QarvEncoder>([&](const std::uint8_t* data, std::size_t size) {
+        compressed += static_cast<std::int64_t>(size);
+        CheckMemberSize(current->Name, compressed, "compressed size");
+        volumes.Write(data, size);
+    });
+
+    TArchiveWriteResult result;
+    result.Records.reserve(FMembers.size());
+    for (const Member& member : FMembers) {
+        current = &member;
+        compressed = 0;
+        std::int64_t original = 0;
+        const TVolumePosition start = volumes.End();
+        auto take = [&](const std::uint8_t* data, std::size_t size) {
+            original += static_cast<std::int64_t>(size);
+            CheckMemberSize(member.Name, original, "size");
+            encoder->Write({data, size});
+        };
+
+        TFileHeaderRec record;
+        if (member.SourcePath.empty()) {
+            record.SetFileDate(member.Date.value_or(0.0));
+            take(member.Data.data(), member.Data.size());
+        } else {
+            FilePtr file(std::fopen(member.SourcePath.c_str(), "rb"));
+            if (!file) throw EArchiveWriter("Cannot open " + member.SourcePath + ": " + ErrnoText());
+            if (member.Date) {
+                record.SetFileDate(*member.Date);
+            } else {
+                const std::optional<double> date = FileModificationDate(member.SourcePath);
+                if (!date) throw EArchiveWriter("Cannot read the modification date of " + member.SourcePath);
+                record.SetFileDate(StoredFileDate(*date));
+            }
+            for (;;) {
+                const std::size_t n = std::fread(block.data(), 1, block.size(), file.get());
+                if (n > 0) take(block.data(), n);
+                if (n < block.size()) {
+                    if (std::ferror(file.get())) throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + ErrnoText());
+                    break;
+                }
+            }
+        }
+        encoder->Finish();
+
+        // Where the member's bytes landed. A member without compressed bytes
+        // sits at the end of the data so far, its last offset one before its
+        // first; the first byte of any other member goes to the next volume
+        // when the current one is full.
+        TVolumePosition first = start;
+        TVolumePosition last{start.Volume, start.Offset - 1};
+        if (compressed > 0) {
+            if (start.Offset >= limit) first = {start.Volume + 1, 0};
+            const TVolumePosition end = volumes.End();
+            last = {end.Volume, end.Offset - 1};
+        }
+        record.SetFileName(member.Name);
+        record.SetFileVersion(member.Version);
+        record.SetFirstVolume(static_cast<std::uint8_t>(first.Volume));
+        record.SetDataOffset(static_cast<std::int32_t>(first.Offset));
+        record.SetLastVolume(static_cast<std::uint8_t>(last.Volume));
+        record.SetLastOffset(static_cast<std::int32_t>(last.Offset));
+        record.SetOriginalSize(static_cast<std::int32_t>(original));
+        record.SetCompressedSize(static_cast<std::int32_t>(compressed));
+        if (OnMemberWritten) OnMemberWritten(record);
+        result.Records.push_back(record);
+    }
+
+    // The directory: count, reserved byte 0, then the records in a contiguous
+    // chain, each pointing at the next; the last one's link is 0.
+    std::vector<std::uint8_t> directory(static_cast<std::size_t>(directorySize), 0);
+    PutInt32(directory.data(), static_cast<std::int32_t>(result.Records.size()));
+    for (std::size_t i = 0; i < result.Records.size(); ++i) {
+        TFileHeaderRec& record = result.Records[i];
+        const std::int64_t next = i + 1 < result.Records.size() ? DirectorySize(static_cast<std::int64_t>(i + 1)) : 0;
+        record.SetNextHeader(static_cast<std::int32_t>(next));
+        std::memcpy(directory.data() + DirectorySize(static_cast<std::int64_t>(i)), record.Bytes.data(), TFileHeaderRec::kSize);
+    }
+    volumes.PatchVolume1(0, directory.data(), directory.size());
+    result.VolumePaths = volumes.Commit();
+    return result;
+}
+
+}  // namespace qarv

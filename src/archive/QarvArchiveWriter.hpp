@@ -1,0 +1,97 @@
+#pragma once
+// Builds an archive that TQarvCompress reads: volume 1 begins with the record
+// count, a reserved byte and the directory records back to back from offset
+// 5; the compressed members follow in order, running on into name.2, name.3,
+// ... when a volume size is set.
+//
+// Members are encoded as a stream straight into the volumes, so memory stays
+// constant whatever their size: room for the directory is reserved first and
+// the records are written once every member's place is known. The output
+// depends only on the members (names, versions, dates, bytes) and the volume
+// size. Everything the format cannot hold is refused with EArchiveWriter,
+// names and versions when they are added, sizes as soon as they are known; a
+// failed Write leaves no volume behind and the previous archive, if any, as it was.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/EArchiveWriter.hpp"
+#include "archive/TFileHeaderRec.hpp"
+
+namespace qarv {
+
+// What the format can hold.
+inline constexpr std::int64_t kMaxArchiveVolumeSize = 0x7FFF'FFFF;  // offsets are signed 32-bit
+inline constexpr std::int64_t kMaxMemberSize = 0x7FFF'FFFF;         // sizes are signed 32-bit
+inline constexpr int kMaxArchiveVolumes = 255;                      // volume numbers are bytes
+inline constexpr std::int64_t kDirectoryStart = 5;                  // record count and reserved byte
+
+// The room volume 1 needs for a directory of `memberCount` records.
+[[nodiscard]] constexpr std::int64_t DirectorySize(std::int64_t memberCount) noexcept {
+    return kDirectoryStart + memberCount * static_cast<std::int64_t>(TFileHeaderRec::kSize);
+}
+
+// The stored form of a file date: rounded down to the two-second resolution
+// at which extraction sets it on the target. A target extracted earlier then
+// carries exactly the stored date, so the by-date overwrite rule leaves it in
+// place instead of finding it older on every run.
+[[nodiscard]] double StoredFileDate(double fileDate) noexcept;
+
+// The bounds the writer enforces. The defaults are the format's own; a caller
+// may tighten them (media of a known size, or tests reaching a bound cheaply).
+struct TArchiveLimits {
+    std::int64_t MaxVolumeSize = kMaxArchiveVolumeSize;
+    std::int64_t MaxMemberSize = kMaxMemberSize;  // original and compressed alike
+    int MaxVolumes = kMaxArchiveVolumes;
+};
+
+struct TArchiveWriteResult {
+    std::vector<std::string> VolumePaths;  // name.1, name.2, ...
+    std::vector<TFileHeaderRec> Records;   // as written, in directory order
+};
+
+class QarvArchiveWriter {
+public:
+    explicit QarvArchiveWriter(TArchiveLimits limits = {}) noexcept : FLimits(limits) {}
+
+    // The largest size of each volume; 0 (the default) puts everything in
+    // volume 1, which may then grow to the largest volume size (2 GiB less one byte).
+    void SetVolumeSize(std::int64_t bytes);
+    [[nodiscard]] std::int64_t VolumeSize() const noexcept { return FVolumeSize; }
+
+    // A member read from a file at Write time; its date is the file's
+    // modification date unless `fileDate` is given.
+    void AddFile(std::string sourcePath, std::string storedName, std::string version = {},
+                 std::optional<double> fileDate = std::nullopt);
+    // A member whose bytes are given.
+    void AddMemory(std::string storedName, std::vector<std::uint8_t> data, double fileDate, std::string version = {});
+
+    [[nodiscard]] std::size_t MemberCount() const noexcept { return FMembers.size(); }
+
+    // Called once a member is written, with its record (NextHeader not yet set).
+    std::function<void(const TFileHeaderRec&)> OnMemberWritten;
+
+    // Writes the archive whose volume 1 is `archivePath` with its extension
+    // replaced by ".1", the name under which the reader looks for it.
+    TArchiveWriteResult Write(const std::string& archivePath) const;
+
+private:
+    struct Member {
+        std::string Name;
+        std::string Version;
+        std::string SourcePath;  // empty: Data holds the bytes
+        std::vector<std::uint8_t> Data;
+        std::optional<double> Date;
+    };
+
+    void CheckMemberSize(const std::string& name, std::int64_t size, const char* what) const;
+    static void CheckNameAndVersion(const std::string& name, const std::string& version);
+
+    TArchiveLimits FLimits;
+    std::int64_t FVolumeSize = 0;
+    std::vector<Member> FMembers;
+};
+
+}  // namespace qarv

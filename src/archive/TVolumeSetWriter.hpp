@@ -1,0 +1,64 @@
+#pragma once
+// The output side of the archive writer: one byte stream cut into numbered
+// volume files (name.1, name.2, ...) of at most a given size each.
+//
+// Each volume is written to a fresh file beside its target and only renamed
+// over the target by Commit, so a failure never leaves a half-written archive
+// and never harms a file that was already there; until Commit the destructor
+// removes every file this object created.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qarv {
+
+// A byte's place in the archive: volume number (1-based) and offset in it.
+struct TVolumePosition {
+    int Volume = 1;
+    std::int64_t Offset = 0;
+    friend bool operator==(const TVolumePosition&, const TVolumePosition&) = default;
+};
+
+class TVolumeSetWriter {
+public:
+    // Creates (the working file of) volume 1 at once. `volumeLimit` caps every volume.
+    TVolumeSetWriter(std::string volume1Path, std::int64_t volumeLimit, int maxVolumes);
+    ~TVolumeSetWriter();
+    TVolumeSetWriter(const TVolumeSetWriter&) = delete;
+    TVolumeSetWriter& operator=(const TVolumeSetWriter&) = delete;
+
+    // Appends bytes, moving on to the next volume whenever one is full. A new
+    // volume is begun only when a byte needs it, so no volume is ever empty
+    // (volume 1 aside).
+    void Write(const std::uint8_t* data, std::size_t size);
+    // Where the next byte appended would go, counting a full volume as
+    // still current: its offset is then the volume's size.
+    [[nodiscard]] TVolumePosition End() const noexcept { return {FVolumeCount, FOffset}; }
+    // Overwrites bytes of volume 1 that were already appended.
+    void PatchVolume1(std::int64_t offset, const std::uint8_t* data, std::size_t size);
+    // Finishes every volume and moves each onto its target name. Returns the volume paths.
+    std::vector<std::string> Commit();
+
+private:
+    struct Volume {
+        std::string Path;      // final name
+        std::string WorkPath;  // the fresh file written until Commit
+        std::FILE* File = nullptr;
+    };
+
+    void BeginVolume();
+    void CloseVolume(Volume& volume);
+    void Discard() noexcept;
+    [[noreturn]] void FailWrite(const Volume& volume) const;
+
+    std::string FVolume1Path;
+    std::int64_t FLimit;
+    int FMaxVolumes;
+    std::vector<Volume> FVolumes;
+    int FVolumeCount = 0;
+    std::int64_t FOffset = 0;
+    bool FCommitted = false;
+};
+
+}  // namespace qarv

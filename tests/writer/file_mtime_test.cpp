@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "archive/QarvArchiveWriter.hpp"
+#include "platform/file_mtime.hpp"
+#include "util/dates.hpp"
+#include "writer_test_support.hpp"
+
+namespace qarv {
+namespace {
+
+class FileMtime : public test::ScratchDir {};
+
+TEST_F(FileMtime, IsTheLocalTimeOfTheLastWrite) {
+    const std::string path = PathOf("f.txt");
+    test::WriteAll(path, test::Text("x"));
+    for (std::time_t seconds : {std::time_t{1'000'000'000}, std::time_t{1'600'000'001}, std::time_t{1'700'000'000}}) {
+        SCOPED_TRACE(seconds);
+        const auto when = std::chrono::system_clock::from_time_t(seconds) + std::chrono::milliseconds{250};
+        std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(when));
+        const std::tm local = *std::localtime(&seconds);
+        const std::optional<double> date = FileModificationDate(path);
+        ASSERT_TRUE(date);
+        const DateParts parts = DecodeDateTime(*date);
+        EXPECT_EQ(parts.Year, local.tm_year + 1900);
+        EXPECT_EQ(parts.Month, local.tm_mon + 1);
+        EXPECT_EQ(parts.Day, local.tm_mday);
+        EXPECT_EQ(parts.Hour, local.tm_hour);
+        EXPECT_EQ(parts.Minute, local.tm_min);
+        EXPECT_EQ(parts.Second, local.tm_sec);
+        EXPECT_EQ(parts.Millisecond, 250);
+    }
+}
+
+TEST_F(FileMtime, MissingFileHasNoDate) {
+    EXPECT_FALSE(FileModificationDate(PathOf("missing")));
+}
+
+TEST(StoredFileDate, DropsOddSecondsAndMilliseconds) {
+    const double exact = EncodeDateTime({2020, 2, 29, 23, 59, 59, 999});
+    EXPECT_EQ(StoredFileDate(exact), EncodeDateTime({2020, 2, 29, 23, 59, 58, 0}));
+    const double even = EncodeDateTime({1999, 12, 31, 1, 2, 4, 0});
+    EXPECT_EQ(StoredFileDate(even), even);
+}
+
+}  // namespace
+}  // namespace qarv
