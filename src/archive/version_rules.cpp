@@ -1,6 +1,7 @@
 #include "archive/version_rules.hpp"
 
 #include "util/strings.hpp"
+#include "version/cmp_TVersion.hpp"
 
 namespace qarv {
 
@@ -16,7 +17,10 @@ std::uint8_t CompareVersionStrings(std::string_view first, std::string_view seco
     }
 }
 
-// Until the version resource reader is in place, no file has a version.
-std::string ExistingFileVersion(const std::string&) { return {}; }
+std::string ExistingFileVersion(const std::string& path) {
+    TVersionResource& resource = SharedVersionResource();
+    resource.SetFileName(path);
+    return resource.VersionInfo().FileVersion;
+}
 
 }  // namespace qarv

@@ -1,0 +1,42 @@
+#pragma once
+// Random access to the bytes of a file or of a buffer, for readers that must
+// never look outside what they were given.
+#include <cstdint>
+#include <fstream>
+#include <span>
+#include <string>
+
+namespace qarv::platform {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    [[nodiscard]] virtual std::uint64_t Size() const noexcept = 0;
+    // Fills all of `out` from `offset`; false when any of it lies outside the
+    // source or cannot be read.
+    [[nodiscard]] virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) noexcept : FBytes(bytes) {}
+    [[nodiscard]] std::uint64_t Size() const noexcept override { return FBytes.size(); }
+    [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
+
+private:
+    std::span<const std::uint8_t> FBytes;
+};
+
+// A file opened for reading; a file that cannot be opened reads as empty.
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(const std::string& path);
+    [[nodiscard]] std::uint64_t Size() const noexcept override { return FSize; }
+    [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
+
+private:
+    std::ifstream FStream;
+    std::uint64_t FSize = 0;
+};
+
+}  // namespace qarv::platform
