@@ -54,7 +54,7 @@ void TForm1::RunLoader() {
         const std::string installerName = QarvCompress1->GetFileStats(0).FileName;
         const int count = QarvCompress1->GetFileCount();
         for (int index = 0; index < count; ++index)
-            QarvCompress1->FilesToProcess().Add(QarvCompress1->GetFileStats(index).FileName);
+            QarvCompress1->FilesToProcess().push_back(QarvCompress1->GetFileStats(index).FileName);
         QarvCompress1->Extract();
 
         // The component writes each member under the last part of its stored

@@ -3,12 +3,13 @@
 #include <string>
 
 #include "loader/mainform_LoadProgram.hpp"
+#include "version/cmp_TVersion.hpp"
 
 namespace qarv {
 
 void StartApplication(TApplication& app) {
     SetApplication(&app);
-    // TODO(version branch): create SharedVersionResource here.
+    InitVersionUnit();
     app.Title = std::string(kApplicationTitle);
 }
 
