@@ -30,7 +30,9 @@ TEST_F(FileMtime, IsTheLocalTimeOfTheLastWrite) {
         EXPECT_EQ(parts.Hour, local.tm_hour);
         EXPECT_EQ(parts.Minute, local.tm_min);
         EXPECT_EQ(parts.Second, local.tm_sec);
-        EXPECT_EQ(parts.Millisecond, 250);
+        // Some file systems (and C libraries) keep whole seconds only: expect what was kept.
+        const auto kept = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(path));
+        EXPECT_EQ(parts.Millisecond, std::chrono::duration_cast<std::chrono::milliseconds>(kept.time_since_epoch()).count() % 1000);
     }
 }
 

@@ -97,9 +97,10 @@ TEST_F(WriterRoundTrip, SameInputSameBytes) {
 TEST_F(WriterRoundTrip, FileDateIsTheModificationDateAtTwoSecondResolution) {
     const std::string source = PathOf("dated.txt");
     test::WriteAll(source, test::Text("dated"));
-    // 2021-06-15 10:20:31.750 in the system clock; the file date is local time.
+    // 2021-06-15 10:20:31 in the system clock (whole seconds: not every
+    // file system keeps less); the file date is local time.
     const auto when = std::chrono::sys_days{std::chrono::year{2021} / 6 / 15} + std::chrono::hours{10} +
-                      std::chrono::minutes{20} + std::chrono::seconds{31} + std::chrono::milliseconds{750};
+                      std::chrono::minutes{20} + std::chrono::seconds{31};
     std::filesystem::last_write_time(source, std::chrono::file_clock::from_sys(when));
     const std::optional<double> exact = FileModificationDate(source);
     ASSERT_TRUE(exact);
@@ -110,8 +111,8 @@ TEST_F(WriterRoundTrip, FileDateIsTheModificationDateAtTwoSecondResolution) {
     const auto result = writer.Write(PathOf("dates.1"));
     const double stored = result.Records[0].FileDate();
     EXPECT_EQ(stored, StoredFileDate(*exact));
-    // 31.750 s becomes 30 s: 1.75 seconds earlier than the exact date.
-    EXPECT_NEAR((*exact - stored) * 86400.0, 1.75, 1e-3);
+    // 31 s becomes 30 s.
+    EXPECT_NEAR((*exact - stored) * 86400.0, 1.0, 1e-3);
     EXPECT_EQ(result.Records[1].FileDate(), 40000.123);  // a given date is kept as given
 }
 

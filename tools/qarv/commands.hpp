@@ -15,5 +15,8 @@ struct ToolError : std::runtime_error {
 };
 
 void RegisterCodecCommands(CLI::App& app);
+void RegisterCreateCommand(CLI::App& app);
+// list and extract
+void RegisterReadCommands(CLI::App& app);
 
 }  // namespace qarv::tool

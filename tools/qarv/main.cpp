@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("qarv ") + QARV_VERSION);
     app.require_subcommand(1);
     qarv::tool::RegisterCodecCommands(app);
+    qarv::tool::RegisterCreateCommand(app);
+    qarv::tool::RegisterReadCommands(app);
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,189 @@
+// Extraction: per-member cost from 1,000 to 100,000 members (flat when the
+// name lookup and the totals cost nothing per member), and one 256 MiB member
+// extracted to disk against decoding it in memory.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/TFileHeaderRec.hpp"
+#include "archive/cmp_TQarvCompress.hpp"
+#include "bench_corpus.hpp"
+#include "codec/codec_buffers.hpp"
+
+namespace qarv::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// One private folder for the run's archives and targets, removed at exit.
+struct Workspace {
+    fs::path root;
+    Workspace() {
+        std::random_device rd;
+        do root = fs::temp_directory_path() / ("qarv_bench_archive_" + std::to_string(rd()));
+        while (!fs::create_directory(root));
+    }
+    ~Workspace() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+Workspace& Work() {
+    static Workspace work;
+    return work;
+}
+
+void PutInt32(Bytes& out, std::size_t at, std::int32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+}
+
+// A single-volume archive: count, reserved byte, the records in order, then
+// the compressed data of every member.
+void WriteArchive(const fs::path& volume1, const std::vector<std::pair<std::string, Bytes>>& members) {
+    constexpr std::size_t kRecord = TFileHeaderRec::kSize;
+    const std::size_t directoryEnd = 5 + members.size() * kRecord;
+    Bytes all(directoryEnd, 0);
+    PutInt32(all, 0, static_cast<std::int32_t>(members.size()));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Bytes packed = EncodeBuffer(members[i].second);
+        TFileHeaderRec rec;
+        rec.SetFileName(members[i].first);
+        rec.SetFileDate(44362.43090277778);  // 2021-06-15 10:20:30
+        rec.SetNextHeader(static_cast<std::int32_t>(5 + (i + 1) * kRecord));
+        rec.SetOriginalSize(static_cast<std::int32_t>(members[i].second.size()));
+        rec.SetCompressedSize(static_cast<std::int32_t>(packed.size()));
+        rec.SetFirstVolume(1);
+        rec.SetLastVolume(1);
+        rec.SetDataOffset(static_cast<std::int32_t>(all.size()));
+        rec.SetLastOffset(static_cast<std::int32_t>(all.size() + packed.size()) - 1);
+        std::memcpy(all.data() + 5 + i * kRecord, rec.Bytes.data(), kRecord);
+        all.insert(all.end(), packed.begin(), packed.end());
+    }
+    std::ofstream(volume1, std::ios::binary).write(reinterpret_cast<const char*>(all.data()),
+                                                   static_cast<std::streamsize>(all.size()));
+}
+
+// What the loader does: list every member by GetFileStats, then Extract.
+void ExtractEverything(const fs::path& volume1, const fs::path& target) {
+    TQarvCompress archive;
+    archive.SetCompressedFile(volume1.string());
+    archive.ExtractDirectory = target.string();
+    const std::int32_t count = archive.GetFileCount();
+    for (std::int32_t i = 0; i < count; ++i) archive.FilesToProcess().push_back(archive.GetFileStats(i).FileName);
+    archive.Extract();
+}
+
+const fs::path& ManyMembers(std::int64_t count) {
+    static std::map<std::int64_t, fs::path> built;
+    auto& path = built[count];
+    if (path.empty()) {
+        std::vector<std::pair<std::string, Bytes>> members;
+        std::mt19937 rng(static_cast<unsigned>(count));
+        for (std::int64_t i = 0; i < count; ++i) {
+            std::string text = "member " + std::to_string(i) + " of a benchmark archive;";
+            while (text.size() < 200) text += static_cast<char>('a' + rng() % 26);
+            members.emplace_back("Member" + std::to_string(i) + ".txt", Bytes(text.begin(), text.end()));
+        }
+        path = Work().root / ("many" + std::to_string(count)) / "setup.1";
+        fs::create_directories(path.parent_path());
+        WriteArchive(path, members);
+    }
+    return path;
+}
+
+void BM_ExtractEveryMember(benchmark::State& state) {
+    const fs::path& volume1 = ManyMembers(state.range(0));
+    const fs::path target = volume1.parent_path() / "out";
+    // Every run extracts into a fresh folder, as the loader does into its
+    // private temporary folder; clearing it is not timed.
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(target);
+        state.ResumeTiming();
+        ExtractEverything(volume1, target);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["us_per_member"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+constexpr std::size_t kLargeSize = 256u << 20;
+
+struct LargeMember {
+    Bytes data;
+    Bytes packed;
+    fs::path volume1;
+};
+
+// 256 MiB cut from the benchmark corpora in turn (text, binary-like, runs).
+const LargeMember& Large() {
+    static const LargeMember large = [] {
+        LargeMember m;
+        m.data.reserve(kLargeSize);
+        for (std::size_t i = 0; m.data.size() < kLargeSize; ++i) {
+            const Bytes& part = Corpora()[i % Corpora().size()].data;
+            m.data.insert(m.data.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(std::min(part.size(), kLargeSize - m.data.size())));
+        }
+        m.packed = EncodeBuffer(m.data);
+        m.volume1 = Work().root / "large" / "setup.1";
+        fs::create_directories(m.volume1.parent_path());
+        WriteArchive(m.volume1, {{"large.bin", m.data}});
+        return m;
+    }();
+    return large;
+}
+
+void BM_ExtractLargeToDisk(benchmark::State& state) {
+    const LargeMember& m = Large();
+    const fs::path target = m.volume1.parent_path() / "out";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(target);
+        state.ResumeTiming();
+        ExtractEverything(m.volume1, target);
+    }
+    if (fs::file_size(target / "large.bin") != m.data.size()) state.SkipWithError("extracted size differs");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.data.size()));
+}
+
+void BM_DecodeLargeInMemory(benchmark::State& state) {
+    const LargeMember& m = Large();
+    Bytes out(m.data.size());
+    TQarvStreamCompress decoder;
+    std::size_t in = 0, produced = 0;
+    decoder.OnReadBuffer = [&](TQarvStreamCompress&, TQSKBuffer& buf, std::int32_t& bib) {
+        const std::size_t n = std::min(buf.size(), m.packed.size() - in);
+        std::memcpy(buf.data(), m.packed.data() + in, n);
+        in += n;
+        bib = static_cast<std::int32_t>(n);
+    };
+    decoder.OnWriteBuffer = [&](TQarvStreamCompress&, TQSKBuffer& buf, std::int32_t bib) {
+        std::memcpy(out.data() + produced, buf.data(), static_cast<std::size_t>(bib));
+        produced += static_cast<std::size_t>(bib);
+    };
+    for (auto _ : state) {
+        in = produced = 0;
+        decoder.Decompress();
+    }
+    if (out != m.data) state.SkipWithError("decoded data differs");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.data.size()));
+}
+
+// Wall-clock time: extraction waits for the file system, and that wait is part of its cost.
+BENCHMARK(BM_ExtractEveryMember)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ExtractLargeToDisk)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_DecodeLargeInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+}  // namespace
+}  // namespace qarv::bench

@@ -1,0 +1,300 @@
+// Extract: members to disk, the events and progress it reports, the
+// overwrite rules, the checks, and what a failure or a stop leaves behind.
+#include "archive/EQK.hpp"
+#include "extract_fixture.hpp"
+#include "platform/TFileStream.hpp"
+#include "platform/files.hpp"
+
+namespace qarv::test {
+namespace {
+
+std::uint32_t DiskDate(const fs::path& file) { return platform::FileAge(file.string()).value_or(0); }
+
+TEST_F(ExtractTest, MembersArriveWithTheirContentsAndDates) {
+    const double odd = EncodeDateTime({2019, 2, 3, 4, 5, 7, 600});
+    ArchiveBuilder builder;
+    builder.Add("setup.exe", Pattern(20000, 1)).Add("empty.txt", {}, odd).Add("deep\\path/name.txt", Text("named"));
+    Prepare(builder);
+    RecordEvents();
+    ExtractAll();
+    EXPECT_EQ(ReadFile(Out() / "setup.exe"), builder.members[0].data);
+    EXPECT_TRUE(ReadFile(Out() / "empty.txt").empty());
+    EXPECT_EQ(ReadFile(Out() / "name.txt"), Text("named"));
+    EXPECT_EQ(DiskDate(Out() / "setup.exe"), DateTimeToDosDateTime(EvenSecondDate()));
+    EXPECT_EQ(DiskDate(Out() / "empty.txt"), DateTimeToDosDateTime(odd));
+    // The empty member gets only its end-of-file status.
+    EXPECT_EQ(std::count(events.begin(), events.end(), "status empty.txt"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "done empty.txt"), 1);
+    EXPECT_TRUE(c.FilesToProcess().empty());
+    EXPECT_FALSE(c.Abort);
+    EXPECT_TRUE(c.HeadersLoaded());
+}
+
+TEST_F(ExtractTest, EventsFollowTheirOrderAndReplaceOnlyForAnExistingTarget) {
+    Prepare(ArchiveBuilder().Add("a.txt", Text("aaa")).Add("b.txt", Text("bbb")));
+    fs::create_directories(Out());
+    WriteFile(Out() / "b.txt", Text("old contents of b"));
+    RecordEvents();
+    ExtractAll();
+    const std::vector<std::string> expected = {"before a.txt", "status a.txt",  "done a.txt",   "after a.txt",
+                                               "before b.txt", "replace b.txt", "status b.txt", "done b.txt",
+                                               "after b.txt"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(ReadFile(Out() / "b.txt"), Text("bbb"));  // truncated, then written
+}
+
+TEST_F(ExtractTest, ProgressReportsEveryBlockAndEndsAtOneHundredPercent) {
+    ArchiveBuilder builder;
+    builder.Add("big.bin", Pattern(2 * 8192 + 100, 3)).Add("small.bin", Pattern(50, 4));
+    Prepare(builder);
+    RecordEvents();
+    ExtractAll();
+    const std::vector<std::string> expected = {"status big.bin", "status big.bin", "status big.bin", "done big.bin",
+                                               "status small.bin", "done small.bin"};
+    std::vector<std::string> statusEvents;
+    for (const auto& e : events)
+        if (e.rfind("status", 0) == 0 || e.rfind("done", 0) == 0) statusEvents.push_back(e);
+    EXPECT_EQ(statusEvents, expected);
+    for (std::size_t i = 1; i < statuses.size(); ++i) EXPECT_GE(statuses[i].TotalBytesDone, statuses[i - 1].TotalBytesDone);
+    const TlzhFileStats& last = statuses.back();
+    EXPECT_TRUE(last.FileDone);
+    EXPECT_EQ(last.FilePercent, 100);
+    EXPECT_EQ(last.TotalPercent, 100);
+    EXPECT_EQ(last.TotalBytesDone, last.TotalCompressed);
+    EXPECT_EQ(statuses[3].FileBytesDone, statuses[3].CompressedSize);
+    // GetFileStats afterwards starts the running figures again.
+    const TlzhFileStats second = c.GetFileStats(1);
+    EXPECT_EQ(second.TotalBytesDone, 0);
+    EXPECT_EQ(second.FileName, "small.bin");
+}
+
+TEST_F(ExtractTest, OwNeverKeepsTheTargetButMovesProgressPastIt) {
+    Prepare(ArchiveBuilder().Add("a.txt", Pattern(9000, 5)));
+    fs::create_directories(Out());
+    WriteFile(Out() / "a.txt", Text("old"));
+    c.Overwrite = owNever;
+    RecordEvents();
+    ExtractAll();
+    EXPECT_EQ(ReadFile(Out() / "a.txt"), Text("old"));
+    const std::vector<std::string> expected = {"before a.txt", "done a.txt", "after a.txt"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(statuses[0].FilePercent, 100);
+    EXPECT_EQ(statuses[0].FileBytesDone, statuses[0].CompressedSize);
+    EXPECT_EQ(statuses[0].TotalBytesDone, statuses[0].CompressedSize);
+    EXPECT_EQ(statuses[0].TotalPercent, 100);
+}
+
+TEST_F(ExtractTest, OwDateReplacesOnlyAStrictlyOlderFileAtTwoSecondResolution) {
+    const auto at = [](int second, int ms) { return EncodeDateTime({2021, 6, 15, 10, 20, second, ms}); };
+    const struct {
+        const char* what;
+        double stored;
+        double existing;
+        bool replaced;
+    } cases[] = {
+        {"same even second", at(30, 0), at(30, 0), false},
+        {"stored odd second, as a previous extraction leaves it", at(31, 0), at(30, 0), true},
+        {"stored fraction of a second", at(30, 500), at(30, 0), true},
+        {"existing file newer", at(30, 0), at(32, 0), false},
+        {"existing file older", at(32, 0), at(30, 0), true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        Prepare(ArchiveBuilder().Add("a.txt", Text("archived"), row.stored));
+        fs::create_directories(Out());
+        {
+            WriteFile(Out() / "a.txt", Text("existing"));
+            TFileStream existing((Out() / "a.txt").string(), TFileMode::OpenReadShared);
+            ASSERT_TRUE(existing.SetLastWriteDosDateTime(DateTimeToDosDateTime(row.existing)));
+        }
+        c.Overwrite = owDate;
+        ExtractAll();
+        EXPECT_EQ(ReadFile(Out() / "a.txt"), row.replaced ? Text("archived") : Text("existing"));
+    }
+}
+
+TEST_F(ExtractTest, VersionRulesAgainstAFileWithoutVersionInformation) {
+    const struct {
+        TOverwriteType rule;
+        const char* stored;
+        double storedDate;
+        bool replaced;
+    } cases[] = {
+        {owVersion, "1.0", EvenSecondDate(), true},       // any version beats none
+        {owVersion, "", EvenSecondDate(), false},         // both empty: equal
+        {owVersionDate, "", EvenSecondDate() + 1, true},  // equal versions: the date decides
+        {owVersionDate, "", EvenSecondDate(), false},
+    };
+    for (const auto& row : cases) {
+        Prepare(ArchiveBuilder().Add("a.txt", Text("archived"), row.storedDate, row.stored));
+        fs::create_directories(Out());
+        {
+            WriteFile(Out() / "a.txt", Text("existing"));
+            TFileStream existing((Out() / "a.txt").string(), TFileMode::OpenReadShared);
+            ASSERT_TRUE(existing.SetLastWriteDosDateTime(DateTimeToDosDateTime(EvenSecondDate())));
+        }
+        c.Overwrite = row.rule;
+        ExtractAll();
+        EXPECT_EQ(ReadFile(Out() / "a.txt"), row.replaced ? Text("archived") : Text("existing")) << row.stored;
+    }
+}
+
+TEST_F(ExtractTest, UnknownOverwriteValueFailsForAnExistingTarget) {
+    Prepare(ArchiveBuilder().Add("a.txt", Text("a")));
+    fs::create_directories(Out());
+    WriteFile(Out() / "a.txt", Text("x"));
+    c.Overwrite = static_cast<TOverwriteType>(9);
+    ListAll();
+    try {
+        c.Extract();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Overwrite flag is not in [owNever,owAlways,owVersion,owDate,owVersionDate]");
+    }
+    EXPECT_TRUE(c.Abort);
+}
+
+TEST_F(ExtractTest, WrongSizeIsReportedAndTheDecodedBytesStay) {
+    ArchiveBuilder builder;
+    builder.Add("dir\\a.txt", Pattern(5000, 6));
+    builder.tweak = [](std::size_t, TFileHeaderRec& rec) { rec.SetOriginalSize(rec.OriginalSize() + 1); };
+    Prepare(builder);
+    ListAll();
+    try {
+        c.Extract();
+        FAIL();
+    } catch (const EQKWrongDecompressedSize& e) {
+        EXPECT_EQ(e.FileName, "dir\\a.txt");
+    }
+    EXPECT_EQ(ReadFile(Out() / "a.txt"), builder.members[0].data);
+    EXPECT_TRUE(c.Abort);
+    EXPECT_TRUE(c.FilesToProcess().empty());
+}
+
+TEST_F(ExtractTest, FailurePartWayKeepsEarlierFilesAndTouchesNoLaterOne) {
+    Prepare(ArchiveBuilder().Add("a.txt", Text("a")).Add("c.txt", Text("c")));
+    c.SetFilesToProcess({"a.txt", "missing.txt;extra", "c.txt"});
+    try {
+        c.Extract();
+        FAIL();
+    } catch (const EQKFHFileNotInArchive& e) {
+        EXPECT_EQ(e.FileName, "missing.txt;extra");
+    }
+    EXPECT_EQ(ReadFile(Out() / "a.txt"), Text("a"));
+    EXPECT_FALSE(fs::exists(Out() / "c.txt"));
+    EXPECT_TRUE(c.Abort);
+    EXPECT_TRUE(c.FilesToProcess().empty());
+}
+
+TEST_F(ExtractTest, AbortFromOnStatusStopsAtTheNextBlockAndEndsQuietly) {
+    ArchiveBuilder builder;
+    builder.Add("big.bin", Pattern(3 * 8192, 7)).Add("next.bin", Text("n"));
+    Prepare(builder);
+    RecordEvents();
+    c.OnStatus = [this](TQarvCompress& qc, const TlzhFileStats& s) {
+        events.push_back("status " + s.FileName);
+        qc.Abort = true;
+    };
+    ExtractAll();  // returns normally
+    const std::vector<std::string> expected = {"before big.bin", "status big.bin", "aborted"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(fs::file_size(Out() / "big.bin"), 8192u);  // the block after the request is not written
+    EXPECT_FALSE(fs::exists(Out() / "next.bin"));
+    EXPECT_TRUE(c.Abort);
+    EXPECT_TRUE(c.FilesToProcess().empty());
+}
+
+TEST_F(ExtractTest, EAbortFromAHandlerEndsQuietlyWithoutOnAborted) {
+    Prepare(ArchiveBuilder().Add("a.txt", Text("a")));
+    RecordEvents();
+    c.OnBeforeExtracting = [](TQarvCompress&, const TlzhFileStats&) { throw EAbort(); };
+    ExtractAll();
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(c.Abort);
+}
+
+TEST_F(ExtractTest, ListEntryWithSemicolonTakesTheStoredLetters) {
+    Prepare(ArchiveBuilder().Add("Setup.exe", Text("s")));
+    c.FilesToProcess().push_back("SETUP.EXE;whatever");
+    c.Extract();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Out())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Setup.exe"});
+}
+
+TEST_F(ExtractTest, EmptyListReadsTheDirectoryAndFiresNothing) {
+    Prepare(ArchiveBuilder().Add("a.txt", Text("a")));
+    RecordEvents();
+    c.Extract();
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(c.HeadersLoaded());
+    EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(ExtractTest, SkippedFileIsNeitherWrittenNorReported) {
+    Prepare(ArchiveBuilder().Add("a.txt", Text("a")).Add("b.txt", Text("b")));
+    RecordEvents();
+    c.OnBeforeExtracting = [this](TQarvCompress& qc, const TlzhFileStats& s) {
+        events.push_back("before " + s.FileName);
+        qc.SetSkipFile(s.FileName == "a.txt");
+    };
+    ExtractAll();
+    EXPECT_FALSE(fs::exists(Out() / "a.txt"));
+    const std::vector<std::string> expected = {"before a.txt", "before b.txt", "status b.txt", "done b.txt",
+                                               "after b.txt"};
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(ExtractTest, MissingTargetLevelsAreCreated) {
+    Prepare(ArchiveBuilder().Add("a.txt", Text("a")));
+    c.ExtractDirectory = (Out() / "one" / "two").string();
+    ExtractAll();
+    EXPECT_EQ(ReadFile(Out() / "one" / "two" / "a.txt"), Text("a"));
+}
+
+TEST_F(ExtractTest, StoredPathsCannotLeaveTheExtractDirectory) {
+    const struct {
+        const char* stored;
+        const char* target;  // nullptr: refused
+    } cases[] = {
+        {"..\\..\\evil1.txt", "evil1.txt"}, {"../../evil2.txt", "evil2.txt"}, {"C:evil3.txt", "evil3.txt"},
+        {"/abs/evil4.txt", "evil4.txt"},    {"dir/..", nullptr},              {"..", nullptr},
+        {".", nullptr},                     {"sub\\", nullptr},               {"a:..", nullptr},
+    };
+    WriteFile(dir / "sentinel", Text("untouched"));
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.stored);
+        Prepare(ArchiveBuilder().Add(row.stored, Text("payload")));
+        if (row.target) {
+            ExtractAll();
+            EXPECT_EQ(ReadFile(Out() / row.target), Text("payload"));
+        } else {
+            ListAll();
+            EXPECT_THROW(c.Extract(), EQKCouldNotCreateFile);
+        }
+    }
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) top.push_back(entry.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"out", "sentinel", "src"}));
+    EXPECT_EQ(ReadFile(dir / "sentinel"), Text("untouched"));
+}
+
+#ifndef _WIN32
+TEST_F(ExtractTest, SymbolicLinkAtTheTargetIsNotFollowed) {
+    WriteFile(dir / "outside.txt", Text("outside"));
+    for (const char* link : {"to_file.txt", "dangling.txt"}) {
+        SCOPED_TRACE(link);
+        Prepare(ArchiveBuilder().Add(link, Text("payload")));
+        fs::create_directories(Out());
+        fs::create_symlink(std::string(link) == "dangling.txt" ? dir / "nowhere.txt" : dir / "outside.txt", Out() / link);
+        ListAll();
+        EXPECT_THROW(c.Extract(), EQKCouldNotCreateFile);
+    }
+    EXPECT_EQ(ReadFile(dir / "outside.txt"), Text("outside"));
+    EXPECT_FALSE(fs::exists(dir / "nowhere.txt"));
+}
+#endif
+
+}  // namespace
+}  // namespace qarv::test
