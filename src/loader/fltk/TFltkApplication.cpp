@@ -17,8 +17,20 @@ void TFltkApplication::ShowException(const std::exception& error) {
     fl_alert("%s", ExceptionDisplayText(error).c_str());
 }
 
+void TFltkApplication::Post(std::function<void()> handler) { FPosted.push_back(std::move(handler)); }
+
 void TFltkApplication::Run() {
-    while (!Terminated() && Fl::first_window() != nullptr) Fl::wait();
+    // Fl::wait returns once it has handled what arrived, so a handler posted
+    // by an event, or a termination requested by one, is seen right after.
+    while (!Terminated() && Fl::first_window() != nullptr) {
+        if (FPosted.empty()) {
+            Fl::wait();
+            continue;
+        }
+        const std::function<void()> handler = std::move(FPosted.front());
+        FPosted.pop_front();
+        handler();
+    }
 }
 
 bool OpenDisplay() {

@@ -112,7 +112,7 @@ TFltkLoaderWindow::TFltkLoaderWindow(TFltkApplication& application, TLoaderPlatf
         this);
 }
 
-TFltkLoaderWindow::~TFltkLoaderWindow() { Fl::remove_timeout(&TFltkLoaderWindow::OnActivation, this); }
+TFltkLoaderWindow::~TFltkLoaderWindow() = default;
 
 void TFltkLoaderWindow::Show() {
     FWindow->position((Fl::w() - FWindow->w()) / 2, (Fl::h() - FWindow->h()) / 2);
@@ -122,13 +122,7 @@ void TFltkLoaderWindow::Show() {
 
 void TFltkLoaderWindow::ScheduleActivation() {
     // Run from the event loop rather than inside the event handler.
-    Fl::remove_timeout(&TFltkLoaderWindow::OnActivation, this);
-    Fl::add_timeout(0.0, &TFltkLoaderWindow::OnActivation, this);
-}
-
-void TFltkLoaderWindow::OnActivation(void* self) {
-    auto& view = *static_cast<TFltkLoaderWindow*>(self);
-    DispatchEvent(view.FApplication, [&view] { view.FForm.FormActivate(); });
+    FApplication.Post([this] { DispatchEvent(FApplication, [this] { FForm.FormActivate(); }); });
 }
 
 void TFltkLoaderWindow::SetProgressPosition(int position) {

@@ -32,7 +32,6 @@ public:
 private:
     class Window;
     void ScheduleActivation();
-    static void OnActivation(void* self);
 
     TFltkApplication& FApplication;
     TForm1 FForm;
