@@ -66,6 +66,14 @@ check_installer_log() {  # expected source directory as the installer sees it
   grep -q "^  README.TXT " "$medium/demo-install.log" || fail "README.TXT was not unpacked beside the installer"
 }
 
+setup_windows_below() {  # count: waits up to 3 s for fewer windows named "Setup"
+  for _ in $(seq 1 30); do
+    [ "$(xdotool search --name '^Setup$' 2>/dev/null | wc -l)" -lt "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Runs inside Xvfb: waits for N windows named exactly "Setup", keeps a screenshot.
 gui_error_case() {  # command...
   local shot=$work/error-box.png
@@ -80,18 +88,23 @@ gui_error_case() {  # command...
   import -window root "$shot" || true
   [ $found = 1 ] || { kill $pid 2>/dev/null; fail "no window and message box named Setup"; }
   echo "screenshot: $shot"
-  # Dismiss the box (Return), then press the shutdown button (Alt+S).
-  # Input to a window without a window manager needs the focus set first.
-  for _ in $(seq 1 20); do
-    [ "$(xdotool search --name '^Setup$' 2>/dev/null | wc -l)" -lt 2 ] && break
+  # Dismiss the box (Return), then press the shutdown button (Alt+S). Input
+  # to a window without a window manager needs the focus set first; a key is
+  # sent again only when the previous one has had time to act.
+  local attempt
+  for attempt in 1 2 3 4 5; do
     xdotool windowfocus "$(xdotool search --name '^Setup$' | tail -1)" 2>/dev/null || true
-    sleep 0.3; xdotool key --delay 100 Return; sleep 0.5
+    sleep 0.3; xdotool key --delay 100 Return
+    setup_windows_below 2 && break
   done
+  setup_windows_below 2 || { kill $pid; fail "the message box did not go away"; }
+  sleep 1
+  kill -0 $pid 2>/dev/null || fail "the loader ended with the message box; its window should stay"
   import -window root "$work/failed-window.png" || true
-  for _ in $(seq 1 20); do
-    kill -0 $pid 2>/dev/null || break
+  for attempt in 1 2 3 4 5; do
     xdotool windowfocus "$(xdotool search --name '^Setup$' | head -1)" 2>/dev/null || true
-    sleep 0.3; xdotool key --delay 100 alt+s; sleep 0.5
+    sleep 0.3; xdotool key --delay 100 alt+s
+    for _ in $(seq 1 30); do kill -0 $pid 2>/dev/null || break 2; sleep 0.1; done
   done
   if kill -0 $pid 2>/dev/null; then kill $pid; fail "the shutdown button did not end the loader"; fi
   local status=0

@@ -46,7 +46,9 @@ TEST(PrivateTempDirectory, IsANewEmptyFolderEachTime) {
 TEST(PrivateTempDirectory, LiesInTheSystemsTemporaryFolder) {
     const std::optional<std::string> path = platform::CreatePrivateTempDirectory();
     ASSERT_TRUE(path);
-    EXPECT_TRUE(fs::equivalent(fs::path(RemoveBackSlash(*path)).parent_path(), fs::temp_directory_path()));
+    // Compared as text: fs::equivalent cannot tell under wine.
+    EXPECT_EQ(AddBackSlash(fs::path(RemoveBackSlash(*path)).parent_path().string()),
+              AddBackSlash(fs::temp_directory_path().string()));
     fs::remove(RemoveBackSlash(*path));
 }
 
