@@ -171,6 +171,20 @@ TEST_F(ExtractTest, WrongSizeIsReportedAndTheDecodedBytesStay) {
     EXPECT_TRUE(c.FilesToProcess().empty());
 }
 
+TEST_F(ExtractTest, DateWithoutAPackedFormCannotBeSetOnAnyPlatform) {
+    // 1899-12-30 converts to the packed value 0, which names no day: the
+    // file keeps its bytes and the extraction fails alike on Windows and POSIX.
+    Prepare(ArchiveBuilder().Add("old.txt", Text("old"), 0.0));
+    ListAll();
+    try {
+        c.Extract();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Cannot set the date of the file just extracted.");
+    }
+    EXPECT_EQ(ReadFile(Out() / "old.txt"), Text("old"));
+}
+
 TEST_F(ExtractTest, FailurePartWayKeepsEarlierFilesAndTouchesNoLaterOne) {
     Prepare(ArchiveBuilder().Add("a.txt", Text("a")).Add("c.txt", Text("c")));
     c.SetFilesToProcess({"a.txt", "missing.txt;extra", "c.txt"});
