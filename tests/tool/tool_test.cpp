@@ -166,6 +166,7 @@ TEST_F(Tool, UsageErrorsExit2) {
         {"create", "tree"},                                        // no -o
         {"create", "-o", "a.1", "--volume-size", "12Q", "tree"},   // no such size
         {"create", "-o", "a.1", "--volume-size", "0", "tree"},
+        {"create", "-o", "a.1", "--volume-size", "999999999999G", "tree"},
         {"extract", "a.1", "--overwrite", "sometimes"},
         {"list"},
         {"frobnicate"},
@@ -187,6 +188,10 @@ TEST_F(Tool, FailuresExit1AndLeaveNothingBehind) {
     r = Run({"create", "-o", "a.1", "--volume-size", "20K", "tree"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("more than 255 volumes"), std::string::npos) << r.Err;
+
+    r = Run({"create", "-o", "a.1", "--volume-size", "2G", "tree"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "qarv: The volume size 2147483648 is too large: a volume holds at most 2147483647 bytes\n");
 
     Spill(Dir / "long" / std::string(104, 'n'), "x");
     r = Run({"create", "-o", "a.1", "long"});

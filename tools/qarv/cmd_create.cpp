@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,14 +40,16 @@ std::int64_t ParseVolumeSize(const std::string& text) {
     std::size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
     if (digits == 0 || digits > 12) throw bad();
-    std::int64_t value = std::stoll(text.substr(0, digits));
+    const std::int64_t value = std::stoll(text.substr(0, digits));
     const std::string suffix = text.substr(digits);
-    if (suffix == "K" || suffix == "k") value <<= 10;
-    else if (suffix == "M" || suffix == "m") value <<= 20;
-    else if (suffix == "G" || suffix == "g") value <<= 30;
+    int shift = 0;
+    if (suffix == "K" || suffix == "k") shift = 10;
+    else if (suffix == "M" || suffix == "m") shift = 20;
+    else if (suffix == "G" || suffix == "g") shift = 30;
     else if (!suffix.empty()) throw bad();
+    if (value > (std::numeric_limits<std::int64_t>::max() >> shift)) throw bad();
     if (value == 0) throw bad();
-    return value;
+    return value << shift;
 }
 
 // A folder's files, in name order at every level, stored relative to the folder with '\' between parts.
