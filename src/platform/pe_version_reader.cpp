@@ -25,7 +25,7 @@ constexpr std::uint32_t kPe32PlusDirectoryCountField = 108;
 constexpr std::uint32_t kDataDirectorySize = 8;
 constexpr std::uint32_t kResourceDirectoryIndex = 2;
 // Section header, 40 bytes.
-constexpr std::uint64_t kSectionHeaderSize = 40;
+constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::size_t kSectionVirtualAddress = 12;
 constexpr std::size_t kSectionSizeOfRawData = 16;
 constexpr std::size_t kSectionPointerToRawData = 20;
@@ -40,6 +40,7 @@ constexpr std::uint32_t kResourceDataEntrySize = 16;
 constexpr std::uint32_t kSubdirectoryFlag = 0x80000000u;
 constexpr std::uint32_t kRtVersion = 16;
 constexpr std::uint32_t kVersionInfoName = 1;
+constexpr std::array<std::uint32_t, 3> kLanguagePreference = {0x0000, 0x0409, 0x0009};
 
 struct Section {
     std::uint32_t VirtualAddress;
@@ -96,7 +97,7 @@ bool PeImage::Load() {
     }
     if (countField + 4 > optionalSize) return false;
     const std::uint32_t directoryCount = Le32(&optional[countField]);
-    const std::uint64_t resourceField = countField + 4 + std::uint64_t{kResourceDirectoryIndex} * kDataDirectorySize;
+    const std::size_t resourceField = countField + 4 + std::size_t{kResourceDirectoryIndex} * kDataDirectorySize;
     if (directoryCount <= kResourceDirectoryIndex || resourceField + kDataDirectorySize > optionalSize) return false;
     FResourceRva = Le32(&optional[resourceField]);
     if (FResourceRva == 0 || Le32(&optional[resourceField + 4]) == 0) return false;
@@ -166,12 +167,23 @@ std::vector<std::uint8_t> ReadPeVersionResource(ByteSource& source) {
     if (!versions) return {};
     const auto languages = FindSubdirectory(image, *versions, kVersionInfoName);
     if (!languages) return {};
-    // The first language: entries are sorted by id, so a neutral one comes first.
     const auto entries = ReadDirectory(image, *languages);
-    if (!entries || entries->empty() || (entries->front().Target & kSubdirectoryFlag)) return {};
+    if (!entries || entries->empty()) return {};
+    // The language Windows picks for a neutral request, as on a US English
+    // system: neutral, US English, English, else the first one listed.
+    const ResourceEntry* chosen = &entries->front();
+    for (const std::uint32_t language : kLanguagePreference) {
+        const auto found = std::find_if(entries->begin(), entries->end(),
+                                        [language](const ResourceEntry& e) { return e.Name == language; });
+        if (found != entries->end()) {
+            chosen = &*found;
+            break;
+        }
+    }
+    if (chosen->Target & kSubdirectoryFlag) return {};
 
     std::array<std::uint8_t, kResourceDataEntrySize> dataEntry{};
-    if (!image.ReadRva(root + entries->front().Target, dataEntry)) return {};
+    if (!image.ReadRva(root + chosen->Target, dataEntry)) return {};
     const std::uint32_t dataRva = Le32(&dataEntry[0]);
     const std::uint32_t dataSize = Le32(&dataEntry[4]);
     // The whole declared resource must lie in the file, though only what a

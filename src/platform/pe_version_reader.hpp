@@ -21,8 +21,9 @@ namespace qarv::platform {
 // is ever read of the resource.
 inline constexpr std::uint32_t kMaxVersionResourceBytes = 0xFFFF;
 
-// The data of the resource of type RT_VERSION (16) and name 1, first language,
-// cut to kMaxVersionResourceBytes. Empty when the source is not a PE file, has
+// The data of the resource of type RT_VERSION (16) and name 1, cut to
+// kMaxVersionResourceBytes. Of several languages, the one Windows loads for a
+// US English user: neutral, else US English, else English, else the first. Empty when the source is not a PE file, has
 // no such resource, or is malformed on the way to it.
 [[nodiscard]] std::vector<std::uint8_t> ReadPeVersionResource(ByteSource& source);
 [[nodiscard]] std::vector<std::uint8_t> ReadPeVersionResource(const std::string& path);

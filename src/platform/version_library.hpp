@@ -24,4 +24,18 @@ namespace qarv::platform {
 [[nodiscard]] bool VerQueryValueA(void* block, const std::string& subBlock, const void*& value,
                                   std::uint32_t& length);
 
+// The three calls of one version library, to run the same reading over
+// either library.
+struct VersionLibrary {
+    std::uint32_t (*GetFileVersionInfoSizeA)(const std::string& fileName, std::uint32_t& handle);
+    bool (*GetFileVersionInfoA)(const std::string& fileName, std::uint32_t handle, std::uint32_t size, void* data);
+    bool (*VerQueryValueA)(void* block, const std::string& subBlock, const void*& value, std::uint32_t& length);
+};
+
+// The calls above: version.dll on Windows, our PE reader elsewhere.
+[[nodiscard]] const VersionLibrary& SystemVersionLibrary() noexcept;
+// Our PE reader on every system, texts in UTF-8. On Linux it is the system's;
+// on Windows the tests hold it against version.dll.
+[[nodiscard]] const VersionLibrary& OwnVersionLibrary() noexcept;
+
 }  // namespace qarv::platform

@@ -18,5 +18,6 @@ void RegisterCodecCommands(CLI::App& app);
 void RegisterCreateCommand(CLI::App& app);
 // list and extract
 void RegisterReadCommands(CLI::App& app);
+void RegisterVersionCommands(CLI::App& app);
 
 }  // namespace qarv::tool

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     qarv::tool::RegisterCodecCommands(app);
     qarv::tool::RegisterCreateCommand(app);
     qarv::tool::RegisterReadCommands(app);
+    qarv::tool::RegisterVersionCommands(app);
 
     try {
         app.parse(argc, argv);

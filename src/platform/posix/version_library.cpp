@@ -1,29 +1,18 @@
 #include "platform/version_library.hpp"
 
-#include <span>
-
-#include "platform/pe_version_reader.hpp"
-#include "platform/version_block.hpp"
-
+// No version.dll here: our own PE reader is the system's version library.
 namespace qarv::platform {
 
 std::uint32_t GetFileVersionInfoSizeA(const std::string& fileName, std::uint32_t& handle) {
-    handle = 0;
-    return VersionBlockSize(ReadPeVersionResource(fileName));
+    return OwnVersionLibrary().GetFileVersionInfoSizeA(fileName, handle);
 }
 
-bool GetFileVersionInfoA(const std::string& fileName, std::uint32_t, std::uint32_t size, void* data) {
-    // The file is read again, as version.dll does; should it have grown a
-    // larger resource since the size was asked, the buffer is refused.
-    return data != nullptr &&
-           BuildVersionBlock(ReadPeVersionResource(fileName), std::span(static_cast<std::uint8_t*>(data), size));
+bool GetFileVersionInfoA(const std::string& fileName, std::uint32_t handle, std::uint32_t size, void* data) {
+    return OwnVersionLibrary().GetFileVersionInfoA(fileName, handle, size, data);
 }
 
 bool VerQueryValueA(void* block, const std::string& subBlock, const void*& value, std::uint32_t& length) {
-    const std::uint8_t* found = nullptr;
-    if (block == nullptr || !QueryVersionBlock(static_cast<std::uint8_t*>(block), subBlock, found, length)) return false;
-    value = found;
-    return true;
+    return OwnVersionLibrary().VerQueryValueA(block, subBlock, value, length);
 }
 
 }  // namespace qarv::platform

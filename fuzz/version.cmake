@@ -1,0 +1,1 @@
+qarv_add_fuzzer(fuzz_version fuzz_version.cpp)

@@ -1,0 +1,42 @@
+#include "platform/version_library.hpp"
+
+#include <span>
+
+#include "platform/pe_version_reader.hpp"
+#include "platform/version_block.hpp"
+
+namespace qarv::platform {
+namespace {
+
+std::uint32_t OwnSize(const std::string& fileName, std::uint32_t& handle) {
+    handle = 0;
+    return VersionBlockSize(ReadPeVersionResource(fileName));
+}
+
+bool OwnInfo(const std::string& fileName, std::uint32_t, std::uint32_t size, void* data) {
+    // The file is read again, as version.dll does; should it have grown a
+    // larger resource since the size was asked, the buffer is refused.
+    return data != nullptr &&
+           BuildVersionBlock(ReadPeVersionResource(fileName), std::span(static_cast<std::uint8_t*>(data), size));
+}
+
+bool OwnQuery(void* block, const std::string& subBlock, const void*& value, std::uint32_t& length) {
+    const std::uint8_t* found = nullptr;
+    if (block == nullptr || !QueryVersionBlock(static_cast<std::uint8_t*>(block), subBlock, found, length)) return false;
+    value = found;
+    return true;
+}
+
+}  // namespace
+
+const VersionLibrary& SystemVersionLibrary() noexcept {
+    static constexpr VersionLibrary library{&GetFileVersionInfoSizeA, &GetFileVersionInfoA, &VerQueryValueA};
+    return library;
+}
+
+const VersionLibrary& OwnVersionLibrary() noexcept {
+    static constexpr VersionLibrary library{&OwnSize, &OwnInfo, &OwnQuery};
+    return library;
+}
+
+}  // namespace qarv::platform
