@@ -1,0 +1,83 @@
+#include "loader/console/TConsoleLoaderView.hpp"
+
+#include <string>
+
+#include "loader/event_dispatch.hpp"
+#include "loader/form_layout.hpp"
+#include "loader/loader_platform.hpp"
+#include "loader/mainform_LoadProgram.hpp"
+#include "loader/startup.hpp"
+#include "platform/terminal.hpp"
+#include "util/Exception.hpp"
+
+namespace qarv::console {
+namespace {
+
+constexpr int kBarWidth = 30;
+constexpr int kLineStep = 10;  // percent between lines when not on a terminal
+
+}  // namespace
+
+void TConsoleApplication::ShowException(const std::exception& error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), ExceptionDisplayText(error).c_str());
+}
+
+TConsoleLoaderView::TConsoleLoaderView(TApplication& application, std::FILE* out, bool interactive)
+    : FApplication(application), FOut(out), FInteractive(interactive) {}
+
+TConsoleLoaderView::~TConsoleLoaderView() { EndLine(); }
+
+void TConsoleLoaderView::Draw() {
+    if (!FProgressVisible || FPosition == FDrawn) return;
+    if (!FInteractive && FDrawn >= 0 && FPosition / kLineStep == FDrawn / kLineStep && FPosition != 100) return;
+    const int filled = FPosition * kBarWidth / 100;
+    const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
+                            std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
+    std::fprintf(FOut, "%s%.*s [%s] %3d%%%s", FInteractive ? "\r" : "", static_cast<int>(form::kLabelCaption.size()),
+                 form::kLabelCaption.data(), bar.c_str(), FPosition, FInteractive ? "" : "\n");
+    std::fflush(FOut);
+    FLineOpen = FInteractive;
+    FDrawn = FPosition;
+}
+
+void TConsoleLoaderView::EndLine() {
+    if (!FLineOpen) return;
+    std::fputc('\n', FOut);
+    std::fflush(FOut);
+    FLineOpen = false;
+}
+
+void TConsoleLoaderView::SetProgressPosition(int position) {
+    FPosition = position;
+    Draw();
+}
+
+void TConsoleLoaderView::SetProgressVisible(bool visible) {
+    FProgressVisible = visible;
+    if (!visible) EndLine();
+}
+
+void TConsoleLoaderView::RepaintNow() { Draw(); }
+
+void TConsoleLoaderView::Close() {
+    EndLine();
+    FApplication.Terminate();
+}
+
+int RunConsoleLoader() {
+    TConsoleApplication application;
+    StartApplication(application);
+    {
+        TSystemLoaderPlatform platform;
+        TConsoleLoaderView view(application, stdout, platform::StandardOutputIsTerminal());
+        TForm1 form(view, platform, application);
+        // The terminal is shown as soon as the program starts: that is the
+        // activation. After a failure there is no window to keep open.
+        DispatchEvent(application, [&form] { form.FormActivate(); });
+    }
+    SetApplication(nullptr);
+    return kExitCode;
+}
+
+}  // namespace qarv::console

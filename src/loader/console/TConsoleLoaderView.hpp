@@ -1,0 +1,48 @@
+#pragma once
+// The loader without a display: the window becomes a progress line on the
+// terminal, the error box a line on standard error.
+#include <cstdio>
+
+#include "loader/loader_view.hpp"
+#include "platform/application.hpp"
+
+namespace qarv::console {
+
+class TConsoleApplication final : public TApplication {
+public:
+    // "<title>: <message>." on standard error.
+    void ShowException(const std::exception& error) override;
+};
+
+class TConsoleLoaderView final : public TLoaderView {
+public:
+    // `interactive`: the output is a terminal, so the line redraws itself in
+    // place; otherwise a line is written for every tenth of the way.
+    TConsoleLoaderView(TApplication& application, std::FILE* out, bool interactive);
+    ~TConsoleLoaderView() override;
+    TConsoleLoaderView(const TConsoleLoaderView&) = delete;
+    TConsoleLoaderView& operator=(const TConsoleLoaderView&) = delete;
+
+    void SetProgressPosition(int position) override;
+    void SetProgressVisible(bool visible) override;
+    void SetButtonVisible(bool /*visible*/) override {}
+    void RepaintNow() override;
+    void Close() override;
+
+private:
+    void Draw();
+    void EndLine();
+
+    TApplication& FApplication;
+    std::FILE* FOut;
+    bool FInteractive;
+    bool FProgressVisible = true;
+    bool FLineOpen = false;
+    int FPosition = 0;
+    int FDrawn = -1;
+};
+
+// The whole loader on the terminal.
+[[nodiscard]] int RunConsoleLoader();
+
+}  // namespace qarv::console

@@ -1,0 +1,43 @@
+#pragma once
+// The loader window in FLTK: caption "Setup", kept above other windows,
+// centred, resizable, with the label, the hidden shutdown button and the
+// progress bar of the 96-dpi design. It hosts the form and routes the
+// window's events to it.
+#include <memory>
+
+#include "loader/fltk/TFltkApplication.hpp"
+#include "loader/loader_view.hpp"
+#include "loader/mainform_LoadProgram.hpp"
+
+class Fl_Button;
+class Fl_Progress;
+
+namespace qarv::fltk {
+
+class TFltkLoaderWindow final : public TLoaderView {
+public:
+    TFltkLoaderWindow(TFltkApplication& application, TLoaderPlatform& platform);
+    ~TFltkLoaderWindow() override;
+    TFltkLoaderWindow(const TFltkLoaderWindow&) = delete;
+    TFltkLoaderWindow& operator=(const TFltkLoaderWindow&) = delete;
+
+    void Show();
+
+    void SetProgressPosition(int position) override;
+    void SetProgressVisible(bool visible) override;
+    void SetButtonVisible(bool visible) override;
+    void RepaintNow() override;
+    void Close() override;
+
+private:
+    class Window;
+    void ScheduleActivation();
+
+    TFltkApplication& FApplication;
+    TForm1 FForm;
+    std::unique_ptr<Window> FWindow;
+    Fl_Button* FButton = nullptr;
+    Fl_Progress* FProgressBar = nullptr;
+};
+
+}  // namespace qarv::fltk

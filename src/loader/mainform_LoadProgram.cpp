@@ -1,0 +1,75 @@
+#include "loader/mainform_LoadProgram.hpp"
+
+#include <optional>
+
+#include "loader/installer_command.hpp"
+#include "util/Exception.hpp"
+#include "util/paths.hpp"
+
+namespace qarv {
+
+TForm1::TForm1(TLoaderView& view, TLoaderPlatform& platform, TApplication& application)
+    : QarvCompress1(std::make_unique<TQarvCompress>(this)),
+      FView(view),
+      FPlatform(platform),
+      FApplication(application) {
+    QarvCompress1->Abort = false;
+    QarvCompress1->Overwrite = owAlways;
+    QarvCompress1->OnStatus = [this](TQarvCompress& component, const TlzhFileStats& stats) {
+        QarvCompress1Status(component, stats);
+    };
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormActivate() {
+    if (FActivated) return;
+    // Set before anything else: the repaint and the run's message passes can
+    // deliver further activations, which must not start a second run.
+    FActivated = true;
+    FView.RepaintNow();
+    RunLoader();
+}
+
+void TForm1::Button1Click() { FView.Close(); }
+
+void TForm1::QarvCompress1Status(TQarvCompress& /*QarvCompress*/, const TlzhFileStats& FileStats) {
+    FView.SetProgressPosition(static_cast<int>(FileStats.TotalPercent));
+}
+
+void TForm1::RunLoader() {
+    try {
+        FSourceDir = FPlatform.CurrentDirectory();
+
+        const std::string archivePath = AddBackSlash(FSourceDir) + std::string(kArchiveFileName);
+        if (!FPlatform.FileExists(archivePath)) throw Exception(kMsgNoArchive);
+        QarvCompress1->SetCompressedFile(archivePath);
+        QarvCompress1->ReadHeaders();
+
+        const std::optional<std::string> tempPath = FPlatform.CreateTemporaryPath();
+        if (!tempPath) throw Exception(kMsgNoTempPath);
+        QarvCompress1->ExtractDirectory = RemoveBackSlash(*tempPath);
+
+        if (QarvCompress1->GetFileCount() <= 0) throw Exception(kMsgNoFiles);
+        const std::string installerName = QarvCompress1->GetFileStats(0).FileName;
+        const int count = QarvCompress1->GetFileCount();
+        for (int index = 0; index < count; ++index)
+            QarvCompress1->FilesToProcess().push_back(QarvCompress1->GetFileStats(index).FileName);
+        QarvCompress1->Extract();
+
+        // The component writes each member under the last part of its stored
+        // name, whichever delimiter the name uses; the installer is looked
+        // for under the same rule.
+        const std::string installerPath = AddBackSlash(*tempPath) + MemberFileName(installerName);
+        if (!FPlatform.FileExists(installerPath)) throw Exception(kMsgNoInstaller);
+
+        FPlatform.StartProgram(MakeInstallerStart(installerPath, FSourceDir));
+        FApplication.Terminate();
+    } catch (...) {
+        FView.SetProgressVisible(false);
+        FView.SetButtonVisible(true);
+        throw;
+    }
+}
+
+}  // namespace qarv

@@ -1,0 +1,65 @@
+#pragma once
+// The loader form: one window with a progress bar and one archive component.
+// Its first activation unpacks setup.1 from the current directory into a new
+// temporary folder, starts the archive's first member with the medium's
+// directory as argument and ends the application. A failure leaves the
+// window with only its shutdown button, and the error goes to the
+// application's display.
+//
+// The form is toolkit-independent: what it draws goes through TLoaderView,
+// what it asks of the system through TLoaderPlatform.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "archive/cmp_TQarvCompress.hpp"
+#include "loader/loader_platform.hpp"
+#include "loader/loader_view.hpp"
+#include "platform/application.hpp"
+#include "util/TComponent.hpp"
+
+namespace qarv {
+
+inline constexpr std::string_view kApplicationTitle = "Setup";
+inline constexpr std::string_view kArchiveFileName = "setup.1";
+
+inline constexpr const char* kMsgNoArchive =
+    "LOADER: Setup.1 must be in the same directory as the the loader program";
+inline constexpr const char* kMsgNoTempPath = "LOADER: Cannot create the temporary path";
+inline constexpr const char* kMsgNoFiles = "LOADER: No files in setup.1";
+inline constexpr const char* kMsgNoInstaller =
+    "LOADER: Cannot find the installation executable file in the temporary directory";
+
+class TForm1 : public TComponent {
+public:
+    TForm1(TLoaderView& view, TLoaderPlatform& platform, TApplication& application);
+    ~TForm1() override;
+
+    // The archive component, configured as the form was designed: no abort,
+    // owAlways, progress to the bar, no other handler (so a missing volume
+    // is an error rather than a question).
+    std::unique_ptr<TQarvCompress> QarvCompress1;
+
+    // OnActivate: the first activation repaints the window and runs the
+    // loader; every later one does nothing.
+    void FormActivate();
+    // OnClick of the shutdown button.
+    void Button1Click();
+    // OnStatus of QarvCompress1: moves the bar to the overall percentage.
+    void QarvCompress1Status(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats);
+
+    [[nodiscard]] bool Activated() const noexcept { return FActivated; }
+    // The medium's directory as read at the start of the run.
+    [[nodiscard]] const std::string& SourceDir() const noexcept { return FSourceDir; }
+
+private:
+    void RunLoader();
+
+    TLoaderView& FView;
+    TLoaderPlatform& FPlatform;
+    TApplication& FApplication;
+    bool FActivated = false;
+    std::string FSourceDir;
+};
+
+}  // namespace qarv

@@ -1,0 +1,15 @@
+#pragma once
+// Program start-up shared by every view, in its fixed order: the view's
+// application object becomes the process's, the version unit creates the
+// shared version resource (owned by that object), the title is set. The view
+// then creates its window.
+#include "platform/application.hpp"
+
+namespace qarv {
+
+void StartApplication(TApplication& app);
+
+// Every way the loader ends, success or failure, exits with this code.
+inline constexpr int kExitCode = 0;
+
+}  // namespace qarv

@@ -1,0 +1,220 @@
+#include "loader/win32/TLoaderWindow.hpp"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "loader/event_dispatch.hpp"
+#include "loader/form_layout.hpp"
+#include "loader/win32/common_controls.hpp"
+#include "platform/win32/system_library.hpp"
+
+namespace qarv::win32 {
+namespace {
+
+constexpr char kWindowClass[] = "QarvSetupLoader";
+constexpr int kButtonId = 1;
+constexpr int kIconId = 1;
+// Activation is handled from a posted message, once Windows has finished
+// activating the window, instead of inside WM_ACTIVATE itself.
+constexpr UINT kActivatedMessage = WM_APP + 1;
+constexpr UINT kDpiChangedMessage = 0x02E0;  // WM_DPICHANGED, Windows 8.1 and later
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+constexpr DWORD kWindowExStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
+
+UINT ScreenDpi() {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : form::kDesignDpi;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : form::kDesignDpi;
+}
+
+// The DPI of the monitor the window is on; user32 has the call only from
+// Windows 10 1607 on, so it is looked up.
+UINT WindowDpi(HWND window) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpi =
+        platform::SystemFunction<GetDpiForWindowFn>(GetModuleHandleA("user32.dll"), "GetDpiForWindow");
+    const UINT dpi = getDpi ? getDpi(window) : 0;
+    return dpi ? dpi : ScreenDpi();
+}
+
+int Scaled(int value, UINT dpi) { return form::Scale(value, static_cast<int>(dpi)); }
+
+void Place(HWND control, const form::Rect& rect, UINT dpi) {
+    MoveWindow(control, Scaled(rect.Left, dpi), Scaled(rect.Top, dpi), Scaled(rect.Width, dpi),
+               Scaled(rect.Height, dpi), TRUE);
+}
+
+bool RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconId));
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = kWindowClass;
+    return RegisterClassExA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+TLoaderWindow::TLoaderWindow(TWin32Application& application, TLoaderPlatform& platform)
+    : FApplication(application), FForm(*this, platform, application) {}
+
+TLoaderWindow::~TLoaderWindow() {
+    if (FWindow) DestroyWindow(FWindow);
+    if (FFont) DeleteObject(FFont);
+}
+
+bool TLoaderWindow::Create() {
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!RegisterWindowClass(instance, &TLoaderWindow::WindowProc)) return false;
+
+    // Centred on the screen at the system's DPI; corrected below when the
+    // window lands on a monitor of another DPI.
+    UINT dpi = ScreenDpi();
+    int width = Scaled(form::kWidth, dpi);
+    int height = Scaled(form::kHeight, dpi);
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    const std::string caption(form::kCaption);
+    FWindow = CreateWindowExA(kWindowExStyle, kWindowClass, caption.c_str(), kWindowStyle, left, top, width,
+                              height, nullptr, nullptr, instance, this);
+    if (!FWindow) return false;
+
+    if (const UINT actual = WindowDpi(FWindow); actual != dpi) {
+        dpi = actual;
+        width = Scaled(form::kWidth, dpi);
+        height = Scaled(form::kHeight, dpi);
+        RECT bounds{};
+        GetWindowRect(FWindow, &bounds);
+        SetWindowPos(FWindow, nullptr, (bounds.left + bounds.right - width) / 2,
+                     (bounds.top + bounds.bottom - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    CreateControls();
+    Layout(dpi);
+    FApplication.SetMainWindow(FWindow);
+
+    ShowWindow(FWindow, SW_SHOW);
+    UpdateWindow(FWindow);
+    // Showing the window activates it; should the system withhold the
+    // activation (another program in the foreground), the run starts anyway.
+    PostMessageA(FWindow, kActivatedMessage, 0, 0);
+    return true;
+}
+
+void TLoaderWindow::CreateControls() {
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    const std::string label(form::kLabelCaption);
+    const std::string button(form::kButtonCaption);
+    FLabel = CreateWindowExA(0, "STATIC", label.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0, FWindow,
+                             nullptr, instance, nullptr);
+    FButton = CreateWindowExA(0, "BUTTON", button.c_str(), WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+                              FWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance,
+                              nullptr);
+    InitProgressBarClass();
+    FProgressBar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, FWindow, nullptr,
+                                   instance, nullptr);
+    if (FProgressBar) {
+        SendMessageA(FProgressBar, PBM_SETRANGE32, form::kProgressMin, form::kProgressMax);
+        SendMessageA(FProgressBar, PBM_SETPOS, 0, 0);
+    }
+}
+
+void TLoaderWindow::Layout(UINT dpi) {
+    LOGFONTA font{};
+    font.lfHeight = -Scaled(form::kFontHeight, dpi);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    lstrcpynA(font.lfFaceName, std::string(form::kFontName).c_str(), LF_FACESIZE);
+    const HFONT previous = FFont;
+    FFont = CreateFontIndirectA(&font);
+
+    for (const HWND control : {FLabel, FButton, FProgressBar}) {
+        if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), TRUE);
+    }
+    if (FLabel) Place(FLabel, form::kLabel, dpi);
+    if (FButton) Place(FButton, form::kButton, dpi);
+    if (FProgressBar) Place(FProgressBar, form::kProgressBar, dpi);
+    if (previous) DeleteObject(previous);
+}
+
+void TLoaderWindow::SetProgressPosition(int position) {
+    if (FProgressBar) SendMessageA(FProgressBar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void TLoaderWindow::SetProgressVisible(bool visible) {
+    if (FProgressBar) ShowWindow(FProgressBar, visible ? SW_SHOW : SW_HIDE);
+}
+
+void TLoaderWindow::SetButtonVisible(bool visible) {
+    if (!FButton) return;
+    ShowWindow(FButton, visible ? SW_SHOW : SW_HIDE);
+    if (visible) SetFocus(FButton);
+}
+
+void TLoaderWindow::RepaintNow() {
+    if (FWindow)
+        RedrawWindow(FWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void TLoaderWindow::Close() {
+    if (FWindow) SendMessageA(FWindow, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK TLoaderWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        auto* self = static_cast<TLoaderWindow*>(create->lpCreateParams);
+        self->FWindow = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TLoaderWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    return self->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TLoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND window = FWindow;
+    switch (message) {
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) PostMessageA(FWindow, kActivatedMessage, 0, 0);
+        break;
+    case kActivatedMessage:
+        DispatchEvent(FApplication, [this] { FForm.FormActivate(); });
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) {
+            DispatchEvent(FApplication, [this] { FForm.Button1Click(); });
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        // Closing the main window ends the application. During a run the
+        // window only disappears: the run completes, starts the installer,
+        // and the quit message then ends the program.
+        ShowWindow(FWindow, SW_HIDE);
+        FApplication.Terminate();
+        return 0;
+    case kDpiChangedMessage: {
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(FWindow, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        Layout(HIWORD(wParam));
+        return 0;
+    }
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        FWindow = nullptr;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace qarv::win32

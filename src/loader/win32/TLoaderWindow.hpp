@@ -1,0 +1,46 @@
+#pragma once
+// The loader window in plain Win32: caption "Setup", topmost, centred, a
+// sizing frame with only the system menu and close box, the label, the
+// hidden shutdown button and a progress bar, laid out from the 96-dpi design
+// and scaled to the monitor's DPI. It hosts the form and routes the window's
+// events to it.
+#include <windows.h>
+
+#include "loader/loader_view.hpp"
+#include "loader/mainform_LoadProgram.hpp"
+#include "loader/win32/TWin32Application.hpp"
+
+namespace qarv::win32 {
+
+class TLoaderWindow final : public TLoaderView {
+public:
+    TLoaderWindow(TWin32Application& application, TLoaderPlatform& platform);
+    ~TLoaderWindow() override;
+    TLoaderWindow(const TLoaderWindow&) = delete;
+    TLoaderWindow& operator=(const TLoaderWindow&) = delete;
+
+    // Creates and shows the window; false when Windows refuses.
+    [[nodiscard]] bool Create();
+
+    void SetProgressPosition(int position) override;
+    void SetProgressVisible(bool visible) override;
+    void SetButtonVisible(bool visible) override;
+    void RepaintNow() override;
+    void Close() override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void Layout(UINT dpi);
+
+    TWin32Application& FApplication;
+    TForm1 FForm;
+    HWND FWindow = nullptr;
+    HWND FLabel = nullptr;
+    HWND FButton = nullptr;
+    HWND FProgressBar = nullptr;
+    HFONT FFont = nullptr;
+};
+
+}  // namespace qarv::win32

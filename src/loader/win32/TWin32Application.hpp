@@ -1,0 +1,32 @@
+#pragma once
+// The application object of the Win32 loader: its message loop, the message
+// passes the archive component asks for, termination through the quit
+// message and the stop-icon message box for errors.
+#include <windows.h>
+
+#include "platform/application.hpp"
+
+namespace qarv::win32 {
+
+class TWin32Application final : public TApplication {
+public:
+    // Dispatches every pending message, then returns.
+    void ProcessMessages() override;
+    // Posts the quit message; the loop ends when it takes it.
+    void Terminate() override;
+    // A modal box captioned with the title: the message, a full stop, a stop icon and OK.
+    void ShowException(const std::exception& error) override;
+
+    // The loop of the program: runs until termination is requested.
+    void Run();
+
+    // Keyboard handling (the button's access key) goes through this window.
+    void SetMainWindow(HWND window) noexcept { FMainWindow = window; }
+
+private:
+    void Dispatch(MSG& message);
+
+    HWND FMainWindow = nullptr;
+};
+
+}  // namespace qarv::win32

@@ -1,0 +1,23 @@
+// setup.exe: the Windows loader.
+#include <windows.h>
+
+#include "loader/loader_platform.hpp"
+#include "loader/startup.hpp"
+#include "loader/win32/TLoaderWindow.hpp"
+#include "loader/win32/TWin32Application.hpp"
+#include "platform/win32/system_library.hpp"
+
+int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
+    // Before anything may load a DLL by name.
+    qarv::platform::RestrictDllSearchToSystem32();
+
+    qarv::win32::TWin32Application application;
+    qarv::StartApplication(application);
+    {
+        qarv::TSystemLoaderPlatform platform;
+        qarv::win32::TLoaderWindow window(application, platform);
+        if (window.Create()) application.Run();
+    }
+    qarv::SetApplication(nullptr);
+    return qarv::kExitCode;
+}

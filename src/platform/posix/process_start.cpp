@@ -1,0 +1,24 @@
+#include "platform/process_start.hpp"
+
+#include <spawn.h>
+#include <sys/stat.h>
+
+extern char** environ;
+
+namespace qarv::platform {
+
+bool StartProgram(const TProgramStart& start) {
+    // Archives carry no permission bits; the extracted installer needs its
+    // owner's execute bit to be started at all.
+    struct stat info {};
+    if (::stat(start.Program.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) == 0)
+        ::chmod(start.Program.c_str(), (info.st_mode & 07777) | S_IXUSR);
+
+    std::string program = start.Program;
+    std::string argument = start.Argument;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    return ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) == 0;
+}
+
+}  // namespace qarv::platform

@@ -1,0 +1,163 @@
+#pragma once
+// Fakes around the loader form: a view that records what the window would
+// show, a platform whose directories, file checks and program starts the
+// test controls, and an application object that records termination and
+// the error display. Media are written with the project's archive writer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/QarvArchiveWriter.hpp"
+#include "loader/event_dispatch.hpp"
+#include "loader/loader_platform.hpp"
+#include "loader/loader_view.hpp"
+#include "loader/mainform_LoadProgram.hpp"
+#include "platform/application.hpp"
+#include "util/paths.hpp"
+
+namespace qarv::test {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class RecordingView final : public TLoaderView {
+public:
+    void SetProgressPosition(int position) override {
+        Positions.push_back(position);
+        Events.push_back("position");
+    }
+    void SetProgressVisible(bool visible) override { Events.push_back(visible ? "progress shown" : "progress hidden"); }
+    void SetButtonVisible(bool visible) override { Events.push_back(visible ? "button shown" : "button hidden"); }
+    void RepaintNow() override { Events.push_back("repaint"); }
+    void Close() override { Events.push_back("close"); }
+
+    // The events other than progress positions, in order.
+    [[nodiscard]] std::vector<std::string> StateChanges() const {
+        std::vector<std::string> changes;
+        for (const std::string& event : Events)
+            if (event != "position") changes.push_back(event);
+        return changes;
+    }
+
+    std::vector<std::string> Events;
+    std::vector<int> Positions;
+};
+
+class FakePlatform final : public TLoaderPlatform {
+public:
+    std::string CurrentDirectory() override { return CurrentDir; }
+    std::optional<std::string> CreateTemporaryPath() override {
+        ++TempRequests;
+        if (!TempPath) return std::nullopt;
+        fs::create_directories(*TempPath);
+        return *TempPath;
+    }
+    bool FileExists(const std::string& path) override {
+        FileChecks.push_back(path);
+        if (Hidden.count(path) != 0) return false;
+        std::error_code error;
+        return fs::exists(path, error) && !fs::is_directory(path, error);
+    }
+    void StartProgram(const platform::TProgramStart& start) override { Started.push_back(start); }
+
+    std::string CurrentDir;
+    std::optional<std::string> TempPath;  // with its trailing delimiter; none: creation fails
+    std::set<std::string> Hidden;         // paths reported missing although present
+    int TempRequests = 0;
+    std::vector<std::string> FileChecks;
+    std::vector<platform::TProgramStart> Started;
+};
+
+class RecordingApplication final : public TApplication {
+public:
+    void ProcessMessages() override { ++MessagePasses; }
+    void Terminate() override {
+        ++TerminateRequests;
+        TApplication::Terminate();
+    }
+    void ShowException(const std::exception& error) override { Shown.push_back(ExceptionDisplayText(error)); }
+
+    int MessagePasses = 0;
+    int TerminateRequests = 0;
+    std::vector<std::string> Shown;
+};
+
+inline Bytes ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteAll(const fs::path& path, const Bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+// Bytes that compress poorly enough to spread over volumes of a few KiB.
+inline Bytes Noise(std::size_t size, std::uint32_t seed) {
+    Bytes bytes(size);
+    for (std::uint8_t& byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return bytes;
+}
+
+struct Member {
+    std::string Name;
+    Bytes Data;
+};
+
+// A medium folder and a temporary folder under a fresh scratch folder; the
+// form under test runs with the fakes, its errors going to the recording
+// application as a window system would hand them over.
+class LoaderFixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("qarv-loader-") + info->test_suite_name() + "-" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        Root = fs::temp_directory_path() / name;
+        fs::remove_all(Root);
+        Medium = Root / "medium";
+        Temp = Root / "temp";
+        fs::create_directories(Medium);
+        Platform.CurrentDir = Medium.string();
+        Platform.TempPath = AddBackSlash(Temp.string());
+        SetApplication(&App);
+    }
+    void TearDown() override {
+        SetApplication(nullptr);
+        std::error_code ignored;
+        fs::remove_all(Root, ignored);
+    }
+
+    void WriteMedium(const std::vector<Member>& members, std::int64_t volumeSize = 0) {
+        QarvArchiveWriter writer;
+        writer.SetVolumeSize(volumeSize);
+        for (const Member& member : members) writer.AddMemory(member.Name, member.Data, 45000.5);
+        Volumes = writer.Write((Medium / "setup.1").string()).VolumePaths;
+    }
+
+    void Activate() {
+        DispatchEvent(App, [this] { Form.FormActivate(); });
+    }
+
+    [[nodiscard]] std::string TempFile(const std::string& name) const { return AddBackSlash(Temp.string()) + name; }
+
+    fs::path Root, Medium, Temp;
+    std::vector<std::string> Volumes;
+    RecordingView View;
+    FakePlatform Platform;
+    RecordingApplication App;
+    TForm1 Form{View, Platform, App};
+};
+
+}  // namespace qarv::test

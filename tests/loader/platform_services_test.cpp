@@ -1,0 +1,180 @@
+// The platform services of a loader run on the real system: the current
+// directory, the private temporary folder and starting a program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/directories.hpp"
+#include "platform/process_start.hpp"
+#include "util/paths.hpp"
+
+namespace qarv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CurrentDirectory, IsTheProcesssWorkingDirectory) {
+    EXPECT_EQ(fs::path(platform::CurrentDirectory()), fs::current_path());
+}
+
+TEST(PrivateTempDirectory, IsANewEmptyFolderEachTime) {
+    const std::optional<std::string> first = platform::CreatePrivateTempDirectory();
+    const std::optional<std::string> second = platform::CreatePrivateTempDirectory();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    for (const std::string& path : {*first, *second}) {
+        EXPECT_EQ(path.back(), PathDelim);
+        EXPECT_TRUE(fs::is_directory(path));
+        EXPECT_TRUE(fs::is_empty(path));
+#ifndef _WIN32
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_all) << path;
+#endif
+        fs::remove(RemoveBackSlash(path));
+    }
+}
+
+#ifdef _WIN32
+
+TEST(PrivateTempDirectory, LiesInTheSystemsTemporaryFolder) {
+    const std::optional<std::string> path = platform::CreatePrivateTempDirectory();
+    ASSERT_TRUE(path);
+    // Compared as text: fs::equivalent cannot tell under wine.
+    EXPECT_EQ(AddBackSlash(fs::path(RemoveBackSlash(*path)).parent_path().string()),
+              AddBackSlash(fs::temp_directory_path().string()));
+    fs::remove(RemoveBackSlash(*path));
+}
+
+#else
+
+// Runs the body with $TMPDIR set to `value` (unset when null), then restores it.
+class TmpdirOverride {
+public:
+    explicit TmpdirOverride(const char* value) {
+        if (const char* old = std::getenv("TMPDIR")) FOld = old;
+        if (value)
+            setenv("TMPDIR", value, 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    ~TmpdirOverride() {
+        if (FOld)
+            setenv("TMPDIR", FOld->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    TmpdirOverride(const TmpdirOverride&) = delete;
+    TmpdirOverride& operator=(const TmpdirOverride&) = delete;
+
+private:
+    std::optional<std::string> FOld;
+};
+
+class PrivateTempOnPosix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Scratch = fs::temp_directory_path() / ("qarv-loader-tmpdir-" + std::string(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(Scratch);
+        fs::create_directories(Scratch);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(Scratch, ignored);
+    }
+    fs::path Scratch;
+};
+
+TEST_F(PrivateTempOnPosix, PrefersTmpdir) {
+    TmpdirOverride tmpdir(Scratch.c_str());
+    const std::optional<std::string> path = platform::CreatePrivateTempDirectory();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(fs::path(RemoveBackSlash(*path)).parent_path(), Scratch);
+}
+
+TEST_F(PrivateTempOnPosix, IgnoresARelativeTmpdir) {
+    const fs::path here = fs::current_path();
+    fs::current_path(Scratch);
+    std::optional<std::string> path;
+    {
+        TmpdirOverride tmpdir(".");
+        path = platform::CreatePrivateTempDirectory();
+    }
+    fs::current_path(here);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->front(), '/');
+    EXPECT_NE(fs::path(RemoveBackSlash(*path)).parent_path(), Scratch);
+    fs::remove(RemoveBackSlash(*path));
+}
+
+// A writable mount point whose file system refuses to run programs, if the
+// machine has one (tmpfs mounted noexec is common on hardened systems).
+std::optional<std::string> WritableNoexecMount() {
+    std::ifstream mounts("/proc/mounts");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string device, dir, type, options;
+        fields >> device >> dir >> type >> options;
+        const std::string flags = "," + options + ",";
+        if (flags.find(",noexec,") == std::string::npos || flags.find(",rw,") == std::string::npos) continue;
+        const fs::path probe = fs::path(dir) / "qarv-loader-probe";
+        std::error_code error;
+        if (fs::create_directory(probe, error)) {
+            fs::remove(probe, error);
+            return dir;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(PrivateTempOnPosix, SkipsATmpdirThatCannotRunPrograms) {
+    const std::optional<std::string> noexec = WritableNoexecMount();
+    if (!noexec) GTEST_SKIP() << "no writable noexec mount on this machine";
+    TmpdirOverride tmpdir(noexec->c_str());
+    const std::optional<std::string> path = platform::CreatePrivateTempDirectory();
+    ASSERT_TRUE(path);
+    EXPECT_NE(fs::path(RemoveBackSlash(*path)).parent_path(), fs::path(*noexec));
+    fs::remove(RemoveBackSlash(*path));
+}
+
+std::string WaitForFile(const fs::path& path) {
+    // The child runs on its own; give it time to write, without measuring anything.
+    for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(PrivateTempOnPosix, StartProgramPassesTheArgumentVerbatimWithoutAShell) {
+    const fs::path script = Scratch / "install";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.out\"\n";
+    }
+    fs::permissions(script, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string argument = Scratch.string() + "/a dir; $(touch pwned) `touch pwned2`";
+
+    ASSERT_TRUE(platform::StartProgram({"ignored on POSIX", script.string(), argument}));
+
+    EXPECT_EQ(WaitForFile(Scratch / "install.out"), "1|" + argument);
+    EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(Scratch / "pwned"));
+}
+
+TEST_F(PrivateTempOnPosix, StartProgramReportsAMissingProgram) {
+    EXPECT_FALSE(platform::StartProgram({"", (Scratch / "missing").string(), "/"}));
+}
+
+#endif
+
+}  // namespace
+}  // namespace qarv
