@@ -15,6 +15,8 @@ TForm1::TForm1(TLoaderView& view, TLoaderPlatform& platform, TApplication& appli
       FApplication(application) {
     QarvCompress1->Abort = false;
     QarvCompress1->Overwrite = owAlways;
+    // A damaged medium is reported instead of a corrupt installer being started.
+    QarvCompress1->CheckIntegrity = true;
     QarvCompress1->OnStatus = [this](TQarvCompress& component, const TlzhFileStats& stats) {
         QarvCompress1Status(component, stats);
     };

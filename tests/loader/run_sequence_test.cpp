@@ -131,6 +131,22 @@ TEST_F(RunSequence, MissingLaterVolumeIsAnErrorNotAQuestion) {
     EXPECT_TRUE(Platform.Started.empty());
 }
 
+TEST_F(RunSequence, DamagedMediumWhoseSizesStillMatchIsReportedAndNotStarted) {
+    WriteMedium({{"INSTALL.EXE", Noise(3000, 13)}});
+    // Noise is coded as literals, so changing one keeps the decoded size.
+    Bytes volume = ReadAll(Medium / "setup.1");
+    volume[5 + 164 + 200] ^= 0x01;
+    WriteAll(Medium / "setup.1", volume);
+
+    Activate();
+
+    ASSERT_EQ(App.Shown.size(), 1u);
+    EXPECT_EQ(App.Shown.front(),
+              "The decompressed file does not match the checksum stored in the archive. The file is INSTALL.EXE.");
+    EXPECT_EQ(View.StateChanges(), kFailedWindow);
+    EXPECT_TRUE(Platform.Started.empty());
+}
+
 TEST_F(RunSequence, InstallerStoredWithAFolderIsStartedUnderItsFileName) {
     WriteMedium({{"SUB\\INSTALL.EXE", Noise(50, 8)}, {"OTHER/DATA.BIN", Noise(60, 9)}});
 
