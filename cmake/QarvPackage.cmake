@@ -1,6 +1,6 @@
 # CPack: a .deb on Linux (the tool, the Linux loader and the library) and a
-# .zip for Windows (qarv.exe and setup.exe; scripts/package adds the 32-bit
-# setup.exe of the mingw32 build beside them).
+# .zip for Windows, from which scripts/package takes qarv.exe and setup.exe
+# and adds the 32-bit setup.exe of the mingw32 build.
 set(CPACK_PACKAGE_NAME qarv)
 set(CPACK_PACKAGE_VENDOR "qarv developers")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -9,8 +9,6 @@ set(CPACK_PACKAGE_CONTACT "qarv developers <qarv@localhost>")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_COMPONENTS_ALL tool loader)
-  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
   string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" _arch)
   set(CPACK_SYSTEM_NAME "windows-${_arch}")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
