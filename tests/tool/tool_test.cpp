@@ -223,7 +223,7 @@ TEST_F(Tool, CreateListTestExtractRoundTrip) {
     EXPECT_EQ(test.ExitCode, 0) << test.Err;
     EXPECT_EQ(test.Err, "");
     EXPECT_NE(test.Out.find("Tested 8 members (8 with integrity tags): all OK\n"), std::string::npos) << test.Out;
-    EXPECT_EQ(Listing(Dir / "media").size(), 6u);  // a test writes nothing
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"install.exe", "media", "tree"}));  // a test writes nothing
 
     const RunResult extract = Run({"extract", "media/setup.3", "-d", "out dir"});
     ASSERT_EQ(extract.ExitCode, 0) << extract.Err;
