@@ -356,6 +356,7 @@ TEST_F(Tool, UsageErrorsExit2) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"create", "tree"},                                        // no -o
+        {"create", "-o", "a.1"},                                   // nothing to store
         {"create", "-o", "a.1", "--volume-size", "12Q", "tree"},   // no such size
         {"create", "-o", "a.1", "--volume-size", "0", "tree"},
         {"create", "-o", "a.1", "--volume-size", "999999999999G", "tree"},

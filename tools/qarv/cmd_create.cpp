@@ -238,6 +238,8 @@ void RegisterCreateCommand(CLI::App& app) {
     cmd->callback([options, fileVersion] {
         if (fileVersion->count() > 0) options->Versions = VersionSource::Given;
         else if (options->NoFileVersion) options->Versions = VersionSource::None;
+        if (options->Paths.empty() && options->Installer.empty())
+            throw CLI::ValidationError("PATH", "give the files or folders to archive (or at least --installer)");
         RunCreate(*options);
     });
 }
