@@ -1,18 +1,25 @@
-// qarv create / list / extract, run as a user runs them.
+// qarv create / list / test / extract, run as a user runs them.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "codec/codec_buffers.hpp"
+#include "pe_builder.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<char>;
+using nlohmann::json;
 
 struct RunResult {
     int ExitCode = -1;
@@ -50,6 +57,60 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
     return s;
 }
 
+// A Windows program whose version resource says 1.2.3.4.
+std::string VersionedProgram() {
+    const auto image = qarv::test::BuildPe(qarv::test::Encode(qarv::test::SimpleVersionRoot()));
+    return std::string(image.Bytes.begin(), image.Bytes.end());
+}
+
+std::uint32_t Le32(const std::string& bytes, std::size_t offset) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
+    return v;
+}
+
+// Where a member's compressed data sits in a one-volume archive, read from
+// its directory record: the count and a reserved byte, then 164-byte records.
+struct MemberData {
+    std::size_t Offset = 0, Size = 0, OriginalSize = 0;
+};
+MemberData FindMember(const std::string& volume, const std::string& name) {
+    constexpr std::size_t kRecord = 164, kName = 20, kOriginalSize = 128, kDataOffset = 132, kCompressedSize = 136;
+    for (std::uint32_t i = 0, count = Le32(volume, 0); i < count; ++i) {
+        const std::size_t rec = 5 + i * kRecord;
+        const std::size_t length = static_cast<unsigned char>(volume[rec + kName]);
+        if (volume.compare(rec + kName + 1, length, name) == 0)
+            return {Le32(volume, rec + kDataOffset), Le32(volume, rec + kCompressedSize), Le32(volume, rec + kOriginalSize)};
+    }
+    ADD_FAILURE() << name << " not in the directory";
+    return {};
+}
+
+// Flips one byte of the member's data such that it still decodes to its
+// stored size but to other bytes: only the integrity tag can tell. In
+// incompressible data almost every byte is a literal, whose change keeps the
+// size; the first such byte from the middle is taken.
+void DamageKeepingTheSize(const fs::path& archive, const std::string& name) {
+    std::string volume = Slurp(archive);
+    const MemberData member = FindMember(volume, name);
+    ASSERT_GT(member.Size, 0u);
+    const auto decode = [&] {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(volume.data() + member.Offset);
+        return qarv::DecodeBuffer({data, member.Size});
+    };
+    const auto original = decode();
+    for (std::size_t at = member.Offset + member.Size / 2; at < member.Offset + member.Size; ++at) {
+        volume[at] = static_cast<char>(volume[at] ^ 0x5A);
+        const auto damaged = decode();
+        if (damaged.size() == member.OriginalSize && damaged != original) {
+            std::ofstream(archive, std::ios::binary | std::ios::trunc) << volume;
+            return;
+        }
+        volume[at] = static_cast<char>(volume[at] ^ 0x5A);
+    }
+    FAIL() << "no literal byte in " << name;
+}
+
 class Tool : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,9 +123,14 @@ protected:
         fs::remove_all(Dir, ignored);
     }
 
-    RunResult Run(const std::vector<std::string>& args) {
+    // Runs qarv in Dir; `input`, when given, is its standard input.
+    RunResult Run(const std::vector<std::string>& args, const std::optional<std::string>& input = std::nullopt) {
         std::string command = "cd " + Quote(Dir.string()) + " && " + Quote(QARV_TOOL_PATH);
         for (const auto& arg : args) command.append(" ").append(Quote(arg));
+        if (input) {
+            Spill(Dir / ".in", *input);
+            command.append(" <").append(Quote((Dir / ".in").string()));
+        }
         command.append(" >").append(Quote((Dir / ".out").string()));
         command.append(" 2>").append(Quote((Dir / ".err").string()));
         const int status = std::system(command.c_str());
@@ -73,12 +139,18 @@ protected:
         result.ExitCode = (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;
         result.Out = Slurp(Dir / ".out");
         result.Err = Slurp(Dir / ".err");
-        fs::remove(Dir / ".out");
-        fs::remove(Dir / ".err");
+        for (const char* scratch : {".in", ".out", ".err"}) fs::remove(Dir / scratch);
         return result;
     }
 
-    // A medium's tree: nested folders, empty files, a file of several MiB, names with spaces.
+    json ListJson(const std::string& archive) {
+        const RunResult list = Run({"list", archive, "--json"});
+        EXPECT_EQ(list.ExitCode, 0) << list.Err;
+        return json::parse(list.Out);
+    }
+
+    // A medium's tree: nested folders, empty files, a file of several MiB,
+    // names with spaces and letters beyond ASCII.
     void MakeTree() {
         Files = {
             {"tree/readme.txt", "read me\r\n"},
@@ -87,9 +159,10 @@ protected:
             {"tree/big data/nested/deeper/notes one.txt", RandomText(10000, 2)},
             {"tree/big data/nested/zero", ""},
             {"tree/b/c.txt", "c"},
+            {"tree/Grüße/naïve café.txt", RandomText(3000, 3)},
         };
         for (const auto& [path, data] : Files) Spill(Dir / path, data);
-        Spill(Dir / "install.exe", "MZ installer");
+        Spill(Dir / "install.exe", VersionedProgram());
     }
 
     std::vector<std::string> Listing(const fs::path& dir) {
@@ -103,40 +176,158 @@ protected:
     std::vector<std::pair<std::string, std::string>> Files;
 };
 
-TEST_F(Tool, CreateListExtractRoundTrip) {
+TEST_F(Tool, CreateListTestExtractRoundTrip) {
     MakeTree();
     fs::create_directories(Dir / "media");
-    const RunResult create = Run({"create", "-o", "media/setup.1", "--volume-size", "1M", "--installer", "install.exe",
-                                  "--file-version", "3.1.4", "tree"});
+    const RunResult create = Run({"create", "-o", "media/setup.1", "--volume-size", "1M", "--installer", "install.exe", "tree"});
     ASSERT_EQ(create.ExitCode, 0) << create.Err;
+    EXPECT_EQ(create.Err, "");  // no progress bar when standard error is no terminal
     // About 5.6 MiB of compressed data in volumes of 1 MiB.
     EXPECT_EQ(Listing(Dir / "media"), (std::vector<std::string>{"setup.1", "setup.2", "setup.3", "setup.4", "setup.5", "setup.6"}));
     for (int v = 1; v <= 5; ++v) EXPECT_EQ(fs::file_size(Dir / "media" / ("setup." + std::to_string(v))), 1u << 20);
 
-    const RunResult list = Run({"list", "media/setup.1"});
-    ASSERT_EQ(list.ExitCode, 0) << list.Err;
-    // The installer first, then the tree in name order with '\' between parts.
-    const std::vector<std::string> stored = {"install.exe", "b\\c.txt", "big data\\large file.bin",
-                                             "big data\\nested\\deeper\\notes one.txt", "big data\\nested\\zero",
-                                             "empty.dat", "readme.txt"};
-    std::size_t at = 0;
-    for (const auto& name : stored) {
-        const std::size_t found = list.Out.find("\n" + name + " ", at);
-        EXPECT_NE(found, std::string::npos) << name << " in order in\n" << list.Out;
-        if (found != std::string::npos) at = found;
+    // The installer first, then the tree in byte order of the names with '\' between parts.
+    const std::vector<std::string> stored = {"install.exe", "Grüße\\naïve café.txt", "b\\c.txt",
+                                             "big data\\large file.bin", "big data\\nested\\deeper\\notes one.txt",
+                                             "big data\\nested\\zero", "empty.dat", "readme.txt"};
+    const json listing = ListJson("media/setup.4");
+    ASSERT_EQ(listing["Members"].size(), stored.size()) << listing.dump(1);
+    std::int64_t totalOriginal = 0, totalCompressed = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const json& m = listing["Members"][i];
+        EXPECT_EQ(m["FileName"], stored[i]);
+        EXPECT_TRUE(m["IntegrityTag"].get<bool>()) << stored[i];
+        // Only the installer has a version resource.
+        EXPECT_EQ(m["FileVersion"], i == 0 ? "1.2.3.4" : "") << stored[i];
+        totalOriginal += m["OriginalSize"].get<std::int64_t>();
+        totalCompressed += m["CompressedSize"].get<std::int64_t>();
     }
-    EXPECT_NE(list.Out.find("3.1.4"), std::string::npos);
-    EXPECT_NE(list.Out.find(" 1-1\n"), std::string::npos);
-    EXPECT_NE(list.Out.find("\n7 files"), std::string::npos) << list.Out;
+    const json& large = listing["Members"][3];
+    EXPECT_EQ(large["OriginalSize"], 5 << 20);
+    EXPECT_EQ(large["FirstVolume"], 1);
+    EXPECT_EQ(large["LastVolume"], 6);
+    EXPECT_EQ(listing["Volumes"], 6);
+    EXPECT_EQ(listing["FileCount"], stored.size());
+    EXPECT_EQ(listing["TotalOriginal"], totalOriginal);
+    EXPECT_EQ(listing["TotalCompressed"], totalCompressed);
+    EXPECT_EQ(listing["TotalRatio"], (totalCompressed * 100 + totalOriginal / 2) / totalOriginal);
+
+    const RunResult table = Run({"list", "media/setup.1"});
+    ASSERT_EQ(table.ExitCode, 0) << table.Err;
+    EXPECT_NE(table.Out.find("\nbig data\\large file.bin "), std::string::npos) << table.Out;
+    EXPECT_NE(table.Out.find("1.2.3.4"), std::string::npos);
+    EXPECT_NE(table.Out.find(" 1-6 "), std::string::npos);
+    EXPECT_NE(table.Out.find("\n8 files "), std::string::npos) << table.Out;
+
+    const RunResult test = Run({"test", "media/setup.1"});
+    EXPECT_EQ(test.ExitCode, 0) << test.Err;
+    EXPECT_EQ(test.Err, "");
+    EXPECT_NE(test.Out.find("Tested 8 members (8 with integrity tags): all OK\n"), std::string::npos) << test.Out;
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"install.exe", "media", "tree"}));  // a test writes nothing
 
     const RunResult extract = Run({"extract", "media/setup.3", "-d", "out dir"});
     ASSERT_EQ(extract.ExitCode, 0) << extract.Err;
+    EXPECT_EQ(extract.Err, "");
     // Extraction is flat: every member lands under its last name part.
     EXPECT_EQ(Listing(Dir / "out dir"), (std::vector<std::string>{"c.txt", "empty.dat", "install.exe", "large file.bin",
-                                                                 "notes one.txt", "readme.txt", "zero"}));
+                                                                 "naïve café.txt", "notes one.txt", "readme.txt", "zero"}));
     for (const auto& [path, data] : Files)
         EXPECT_EQ(Slurp(Dir / "out dir" / fs::path(path).filename()), data) << path;
-    EXPECT_EQ(Slurp(Dir / "out dir" / "install.exe"), "MZ installer");
+    EXPECT_EQ(Slurp(Dir / "out dir" / "install.exe"), VersionedProgram());
+}
+
+TEST_F(Tool, StoredVersionsComeFromTheResourceOrTheOptions) {
+    Spill(Dir / "app.exe", VersionedProgram());
+    Spill(Dir / "data.txt", "no version resource");
+    struct Case {
+        std::vector<std::string> Options;
+        std::string App, Data;
+    };
+    const std::vector<Case> cases = {
+        {{}, "1.2.3.4", ""},
+        {{"--file-version", "3.1.4"}, "3.1.4", "3.1.4"},
+        {{"--no-file-version"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"create", "-q", "-o", "a.1", "app.exe", "data.txt"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const RunResult create = Run(args);
+        ASSERT_EQ(create.ExitCode, 0) << create.Err;
+        EXPECT_EQ(create.Out, "");  // --quiet
+        const json listing = ListJson("a.1");
+        EXPECT_EQ(listing["Members"][0]["FileVersion"], c.App) << testing::PrintToString(c.Options);
+        EXPECT_EQ(listing["Members"][1]["FileVersion"], c.Data) << testing::PrintToString(c.Options);
+    }
+}
+
+TEST_F(Tool, DamagedMembersFailTestAndExtractOnlyWhenTagged) {
+    Spill(Dir / "m" / "a.txt", RandomText(20000, 4));
+    Spill(Dir / "m" / "noise one.bin", RandomBytes(64 << 10, 5));
+    Spill(Dir / "m" / "noise two.bin", RandomBytes(64 << 10, 6));
+    Spill(Dir / "m" / "z.txt", "last");
+    const std::string integrity = "The decompressed file does not match the checksum stored in the archive. The file is ";
+
+    ASSERT_EQ(Run({"create", "-o", "tagged.1", "m"}).ExitCode, 0);
+    DamageKeepingTheSize(Dir / "tagged.1", "noise one.bin");
+    DamageKeepingTheSize(Dir / "tagged.1", "noise two.bin");
+    RunResult r = Run({"test", "tagged.1"});
+    EXPECT_EQ(r.ExitCode, 1);
+    // Each damaged member is named; the others still pass.
+    EXPECT_EQ(r.Err, "qarv: noise one.bin: " + integrity + "noise one.bin\n" +
+                     "qarv: noise two.bin: " + integrity + "noise two.bin\n");
+    EXPECT_EQ(r.Out, "  OK      a.txt\n  FAILED  noise one.bin\n  FAILED  noise two.bin\n  OK      z.txt\n"
+                     "Tested 4 members (4 with integrity tags): 2 OK, 2 failed\n");
+    r = Run({"test", "-q", "tagged.1"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out, "");
+
+    r = Run({"extract", "tagged.1", "-d", "out"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "qarv: " + integrity + "noise one.bin\n");
+    r = Run({"extract", "tagged.1", "-d", "unchecked", "--no-check"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(Slurp(Dir / "unchecked" / "noise one.bin"), Slurp(Dir / "m" / "noise one.bin"));
+
+    // Without tags the same damage goes unnoticed: the sizes still match.
+    ASSERT_EQ(Run({"create", "-o", "plain.1", "--no-checksums", "m"}).ExitCode, 0);
+    DamageKeepingTheSize(Dir / "plain.1", "noise one.bin");
+    r = Run({"test", "plain.1"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Tested 4 members (0 with integrity tags): all OK\n"), std::string::npos) << r.Out;
+    EXPECT_FALSE(ListJson("plain.1")["Members"][1]["IntegrityTag"].get<bool>());
+}
+
+TEST_F(Tool, MissingVolumeIsAskedForWithPromptDisk) {
+    MakeTree();
+    fs::create_directories(Dir / "media");
+    ASSERT_EQ(Run({"create", "-o", "media/setup.1", "--volume-size", "1M", "tree"}).ExitCode, 0);
+    fs::create_directories(Dir / "second disk");
+    fs::rename(Dir / "media" / "setup.3", Dir / "second disk" / "setup.3");
+    const std::string missing = "qarv: Could not open the correct disk file 3\n";
+
+    RunResult r = Run({"extract", "media/setup.1", "-d", "out"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, missing);
+
+    // The members that live in other volumes still pass.
+    r = Run({"test", "media/setup.1"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("qarv: big data\\large file.bin: Could not open the correct disk file 3\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("6 OK, 1 failed"), std::string::npos) << r.Out;
+
+    // An empty answer gives up.
+    r = Run({"extract", "media/setup.1", "-d", "out", "--prompt-disk"}, "\n");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("Volume 3 (setup.3) is not in media"), std::string::npos) << r.Err;
+    EXPECT_TRUE(r.Err.ends_with(missing)) << r.Err;
+
+    // A wrong folder is asked about again, then the right one; the next
+    // volume is looked for where the last one was found, as after a disk swap.
+    r = Run({"extract", "media/setup.1", "-d", "out", "--prompt-disk"}, "nowhere\nsecond disk\nmedia\n");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Err.find("Volume 3 (setup.3) is not in nowhere"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Volume 4 (setup.4) is not in second disk"), std::string::npos) << r.Err;
+    for (const auto& [path, data] : Files) EXPECT_EQ(Slurp(Dir / "out" / fs::path(path).filename()), data) << path;
 }
 
 TEST_F(Tool, ExtractChosenNamesAndOverwritePolicy) {
@@ -147,6 +338,7 @@ TEST_F(Tool, ExtractChosenNamesAndOverwritePolicy) {
 
     RunResult r = Run({"extract", "a.1", "-d", "x", "--overwrite", "never", "README.TXT", "c.txt"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "  readme.txt  (kept the existing file)\n  c.txt\n");
     EXPECT_EQ(Slurp(Dir / "x" / "readme.txt"), "changed");
     EXPECT_EQ(Slurp(Dir / "x" / "c.txt"), "c");
 
@@ -164,18 +356,36 @@ TEST_F(Tool, UsageErrorsExit2) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"create", "tree"},                                        // no -o
+        {"create", "-o", "a.1"},                                   // nothing to store
         {"create", "-o", "a.1", "--volume-size", "12Q", "tree"},   // no such size
         {"create", "-o", "a.1", "--volume-size", "0", "tree"},
         {"create", "-o", "a.1", "--volume-size", "999999999999G", "tree"},
+        {"create", "-o", "a.1", "--file-version", "1.0", "--no-file-version", "tree"},
+        {"create", "-o", "a.1", "--checksum", "tree"},
         {"extract", "a.1", "--overwrite", "sometimes"},
+        {"extract"},
         {"list"},
+        {"list", "a.1", "--xml"},
+        {"test"},
+        {"test", "a.1", "b.1"},
         {"frobnicate"},
     };
     for (const auto& args : cases) {
         const RunResult r = Run(args);
-        EXPECT_EQ(r.ExitCode, 2) << (args.empty() ? "" : args[0]) << " " << r.Err;
+        EXPECT_EQ(r.ExitCode, 2) << testing::PrintToString(args) << " " << r.Err;
     }
     EXPECT_FALSE(fs::exists(Dir / "a.1"));
+}
+
+TEST_F(Tool, HelpAndVersion) {
+    for (const std::string command : {"create", "list", "test", "extract", "verinfo", "encode", "decode"}) {
+        const RunResult r = Run({command, "--help"});
+        EXPECT_EQ(r.ExitCode, 0) << command;
+        EXPECT_NE(r.Out.find("qarv " + command), std::string::npos) << r.Out;
+    }
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_TRUE(version.Out.starts_with("qarv ")) << version.Out;
 }
 
 TEST_F(Tool, FailuresExit1AndLeaveNothingBehind) {
@@ -198,11 +408,23 @@ TEST_F(Tool, FailuresExit1AndLeaveNothingBehind) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("at most 103 fit"), std::string::npos) << r.Err;
 
-    r = Run({"list", "nothing.1"});
+    // A reader cuts a name at ';': such a member could never be extracted.
+    Spill(Dir / "semi" / "a;b.txt", "x");
+    r = Run({"create", "-o", "a.1", "semi"});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("Could not open the compressed file"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err, "qarv: cannot store a;b.txt: a member name cannot hold ';'\n");
 
-    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"install.exe", "long", "tree"}));
+    r = Run({"create", "-o", "a.1", "--file-version", std::string(23, '9'), "tree"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("at most 22 fit"), std::string::npos) << r.Err;
+
+    for (const char* command : {"list", "test", "extract"}) {
+        r = Run({command, "nothing.1"});
+        EXPECT_EQ(r.ExitCode, 1) << command;
+        EXPECT_NE(r.Err.find("Could not open the compressed file"), std::string::npos) << r.Err;
+    }
+
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"install.exe", "long", "semi", "tree"}));
 }
 
 TEST_F(Tool, WarnsWhenMembersShareAFileName) {
@@ -218,8 +440,27 @@ TEST_F(Tool, EarlierVolumesInTheTreeAreLeftOut) {
     ASSERT_EQ(Run({"create", "-o", "m/setup.1", "m"}).ExitCode, 0);
     const RunResult again = Run({"create", "-o", "m/setup.1", "m"});
     ASSERT_EQ(again.ExitCode, 0) << again.Err;
-    const RunResult list = Run({"list", "m/setup.1"});
-    EXPECT_NE(list.Out.find("\n1 file "), std::string::npos) << list.Out;
+    EXPECT_EQ(ListJson("m/setup.1")["FileCount"], 1);
+}
+
+// On a terminal the commands draw a progress bar on standard error; `script`
+// gives them one.
+TEST_F(Tool, ProgressBarOnATerminal) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+    Spill(Dir / "m" / "data.bin", RandomBytes(1 << 20, 7));
+    const auto onTerminal = [&](const std::string& args) {
+        const std::string command = "cd " + Quote(Dir.string()) + " && script -qec " +
+                                    Quote(Quote(QARV_TOOL_PATH) + " " + args) + " /dev/null >.tty </dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << args;
+        const std::string shown = Slurp(Dir / ".tty");
+        fs::remove(Dir / ".tty");
+        return shown;
+    };
+    for (const std::string args : {"create -o a.1 m", "test a.1", "extract a.1 -d out"}) {
+        const std::string shown = onTerminal(args);
+        EXPECT_NE(shown.find("] 100%  "), std::string::npos) << args << ": " << shown;
+    }
+    EXPECT_EQ(onTerminal("test -q a.1"), "");
 }
 
 }  // namespace

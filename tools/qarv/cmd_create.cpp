@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "archive/QarvArchiveWriter.hpp"
+#include "archive/version_rules.hpp"
+#include "archive_text.hpp"
 #include "commands.hpp"
+#include "progress.hpp"
 #include "util/paths.hpp"
 #include "util/strings.hpp"
 
@@ -21,17 +24,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where each member's stored version comes from.
+enum class VersionSource { Resource, Given, None };
+
 struct CreateOptions {
     std::string Output;
     std::string VolumeSize;
     std::string Installer;
-    std::string FileVersion;
+    VersionSource Versions = VersionSource::Resource;
+    std::string FileVersion;  // for VersionSource::Given
+    bool NoFileVersion = false;
+    bool Checksums = false;  // given for clarity only: checksums are the default
+    bool NoChecksums = false;
+    bool Quiet = false;
     std::vector<std::string> Paths;
 };
 
 struct Candidate {
     fs::path Source;
     std::string StoredName;
+    std::int64_t Size = 0;
 };
 
 // Plain bytes, or a number with K, M or G (binary multiples): 1440K, 650M.
@@ -113,10 +125,34 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
             fmt::print(stderr, "qarv: skipping {}: a volume of the archive being written\n", candidate.Source.string());
             continue;
         }
+        // A reader looks a member up by the text before the first ';' of the
+        // name asked for, so a member whose own name holds one is never found:
+        // the loader would stop on it.
+        if (candidate.StoredName.find(';') != std::string::npos)
+            throw ToolError(fmt::format("cannot store {}: a member name cannot hold ';'", candidate.StoredName));
+        candidate.Size = static_cast<std::int64_t>(fs::file_size(candidate.Source));
         seen.push_back(canonical);
         members.push_back(std::move(candidate));
     }
     return members;
+}
+
+// The version text stored with a member: the file's own fixed file version
+// (what the version overwrite rules compare it with on the target), the
+// text given for all, or none.
+std::string MemberVersion(const CreateOptions& options, const Candidate& member) {
+    switch (options.Versions) {
+        case VersionSource::Given: return options.FileVersion;
+        case VersionSource::None: return {};
+        case VersionSource::Resource: break;
+    }
+    std::string version = ExistingFileVersion(member.Source.string());
+    if (version.size() > TFileHeaderRec::kFileVersionRoom) {
+        fmt::print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
+                   member.StoredName, version, TFileHeaderRec::kFileVersionRoom);
+        version.clear();
+    }
+    return version;
 }
 
 // Extraction keeps only the last part of each name, letter case aside:
@@ -134,18 +170,39 @@ void WarnAboutSharedTargets(const std::vector<Candidate>& members) {
 void RunCreate(const CreateOptions& options) {
     QarvArchiveWriter writer;
     if (!options.VolumeSize.empty()) writer.SetVolumeSize(ParseVolumeSize(options.VolumeSize));
+    writer.SetChecksums(!options.NoChecksums);
     const fs::path volume1(ChangeFileExt(options.Output, ".1"));
     const std::vector<Candidate> members = CollectMembers(options, volume1);
     if (members.empty()) throw ToolError("nothing to archive");
     WarnAboutSharedTargets(members);
-    for (const Candidate& member : members) writer.AddFile(member.Source.string(), member.StoredName, options.FileVersion);
+    std::int64_t totalBytes = 0;
+    for (const Candidate& member : members) {
+        writer.AddFile(member.Source.string(), member.StoredName, MemberVersion(options, member));
+        totalBytes += member.Size;
+    }
 
-    writer.OnMemberWritten = [](const TFileHeaderRec& rec) {
-        fmt::print("  {}  {} -> {}\n", rec.FileName(), rec.OriginalSize(), rec.CompressedSize());
+    // The writer reports each member once it is in the archive: the bar
+    // moves by the original bytes done and names the member now being packed.
+    ProgressBar bar(!options.Quiet);
+    std::size_t written = 0;
+    std::int64_t bytesDone = 0;
+    const auto showProgress = [&] {
+        const std::string& next = members[std::min(written, members.size() - 1)].StoredName;
+        bar.Update(bytesDone, totalBytes, fmt::format("{}/{} {}", std::min(written + 1, members.size()), members.size(), next));
     };
+    writer.OnMemberWritten = [&](const TFileHeaderRec& rec) {
+        ++written;
+        bytesDone += rec.OriginalSize();
+        if (!options.Quiet)
+            bar.Print(stdout, fmt::format("  {}  {} -> {}\n", rec.FileName(), rec.OriginalSize(), rec.CompressedSize()));
+        showProgress();
+    };
+    showProgress();
     const TArchiveWriteResult result = writer.Write(options.Output);
-    fmt::print("{} members in {} volume{}: {}", result.Records.size(), result.VolumePaths.size(),
-               result.VolumePaths.size() == 1 ? "" : "s", result.VolumePaths.front());
+    bar.Clear();
+    if (options.Quiet) return;
+    fmt::print("{} in {}: {}", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
+               CountOf(static_cast<std::int64_t>(result.VolumePaths.size()), "volume", "volumes"), result.VolumePaths.front());
     if (result.VolumePaths.size() > 1) fmt::print(" .. {}", result.VolumePaths.back());
     fmt::print("\n");
 }
@@ -155,13 +212,36 @@ void RunCreate(const CreateOptions& options) {
 void RegisterCreateCommand(CLI::App& app) {
     auto options = std::make_shared<CreateOptions>();
     auto* cmd = app.add_subcommand("create", "Create an archive (name.1, name.2, ...) from files and folders");
-    cmd->add_option("-o,--output", options->Output, "volume 1 of the archive, e.g. setup.1")->required();
-    cmd->add_option("--volume-size", options->VolumeSize, "largest size of a volume: bytes, or with K, M, G (1440K, 650M)");
-    cmd->add_option("--installer", options->Installer, "the file stored first, which the loader starts");
-    cmd->add_option("--file-version", options->FileVersion, "version text stored with every member");
+    cmd->add_option("-o,--output", options->Output, "volume 1 of the archive, e.g. setup.1")
+        ->required()
+        ->type_name("FILE");
+    cmd->add_option("--volume-size", options->VolumeSize,
+                    "largest size of a volume: bytes, or with K, M, G (1440K, 650M); default: one volume")
+        ->type_name("SIZE");
+    cmd->add_option("--installer", options->Installer, "the file stored first, which the loader starts")
+        ->type_name("FILE");
+    auto* fileVersion = cmd->add_option("--file-version", options->FileVersion,
+                                        "version text stored with every member (at most 22 characters)");
+    auto* noFileVersion = cmd->add_flag("--no-file-version", options->NoFileVersion, "store no version with any member");
+    fileVersion->excludes(noFileVersion);
+    auto* checksums = cmd->add_flag("--checksums", options->Checksums,
+                                    "store a CRC-32 with each member, checked by test and extract (the default)");
+    auto* noChecksums = cmd->add_flag("--no-checksums", options->NoChecksums, "store no CRC-32");
+    checksums->excludes(noChecksums);
+    cmd->add_flag("-q,--quiet", options->Quiet, "print nothing but warnings and errors");
     cmd->add_option("PATH", options->Paths,
                     "files (stored under their name) and folders (their files, stored relative to the folder)");
-    cmd->callback([options] { RunCreate(*options); });
+    cmd->footer(
+        "By default each member stores the fixed file version of its version resource (none when it has none):\n"
+        "the version the extract --overwrite version rules compare with an existing file's.\n\n"
+        "Example: qarv create -o media/setup.1 --volume-size 1440K --installer build/install.exe payload/");
+    cmd->callback([options, fileVersion] {
+        if (fileVersion->count() > 0) options->Versions = VersionSource::Given;
+        else if (options->NoFileVersion) options->Versions = VersionSource::None;
+        if (options->Paths.empty() && options->Installer.empty())
+            throw CLI::ValidationError("PATH", "give the files or folders to archive (or at least --installer)");
+        RunCreate(*options);
+    });
 }
 
 }  // namespace qarv::tool

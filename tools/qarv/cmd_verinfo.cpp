@@ -75,7 +75,7 @@ void Run(const Options& options) {
 
 void RegisterVersionCommands(CLI::App& app) {
     auto options = std::make_shared<Options>();
-    CLI::App* cmd = app.add_subcommand("verinfo", "print a file's version information");
+    CLI::App* cmd = app.add_subcommand("verinfo", "Print a file's version information");
     cmd->add_option("FILE", options->file, "the file to read")->required();
     cmd->add_option("--language", options->language,
                     "string table language: a name such as usenglish, german, or four hex digits such as 0409")

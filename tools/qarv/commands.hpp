@@ -14,10 +14,17 @@ struct ToolError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The command has already reported its failures (test, one per failing
+// member) and only the exit status is left to set.
+struct FailuresReported : std::runtime_error {
+    FailuresReported() : std::runtime_error("failures reported") {}
+};
+
 void RegisterCodecCommands(CLI::App& app);
 void RegisterCreateCommand(CLI::App& app);
-// list and extract
-void RegisterReadCommands(CLI::App& app);
+void RegisterListCommand(CLI::App& app);
+void RegisterTestCommand(CLI::App& app);
+void RegisterExtractCommand(CLI::App& app);
 void RegisterVersionCommands(CLI::App& app);
 
 }  // namespace qarv::tool

@@ -18,10 +18,13 @@ int main(int argc, char** argv) {
     CLI::App app{"qarv: create, list, test and extract setup archives", "qarv"};
     app.set_version_flag("--version", std::string("qarv ") + QARV_VERSION);
     app.require_subcommand(1);
-    qarv::tool::RegisterCodecCommands(app);
+    app.footer("Run qarv COMMAND --help for the options of one command.");
     qarv::tool::RegisterCreateCommand(app);
-    qarv::tool::RegisterReadCommands(app);
+    qarv::tool::RegisterListCommand(app);
+    qarv::tool::RegisterTestCommand(app);
+    qarv::tool::RegisterExtractCommand(app);
     qarv::tool::RegisterVersionCommands(app);
+    qarv::tool::RegisterCodecCommands(app);
 
     try {
         app.parse(argc, argv);
@@ -34,6 +37,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return kExitUsage;
+    } catch (const qarv::tool::FailuresReported&) {
+        std::fflush(stdout);
+        return kExitFailure;
     } catch (const std::exception& e) {
         std::fflush(stdout);
         fmt::print(stderr, "qarv: {}\n", e.what());

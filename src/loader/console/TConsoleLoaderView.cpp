@@ -70,7 +70,7 @@ int RunConsoleLoader() {
     StartApplication(application);
     {
         TSystemLoaderPlatform platform;
-        TConsoleLoaderView view(application, stdout, platform::StandardOutputIsTerminal());
+        TConsoleLoaderView view(application, stdout, platform::IsTerminal(stdout));
         TForm1 form(view, platform, application);
         // The terminal is shown as soon as the program starts: that is the
         // activation. After a failure there is no window to keep open.

@@ -1,0 +1,107 @@
+// qarv test: decodes every member as an extraction would, writing nothing,
+// and checks its size and, when it carries one, its integrity tag.
+#include <CLI/CLI.hpp>
+#include <fmt/core.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/EQK.hpp"
+#include "archive/cmp_TQarvCompress.hpp"
+#include "archive_text.hpp"
+#include "commands.hpp"
+#include "progress.hpp"
+
+namespace qarv::tool {
+namespace {
+
+struct TestOptions {
+    std::string Archive;
+    bool Quiet = false;
+};
+
+struct Outcome {
+    int Passed = 0;
+    int Failed = 0;
+    int Unreachable = 0;
+};
+
+void RunTest(const TestOptions& options) {
+    TQarvCompress compress;
+    compress.SetCompressedFile(options.Archive);
+    const std::int32_t count = compress.GetFileCount();
+    std::vector<TlzhFileStats> members;
+    std::int64_t totalCompressed = 0;
+    int tagged = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        members.push_back(compress.GetFileStats(i));
+        totalCompressed += members.back().CompressedSize;
+        tagged += members.back().Header.HasIntegrityTag() ? 1 : 0;
+    }
+
+    compress.TestOnly = true;
+    compress.CheckIntegrity = true;
+    ProgressBar bar(!options.Quiet);
+    std::int64_t doneBefore = 0;
+    std::string label;
+    compress.OnStatus = [&](TQarvCompress&, const TlzhFileStats& s) {
+        bar.Update(doneBefore + s.FileBytesDone, totalCompressed, label);
+    };
+
+    // One member per Extract: a failure ends only that member's run, so
+    // every damaged member is named, not just the first.
+    Outcome outcome;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TlzhFileStats& member = members[static_cast<std::size_t>(i)];
+        label = fmt::format("{}/{} {}", i + 1, count, member.FileName);
+        bar.Update(doneBefore, totalCompressed, label);
+        const std::int32_t found = compress.Headers().IndexOfFile(member.FileName);
+        if (found >= 0 && found != i) {
+            // An extraction by this name gets the earlier member; this one is never extracted.
+            ++outcome.Unreachable;
+            bar.Print(stderr, fmt::format("qarv: warning: {}: an earlier member has the same name; this one "
+                                          "is never extracted\n", member.FileName));
+        } else {
+            try {
+                compress.SetFilesToProcess({member.FileName});
+                compress.Extract();
+                ++outcome.Passed;
+                if (!options.Quiet) bar.Print(stdout, fmt::format("  OK      {}\n", member.FileName));
+            } catch (const Exception& error) {
+                ++outcome.Failed;
+                if (!options.Quiet) bar.Print(stdout, fmt::format("  FAILED  {}\n", member.FileName));
+                bar.Print(stderr, fmt::format("qarv: {}: {}\n", member.FileName, error.what()));
+            }
+        }
+        doneBefore += member.CompressedSize;
+    }
+    bar.Clear();
+
+    if (!options.Quiet) {
+        std::string summary = fmt::format("Tested {} ({} with integrity tags): ",
+                                          CountOf(count, "member", "members"), tagged);
+        if (outcome.Failed == 0) summary += "all OK";
+        else summary += fmt::format("{} OK, {} failed", outcome.Passed, outcome.Failed);
+        if (outcome.Unreachable > 0) summary += fmt::format(", {} never extracted", outcome.Unreachable);
+        fmt::print("{}\n", summary);
+    }
+    if (outcome.Failed > 0) throw FailuresReported();
+}
+
+}  // namespace
+
+void RegisterTestCommand(CLI::App& app) {
+    auto options = std::make_shared<TestOptions>();
+    auto* cmd = app.add_subcommand("test", "Check that every member of an archive extracts intact, writing nothing");
+    cmd->add_option("ARCHIVE", options->Archive, "the archive (any volume's name)")->required();
+    cmd->add_flag("-q,--quiet", options->Quiet, "print only the failures");
+    cmd->footer(
+        "Each member is decoded from its volumes as an extraction would decode it. A member fails when its\n"
+        "data cannot be read, it decodes to another size than its record states, or its bytes differ from\n"
+        "its integrity tag (list shows CRC for tagged members). Each failing member is named on standard\n"
+        "error; the exit status is 1 when any failed.");
+    cmd->callback([options] { RunTest(*options); });
+}
+
+}  // namespace qarv::tool

@@ -1,0 +1,82 @@
+#include "progress.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "platform/terminal.hpp"
+
+namespace qarv::tool {
+namespace {
+
+constexpr int kBarCells = 30;
+// Narrower than this the bar is left out: it would only wrap.
+constexpr int kNarrowestLine = kBarCells + 10;
+
+// Cuts UTF-8 text to at most `columns` characters, never inside one.
+std::string_view FitColumns(std::string_view text, int columns) {
+    int seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80) continue;  // continuation byte
+        if (seen == columns) return text.substr(0, i);
+        ++seen;
+    }
+    return text;
+}
+
+int Columns(std::string_view text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+}  // namespace
+
+ProgressBar::ProgressBar(bool wanted) : FEnabled(wanted && platform::IsTerminal(stderr)) {
+    if (FEnabled) FWidth = platform::TerminalWidth(stderr);
+    if (FWidth < kNarrowestLine) FEnabled = false;
+}
+
+ProgressBar::~ProgressBar() { Clear(); }
+
+void ProgressBar::Update(std::int64_t done, std::int64_t total, std::string_view label) {
+    if (!FEnabled) return;
+    const int percent = total > 0 ? static_cast<int>(std::clamp<std::int64_t>(done, 0, total) * 100 / total) : 100;
+    // Redrawn only when something visible changed: a terminal is slow.
+    if (FShown && percent == FPercent && label == FLabel) return;
+    FPercent = percent;
+    FLabel.assign(label);
+    Draw();
+}
+
+void ProgressBar::Draw() {
+    const int filled = FPercent * kBarCells / 100;
+    std::string line = fmt::format("[{}{}] {:3}%  ", std::string(static_cast<std::size_t>(filled), '#'),
+                                   std::string(static_cast<std::size_t>(kBarCells - filled), '.'), FPercent);
+    // The last column stays empty: writing into it makes some terminals wrap.
+    const int room = FWidth - 1 - static_cast<int>(line.size());
+    line.append(FitColumns(FLabel, room));
+    // Blanks whatever a longer earlier label left behind.
+    line.append(static_cast<std::size_t>(std::max(0, FWidth - 1 - Columns(line))), ' ');
+    fmt::print(stderr, "\r{}", line);
+    std::fflush(stderr);
+    FShown = true;
+}
+
+void ProgressBar::Clear() {
+    if (!FShown) return;
+    fmt::print(stderr, "\r{}\r", std::string(static_cast<std::size_t>(FWidth - 1), ' '));
+    std::fflush(stderr);
+    FShown = false;
+}
+
+void ProgressBar::Print(std::FILE* stream, std::string_view text) {
+    const bool wasShown = FShown;
+    Clear();
+    fmt::print(stream, "{}", text);
+    std::fflush(stream);
+    if (wasShown) Draw();
+}
+
+}  // namespace qarv::tool

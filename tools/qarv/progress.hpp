@@ -1,0 +1,38 @@
+#pragma once
+// A one-line progress bar on standard error, drawn only when that is a
+// terminal: redirected output and scripts see no control characters. Lines
+// the commands print while it is shown go through Print, which takes the bar
+// away and draws it again below them, so the two never tear each other.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace qarv::tool {
+
+class ProgressBar {
+public:
+    // `wanted` false (--quiet) draws nothing even on a terminal.
+    explicit ProgressBar(bool wanted);
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    // `done` of `total` units (bytes), and what is being worked on.
+    void Update(std::int64_t done, std::int64_t total, std::string_view label);
+    // Writes `text` (a whole line, with its line end) to `stream` around the bar.
+    void Print(std::FILE* stream, std::string_view text);
+    // Takes the bar off the screen until the next Update (before a question).
+    void Clear();
+
+private:
+    void Draw();
+
+    bool FEnabled;
+    int FWidth = 0;
+    bool FShown = false;
+    int FPercent = -1;
+    std::string FLabel;
+};
+
+}  // namespace qarv::tool
