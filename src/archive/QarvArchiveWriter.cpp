@@ -64,6 +64,8 @@ void QarvArchiveWriter::CheckMemberSize(const std::string& name, std::int64_t si
 
 void QarvArchiveWriter::CheckNameAndVersion(const std::string& name, const std::string& version) {
     if (IsBlank(name)) throw EArchiveWriter("A member name cannot be blank");
+    // Lookups cut a requested name at its first ';', so such a member could never be found.
+    if (name.find(';') != std::string::npos) throw EArchiveWriter("The member name " + name + " contains a ';'");
     if (name.size() > TFileHeaderRec::kFileNameRoom)
         throw EArchiveWriter("The member name " + name + " is " + std::to_string(name.size()) +
                              " bytes long; at most " + std::to_string(TFileHeaderRec::kFileNameRoom) + " fit");

@@ -26,6 +26,7 @@ Bytes CompressingTo(std::size_t compressedBytes) { return Bytes(8 * compressedBy
 const RefusalCase kRefusals[] = {
     {"empty name", [](auto& w) { w.AddMemory("", {}, 0); }, "cannot be blank"},
     {"blank name", [](auto& w) { w.AddMemory(" \t\x01", {}, 0); }, "cannot be blank"},
+    {"semicolon in name", [](auto& w) { w.AddMemory("a;1.txt", {}, 0); }, "contains a ';'"},
     {"name over 103 bytes", [](auto& w) { w.AddMemory(std::string(104, 'n'), {}, 0); }, "104 bytes long; at most 103 fit"},
     {"version over 22 bytes", [](auto& w) { w.AddMemory("v", {}, 0, std::string(23, '1')); }, "23 bytes long; at most 22 fit"},
     {"volume of 2 GiB", [](auto& w) { w.SetVolumeSize(std::int64_t{1} << 31); }, "is too large: a volume holds at most 2147483647 bytes"},
