@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "archive/TVolumeSetWriter.hpp"
 #include "codec/QarvEncoder.hpp"
 #include "platform/file_mtime.hpp"
+#include "platform/file_state.hpp"
 #include "util/crc32.hpp"
 #include "util/dates.hpp"
 #include "util/paths.hpp"
@@ -88,6 +90,21 @@ void QarvArchiveWriter::AddMemory(std::string storedName, std::vector<std::uint8
     FMembers.push_back({std::move(storedName), std::move(version), {}, std::move(data), fileDate});
 }
 
+std::int64_t QarvArchiveWriter::TotalInputSize() const {
+    std::int64_t total = 0;
+    for (const Member& member : FMembers) {
+        if (member.SourcePath.empty()) {
+            total += static_cast<std::int64_t>(member.Data.size());
+            continue;
+        }
+        // A file that cannot be measured is reported when it is opened.
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(member.SourcePath, ec);
+        if (!ec) total += static_cast<std::int64_t>(size);
+    }
+    return total;
+}
+
 TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) const {
     const std::int64_t limit = FVolumeSize > 0 ? FVolumeSize : FLimits.MaxVolumeSize;
     const std::int64_t directorySize = DirectorySize(static_cast<std::int64_t>(FMembers.size()));
@@ -113,6 +130,8 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
         volumes.Write(data, size);
     });
 
+    const std::int64_t totalInput = OnProgress ? TotalInputSize() : 0;
+    std::int64_t inputDone = 0;
     TArchiveWriteResult result;
     result.Records.reserve(FMembers.size());
     for (const Member& member : FMembers) {
@@ -126,6 +145,8 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
             CheckMemberSize(member.Name, original, "size");
             if (FChecksums) crc = Crc32({data, size}, crc);
             encoder->Write({data, size});
+            inputDone += static_cast<std::int64_t>(size);
+            if (OnProgress) OnProgress(inputDone, totalInput);
         };
 
         TFileHeaderRec record;
@@ -135,6 +156,10 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
         } else {
             FilePtr file(std::fopen(member.SourcePath.c_str(), "rb"));
             if (!file) throw EArchiveWriter("Cannot open " + member.SourcePath + ": " + ErrnoText());
+            // What the file looked like when opened: the bytes read must be
+            // exactly those, or the member would be stored torn or short.
+            const std::optional<platform::TFileState> opened = platform::OpenFileState(file.get());
+            if (!opened) throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + ErrnoText());
             if (member.Date) {
                 record.SetFileDate(*member.Date);
             } else {
@@ -150,6 +175,10 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
                     break;
                 }
             }
+            const std::optional<platform::TFileState> read = platform::OpenFileState(file.get());
+            if (!read) throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + ErrnoText());
+            if (original != opened->Size || *read != *opened)
+                throw EArchiveWriter("The file " + member.SourcePath + " changed while it was read");
         }
         encoder->Finish();
 

@@ -10,7 +10,8 @@
 // depends only on the members (names, versions, dates, bytes) and the volume
 // size. Everything the format cannot hold is refused with EArchiveWriter,
 // names and versions when they are added, sizes as soon as they are known; a
-// failed Write leaves no volume behind and the previous archive, if any, as it was.
+// source file that changes while it is read is refused too. A failed Write
+// leaves no volume behind and the previous archive, if any, as it was.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -77,6 +78,9 @@ public:
 
     // Called once a member is written, with its record (NextHeader not yet set).
     std::function<void(const TFileHeaderRec&)> OnMemberWritten;
+    // Called as input is consumed, block by block: the original bytes done so
+    // far out of the total of all members (file sizes as found when Write began).
+    std::function<void(std::int64_t done, std::int64_t total)> OnProgress;
 
     // Writes the archive whose volume 1 is `archivePath` with its extension
     // replaced by ".1", the name under which the reader looks for it.
@@ -92,6 +96,7 @@ private:
     };
 
     void CheckMemberSize(const std::string& name, std::int64_t size, const char* what) const;
+    [[nodiscard]] std::int64_t TotalInputSize() const;
     static void CheckNameAndVersion(const std::string& name, const std::string& version);
 
     TArchiveLimits FLimits;

@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "archive/EArchiveWriter.hpp"
+#include "archive/TFileSetReplacement.hpp"
+#include "platform/durable_files.hpp"
+#include "platform/files.hpp"
+#include "platform/interrupt_cleanup.hpp"
 #include "platform/new_file.hpp"
 #include "util/paths.hpp"
 
@@ -14,6 +18,8 @@ namespace {
 // earlier run sit there, the next free suffix is taken instead, so nothing
 // that exists is ever opened, let alone removed.
 constexpr int kWorkNameAttempts = 100;
+// Volume numbers are bytes: no earlier archive has more volumes than this.
+constexpr int kMostVolumes = 255;
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -38,16 +44,21 @@ void TVolumeSetWriter::BeginVolume() {
     std::string extension = ".";
     extension.append(std::to_string(number));
     volume.Path = ChangeFileExt(FVolume1Path, extension);
-    for (int attempt = 0; attempt < kWorkNameAttempts && volume.File == nullptr; ++attempt) {
-        volume.WorkPath = volume.Path;
-        volume.WorkPath.append(".part");
-        if (attempt > 0) volume.WorkPath.append(std::to_string(attempt));
-        volume.File = CreateNewFile(volume.WorkPath);
-        if (volume.File == nullptr && errno != EEXIST)
-            throw EArchiveWriter("Cannot create the volume " + volume.Path + ": " + ErrnoText());
+    {
+        // An interrupt between creating the file and registering it would leave it behind.
+        const platform::TInterruptGuard holdInterrupts;
+        for (int attempt = 0; attempt < kWorkNameAttempts && volume.File == nullptr; ++attempt) {
+            volume.WorkPath = volume.Path;
+            volume.WorkPath.append(".part");
+            if (attempt > 0) volume.WorkPath.append(std::to_string(attempt));
+            volume.File = CreateNewFile(volume.WorkPath);
+            if (volume.File == nullptr && errno != EEXIST)
+                throw EArchiveWriter("Cannot create the volume " + volume.Path + ": " + ErrnoText());
+        }
+        if (volume.File == nullptr)
+            throw EArchiveWriter("Cannot create the volume " + volume.Path + ": no free working file name beside it");
+        volume.CleanupSlot = platform::RegisterTemporaryFile(volume.WorkPath);
     }
-    if (volume.File == nullptr)
-        throw EArchiveWriter("Cannot create the volume " + volume.Path + ": no free working file name beside it");
     // Only volume 1 stays open behind the current one: its directory is written last.
     if (FVolumeCount > 1) CloseVolume(FVolumes.back());
     FVolumes.push_back(std::move(volume));
@@ -59,7 +70,9 @@ void TVolumeSetWriter::CloseVolume(Volume& volume) {
     if (volume.File == nullptr) return;
     std::FILE* file = volume.File;
     volume.File = nullptr;
-    const bool flushed = std::fflush(file) == 0;
+    // Forced to the device now, so that the commit never puts a volume in
+    // place whose bytes a power cut could still take.
+    const bool flushed = platform::SyncFile(file);
     const bool closed = std::fclose(file) == 0;
     if (!flushed || !closed) FailWrite(volume);
 }
@@ -91,11 +104,23 @@ void TVolumeSetWriter::PatchVolume1(std::int64_t offset, const std::uint8_t* dat
 
 std::vector<std::string> TVolumeSetWriter::Commit() {
     for (Volume& volume : FVolumes) CloseVolume(volume);
+    TFileSetReplacement replacement;
+    for (const Volume& volume : FVolumes) replacement.AddFile(volume.WorkPath, volume.Path);
+    // An earlier archive's volumes beyond the new last one would otherwise
+    // ship beside it as if they belonged to it.
+    for (int number = FVolumeCount + 1; number <= kMostVolumes; ++number) {
+        const std::string stale = ChangeFileExt(FVolume1Path, "." + std::to_string(number));
+        if (!platform::FileExists(stale)) break;
+        replacement.AddStale(stale);
+    }
+    replacement.Run();
+
     std::vector<std::string> paths;
+    const platform::TInterruptGuard holdInterrupts;
     for (Volume& volume : FVolumes) {
-        if (!RenameReplacing(volume.WorkPath, volume.Path))
-            throw EArchiveWriter("Cannot replace " + volume.Path + ": " + ErrnoText());
-        volume.WorkPath.clear();  // renamed: no longer ours to remove
+        platform::UnregisterTemporaryFile(volume.CleanupSlot);
+        volume.CleanupSlot = -1;
+        volume.WorkPath.clear();  // moved in: no longer ours to remove
         paths.push_back(volume.Path);
     }
     FCommitted = true;
@@ -103,10 +128,13 @@ std::vector<std::string> TVolumeSetWriter::Commit() {
 }
 
 void TVolumeSetWriter::Discard() noexcept {
+    const platform::TInterruptGuard holdInterrupts;
     for (Volume& volume : FVolumes) {
         if (volume.File != nullptr) std::fclose(volume.File);
         volume.File = nullptr;
-        if (!volume.WorkPath.empty()) std::remove(volume.WorkPath.c_str());
+        if (!volume.WorkPath.empty()) platform::RemoveFile(volume.WorkPath);
+        platform::UnregisterTemporaryFile(volume.CleanupSlot);
+        volume.CleanupSlot = -1;
     }
 }
 

@@ -2,10 +2,11 @@
 // The output side of the archive writer: one byte stream cut into numbered
 // volume files (name.1, name.2, ...) of at most a given size each.
 //
-// Each volume is written to a fresh file beside its target and only renamed
-// over the target by Commit, so a failure never leaves a half-written archive
-// and never harms a file that was already there; until Commit the destructor
-// removes every file this object created.
+// Each volume is written to a fresh file beside its target and only put in
+// place by Commit, which replaces the earlier archive's volumes (the stale
+// higher ones too) all or nothing, so a failure never leaves a half-written or
+// mixed archive and never harms a file that was already there; until Commit
+// the destructor, or an interrupt, removes every file this object created.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,7 +38,8 @@ public:
     [[nodiscard]] TVolumePosition End() const noexcept { return {FVolumeCount, FOffset}; }
     // Overwrites bytes of volume 1 that were already appended.
     void PatchVolume1(std::int64_t offset, const std::uint8_t* data, std::size_t size);
-    // Finishes every volume and moves each onto its target name. Returns the volume paths.
+    // Finishes every volume and puts the set in place of the earlier archive,
+    // removing that archive's volumes beyond the new last one. Returns the volume paths.
     std::vector<std::string> Commit();
 
 private:
@@ -45,6 +47,7 @@ private:
         std::string Path;      // final name
         std::string WorkPath;  // the fresh file written until Commit
         std::FILE* File = nullptr;
+        int CleanupSlot = -1;  // the work file's entry in the interrupt clean-up, -1 for none
     };
 
     void BeginVolume();

@@ -153,7 +153,8 @@ TEST_F(WriterCleanup, SuccessReplacesTheArchiveAndKeepsForeignFiles) {
     EXPECT_EQ(result.VolumePaths, std::vector<std::string>{PathOf("out.1")});
     EXPECT_EQ(test::ReadAll(PathOf("out.1.part")), test::Text("not ours"));
     EXPECT_EQ(test::ReadAll(PathOf("out.1")).size(), 169u + 0u + result.Records[0].CompressedSize());
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.bin", "out.1", "out.1.part", "out.2"}));
+    // The earlier out.2 belonged to the archive replaced: it goes with it.
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.bin", "out.1", "out.1.part"}));
 }
 
 TEST_F(WriterCleanup, MissingOutputFolderCreatesNothing) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/QarvArchiveWriter.hpp"
@@ -116,11 +117,11 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
 
     // The same file given twice (the installer inside a folder given too) goes in once, where first met.
     std::vector<Candidate> members;
-    std::vector<fs::path> seen;
+    std::unordered_set<std::string> seen;
     for (Candidate& candidate : found) {
         std::error_code ec;
-        const fs::path canonical = fs::weakly_canonical(candidate.Source, ec);
-        if (std::find(seen.begin(), seen.end(), canonical) != seen.end()) continue;
+        const std::string canonical = fs::weakly_canonical(candidate.Source, ec).string();
+        if (seen.contains(canonical)) continue;
         if (IsOutputVolume(candidate.Source, volume1)) {
             fmt::print(stderr, "qarv: skipping {}: a volume of the archive being written\n", candidate.Source.string());
             continue;
@@ -131,7 +132,7 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
         if (candidate.StoredName.find(';') != std::string::npos)
             throw ToolError(fmt::format("cannot store {}: a member name cannot hold ';'", candidate.StoredName));
         candidate.Size = static_cast<std::int64_t>(fs::file_size(candidate.Source));
-        seen.push_back(canonical);
+        seen.insert(canonical);
         members.push_back(std::move(candidate));
     }
     return members;
@@ -192,9 +193,13 @@ void RunCreate(const CreateOptions& options) {
     };
     writer.OnMemberWritten = [&](const TFileHeaderRec& rec) {
         ++written;
-        bytesDone += rec.OriginalSize();
         if (!options.Quiet)
             bar.Print(stdout, fmt::format("  {}  {} -> {}\n", rec.FileName(), rec.OriginalSize(), rec.CompressedSize()));
+        showProgress();
+    };
+    // Within a member the bar follows the writer block by block.
+    writer.OnProgress = [&](std::int64_t done, std::int64_t) {
+        bytesDone = done;
         showProgress();
     };
     showProgress();
