@@ -59,11 +59,11 @@ void TVolumeSetWriter::BeginVolume() {
             throw EArchiveWriter("Cannot create the volume " + volume.Path + ": no free working file name beside it");
         volume.CleanupSlot = platform::RegisterTemporaryFile(volume.WorkPath);
     }
-    // Only volume 1 stays open behind the current one: its directory is written last.
-    if (FVolumeCount > 1) CloseVolume(FVolumes.back());
-    FVolumes.push_back(std::move(volume));
+    FVolumes.push_back(std::move(volume));  // owned from here on, whatever fails next
     FVolumeCount = number;
     FOffset = 0;
+    // Only volume 1 stays open behind the current one: its directory is written last.
+    if (number > 2) CloseVolume(FVolumes[FVolumes.size() - 2]);
 }
 
 void TVolumeSetWriter::CloseVolume(Volume& volume) {
