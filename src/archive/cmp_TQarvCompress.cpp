@@ -34,7 +34,7 @@ void TQarvCompress::SetFilesToProcess(std::vector<std::string>& L) {
 void TQarvCompress::ReadHeaders() {
     std::unique_ptr<TFileStream> stream;
     try {
-        stream = std::make_unique<TFileStream>(FCompressedFile, TFileMode::OpenReadShared);
+        stream = std::make_unique<TFileStream>(FCompressedFile, TFileMode::OpenReadShared, ArchiveOffset);
     } catch (const std::exception&) {
         throw EQKCouldNotOpenCompressedFile(FCompressedFile);
     }

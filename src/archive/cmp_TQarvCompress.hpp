@@ -78,6 +78,11 @@ public:
     // directory has to be read again.
     void SetCompressedFile(std::string_view V);
     std::string ExtractDirectory;
+    // Where the archive begins inside the file of volume 1 (a
+    // self-extracting program: the loader's bytes, then the archive). Every
+    // offset the archive stores counts from there; other volumes start at
+    // their first byte. Changing CompressedFile keeps it.
+    std::int64_t ArchiveOffset = 0;
     // Names of the members to extract; text after a ';' in an entry is
     // ignored by the lookup. Hosts may add to it directly.
     [[nodiscard]] std::vector<std::string>& FilesToProcess() noexcept { return FFilesToProcess; }

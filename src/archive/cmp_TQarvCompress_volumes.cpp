@@ -48,7 +48,7 @@ void TQarvCompress::OpenVolume(std::unique_ptr<TFileStream>& Stream, std::int32_
         }
         if (found) {
             try {
-                Stream = std::make_unique<TFileStream>(FileName, Mode);
+                Stream = std::make_unique<TFileStream>(FileName, Mode, N == 1 ? ArchiveOffset : 0);
             } catch (const std::exception&) {
                 throw EQKCouldNotOpenCompressedFile(FileName);
             }

@@ -41,13 +41,18 @@ int CreateExclusive(const std::string& fileName) {
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName) {
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin)
+    : FFileName(fileName), FOrigin(origin < 0 ? 0 : origin) {
     const int fd = mode == TFileMode::CreateExclusive ? CreateExclusive(fileName) : OpenReadShared(fileName);
     if (fd < 0) {
         if (mode == TFileMode::CreateExclusive) throw EFCreateError("Cannot create file \"" + fileName + "\"");
         throw EFOpenError("Cannot open file \"" + fileName + "\"");
     }
     FHandle = fd;
+    if (FOrigin != 0 && lseek(fd, static_cast<off_t>(FOrigin), SEEK_SET) < 0) {
+        close(fd);
+        throw EFOpenError("Cannot open file \"" + fileName + "\"");
+    }
 }
 
 TFileStream::~TFileStream() { close(Fd(FHandle)); }
@@ -80,16 +85,17 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 
 bool TFileStream::Seek(std::int64_t offset) {
     if (offset < 0) return false;
-    const off_t result = lseek(Fd(FHandle), static_cast<off_t>(offset), SEEK_SET);
+    const off_t result = lseek(Fd(FHandle), static_cast<off_t>(FOrigin + offset), SEEK_SET);
     if (result < 0) return false;
-    FPosition = static_cast<std::int64_t>(result);
+    FPosition = static_cast<std::int64_t>(result) - FOrigin;
     return true;
 }
 
 std::int64_t TFileStream::Size() const {
     struct stat info {};
     if (fstat(Fd(FHandle), &info) != 0) return -1;
-    return static_cast<std::int64_t>(info.st_size);
+    const auto size = static_cast<std::int64_t>(info.st_size) - FOrigin;
+    return size < 0 ? 0 : size;
 }
 
 std::optional<std::uint32_t> TFileStream::LastWriteDosDateTime() const {

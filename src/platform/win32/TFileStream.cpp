@@ -38,13 +38,20 @@ HANDLE CreateExclusive(const std::string& fileName) {
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName) {
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin)
+    : FFileName(fileName), FOrigin(origin < 0 ? 0 : origin) {
     const HANDLE handle = mode == TFileMode::CreateExclusive ? CreateExclusive(fileName) : OpenReadShared(fileName);
     if (handle == INVALID_HANDLE_VALUE) {
         if (mode == TFileMode::CreateExclusive) throw EFCreateError("Cannot create file \"" + fileName + "\"");
         throw EFOpenError("Cannot open file \"" + fileName + "\"");
     }
     FHandle = reinterpret_cast<std::intptr_t>(handle);
+    LARGE_INTEGER start{};
+    start.QuadPart = FOrigin;
+    if (FOrigin != 0 && !SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) {
+        CloseHandle(handle);
+        throw EFOpenError("Cannot open file \"" + fileName + "\"");
+    }
 }
 
 TFileStream::~TFileStream() { CloseHandle(H(FHandle)); }
@@ -78,16 +85,16 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 bool TFileStream::Seek(std::int64_t offset) {
     if (offset < 0) return false;
     LARGE_INTEGER distance{}, result{};
-    distance.QuadPart = offset;
+    distance.QuadPart = FOrigin + offset;
     if (!SetFilePointerEx(H(FHandle), distance, &result, FILE_BEGIN)) return false;
-    FPosition = result.QuadPart;
+    FPosition = result.QuadPart - FOrigin;
     return true;
 }
 
 std::int64_t TFileStream::Size() const {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(H(FHandle), &size)) return -1;
-    return size.QuadPart;
+    return size.QuadPart > FOrigin ? size.QuadPart - FOrigin : 0;
 }
 
 std::optional<std::uint32_t> TFileStream::LastWriteDosDateTime() const {
