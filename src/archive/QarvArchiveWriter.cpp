@@ -156,6 +156,8 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
         } else {
             FilePtr file(std::fopen(member.SourcePath.c_str(), "rb"));
             if (!file) throw EArchiveWriter("Cannot open " + member.SourcePath + ": " + ErrnoText());
+            // Reads are whole blocks already; a stream buffer would only cost a system call per file.
+            std::setvbuf(file.get(), nullptr, _IONBF, 0);
             // What the file looked like when opened: the bytes read must be
             // exactly those, or the member would be stored torn or short.
             const std::optional<platform::TFileState> opened = platform::OpenFileState(file.get());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -97,6 +98,24 @@ bool IsOutputVolume(const fs::path& file, const fs::path& volume1) {
     return fs::equivalent(outDir, fileDir, ec);
 }
 
+// A file's path with every link and "." or ".." resolved, for telling the
+// same file given twice. Resolving a whole path costs a dozen system calls;
+// the files of one folder share its resolved form, so each folder is
+// resolved once and a file on its own only when it is a link itself.
+class ResolvedPaths {
+public:
+    std::string Of(const fs::path& file) {
+        std::error_code ec;
+        if (fs::is_symlink(file, ec)) return fs::weakly_canonical(file, ec).string();
+        const auto [folder, added] = FFolders.try_emplace(file.parent_path().string());
+        if (added) folder->second = fs::weakly_canonical(file.has_parent_path() ? file.parent_path() : fs::path("."), ec);
+        return (folder->second / file.filename()).string();
+    }
+
+private:
+    std::unordered_map<std::string, fs::path> FFolders;
+};
+
 std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::path& volume1) {
     std::vector<Candidate> found;
     if (!options.Installer.empty()) {
@@ -118,9 +137,9 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
     // The same file given twice (the installer inside a folder given too) goes in once, where first met.
     std::vector<Candidate> members;
     std::unordered_set<std::string> seen;
+    ResolvedPaths resolved;
     for (Candidate& candidate : found) {
-        std::error_code ec;
-        const std::string canonical = fs::weakly_canonical(candidate.Source, ec).string();
+        const std::string canonical = resolved.Of(candidate.Source);
         if (seen.contains(canonical)) continue;
         if (IsOutputVolume(candidate.Source, volume1)) {
             fmt::print(stderr, "qarv: skipping {}: a volume of the archive being written\n", candidate.Source.string());
