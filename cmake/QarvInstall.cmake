@@ -1,15 +1,38 @@
-# Installs the library as a package: headers under include/qarv/<area>/, the
-# static library, a CMake package (find_package(qarv) -> qarv::qarv) and a
-# pkg-config file.
+# Installs the library as a package: the headers of its public API under
+# include/qarv/<area>/, the static library, a CMake package
+# (find_package(qarv) -> qarv::qarv) and a pkg-config file; the tool with its
+# man page and bash completion; the loaders as data for `qarv create --sfx`.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-foreach(area util platform codec archive version)
-  install(DIRECTORY "${PROJECT_SOURCE_DIR}/src/${area}/"
-          DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/qarv/${area}"
-          COMPONENT library
-          FILES_MATCHING PATTERN "*.hpp"
-          PATTERN "posix" EXCLUDE PATTERN "win32" EXCLUDE)
+set(QARV_PACKAGE_MAINTAINER "qarv developers <qarv@localhost>" CACHE STRING
+    "who answers for the packages: the .deb's Maintainer field and the copyright file's contact")
+
+# The public API is what these headers declare; each comes with the headers
+# it includes, found by following the includes, so nothing internal ships
+# and nothing a public header needs is missing.
+set(QARV_PUBLIC_HEADERS
+  archive/cmp_TQarvCompress.hpp archive/QarvArchiveWriter.hpp archive/EQK.hpp archive/EArchiveWriter.hpp
+  codec/codec_buffers.hpp version/cmp_TVersion.hpp)
+set(_pending ${QARV_PUBLIC_HEADERS})
+set(_headers)
+while(_pending)
+  list(POP_FRONT _pending _header)
+  if(_header IN_LIST _headers OR NOT EXISTS "${PROJECT_SOURCE_DIR}/src/${_header}")
+    continue()
+  endif()
+  list(APPEND _headers "${_header}")
+  file(STRINGS "${PROJECT_SOURCE_DIR}/src/${_header}" _includes REGEX "^#include \"")
+  foreach(_line IN LISTS _includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" _included "${_line}")
+    list(APPEND _pending "${_included}")
+  endforeach()
+endwhile()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_headers})
+foreach(_header IN LISTS _headers)
+  get_filename_component(_dir "${_header}" DIRECTORY)
+  install(FILES "${PROJECT_SOURCE_DIR}/src/${_header}"
+          DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/qarv/${_dir}" COMPONENT library)
 endforeach()
 
 install(TARGETS qarv qarv_defaults EXPORT qarvTargets
@@ -23,13 +46,52 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/qarvConfigVersion.cmake"
 install(FILES "${PROJECT_BINARY_DIR}/qarvConfig.cmake" "${PROJECT_BINARY_DIR}/qarvConfigVersion.cmake"
         DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qarv" COMPONENT library)
 
-configure_file("${PROJECT_SOURCE_DIR}/cmake/qarv.pc.in" "${PROJECT_BINARY_DIR}/qarv.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/qarv.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT library)
+# The prefix is written when installing, not when configuring: a package is
+# installed under /usr although the build was configured for /usr/local.
+set(QARV_INSTALL_PREFIX "@QARV_INSTALL_PREFIX@")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/qarv.pc.in" "${PROJECT_BINARY_DIR}/qarv.pc.in" @ONLY)
+install(CODE "
+  file(READ \"${PROJECT_BINARY_DIR}/qarv.pc.in\" _pc)
+  string(REPLACE \"@QARV_INSTALL_PREFIX@\" \"\${CMAKE_INSTALL_PREFIX}\" _pc \"\${_pc}\")
+  file(WRITE \"${PROJECT_BINARY_DIR}/pkgconfig/qarv.pc\" \"\${_pc}\")"
+  COMPONENT library)
+install(FILES "${PROJECT_BINARY_DIR}/pkgconfig/qarv.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT library)
 
-# The programs: the tool, and the loader where it is built.
 if(TARGET qarv_tool)
   install(TARGETS qarv_tool RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tool)
+  if(TARGET qarv_man_page)
+    install(FILES "${PROJECT_BINARY_DIR}/tools/qarv/qarv.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tool)
+  endif()
+  if(NOT WIN32)
+    install(FILES "${PROJECT_SOURCE_DIR}/tools/qarv/qarv.bash-completion"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME qarv COMPONENT tool)
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/copyright.in" "${PROJECT_BINARY_DIR}/copyright" @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/copyright"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/qarv" COMPONENT tool)
+  endif()
 endif()
-if(TARGET setup)
+
+# The loaders. On Windows setup.exe is a program beside qarv.exe. Elsewhere a
+# loader is no command but a stub that goes onto media: it is data where
+# `qarv create --sfx` looks, together with the Windows loaders of the mingw
+# builds when they are given (QARV_WINDOWS_LOADER_X86_64, _I686).
+set(QARV_LOADER_DIR "lib/qarv/loaders")
+set(QARV_WINDOWS_LOADER_X86_64 "" CACHE FILEPATH "setup.exe of a Windows x86_64 build, shipped as a loader")
+set(QARV_WINDOWS_LOADER_I686 "" CACHE FILEPATH "setup.exe of a Windows i686 build, shipped as a loader")
+if(TARGET setup AND WIN32)
   install(TARGETS setup RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT loader)
+elseif(TARGET setup)
+  install(PROGRAMS "$<TARGET_FILE:setup>" DESTINATION "${QARV_LOADER_DIR}" RENAME setup-linux COMPONENT loader)
+  # Strip the copy, never the build's own file.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP AND NOT \"${CMAKE_STRIP}\" STREQUAL \"\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QARV_LOADER_DIR}/setup-linux\")
+    endif()" COMPONENT loader)
 endif()
+foreach(_arch x86_64 i686)
+  string(TOUPPER "${_arch}" _var)
+  if(QARV_WINDOWS_LOADER_${_var})
+    install(PROGRAMS "${QARV_WINDOWS_LOADER_${_var}}" DESTINATION "${QARV_LOADER_DIR}"
+            RENAME "setup-windows-${_arch}.exe" COMPONENT loader)
+  endif()
+endforeach()

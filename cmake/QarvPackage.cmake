@@ -1,11 +1,13 @@
-# CPack: a .deb on Linux (the tool, the Linux loader and the library) and a
+# CPack: a .deb on Linux (the tool, the loaders as data, the library) and a
 # .zip for Windows, from which scripts/package takes qarv.exe and setup.exe
-# and adds the 32-bit setup.exe of the mingw32 build.
+# and adds the 32-bit setup.exe of the mingw32 build. Programs ship stripped.
 set(CPACK_PACKAGE_NAME qarv)
 set(CPACK_PACKAGE_VENDOR "qarv developers")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_CONTACT "qarv developers <qarv@localhost>")
+set(CPACK_PACKAGE_CONTACT "${QARV_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QARV_PACKAGE_MAINTAINER}")
+set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -15,6 +17,7 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_COMPONENTS_ALL tool loader library)

@@ -26,6 +26,14 @@ struct RunResult {
     std::string Out, Err;
 };
 
+// Test texts are UTF-8; on Windows a path made from a narrow string would
+// read them in the ANSI code page instead.
+fs::path U8(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+std::string U8Name(const fs::path& path) {
+    const std::u8string name = path.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -36,11 +44,28 @@ void Spill(const fs::path& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
 }
 
+#ifdef _WIN32
+// cmd.exe: no argument of these tests holds a double quote.
+std::string Quote(const std::string& arg) { return "\"" + arg + "\""; }
+
+// The build names the tool by its path on the build machine; under wine
+// that file system is drive Z:.
+std::string ToolPath() {
+    std::string path = QARV_TOOL_PATH;
+    if (path.starts_with("/")) path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+#else
 std::string Quote(const std::string& arg) {
     std::string quoted = "'";
     for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
+
+std::string ToolPath() { return QARV_TOOL_PATH; }
+#endif
 
 std::string RandomText(std::size_t size, unsigned seed) {
     std::mt19937 rng(seed);
@@ -60,6 +85,23 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 // A Windows program whose version resource says 1.2.3.4.
 std::string VersionedProgram() {
     const auto image = qarv::test::BuildPe(qarv::test::Encode(qarv::test::SimpleVersionRoot()));
+    return std::string(image.Bytes.begin(), image.Bytes.end());
+}
+
+// A program whose string tables are those of most real files: a neutral
+// and a German one in Unicode, listed in that order, none for 040904E4.
+std::string TranslatedProgram() {
+    using namespace qarv::test;
+    VersionNode translations;
+    translations.Key = u"Translation";
+    translations.Value = {0x00, 0x00, 0xB0, 0x04, 0x07, 0x04, 0xB0, 0x04};
+    translations.ValueLength = static_cast<std::uint16_t>(translations.Value.size());
+    const VersionNode root = VersionRoot(
+        FixedFileInfo(0x00050006, 0x00070008, 0x00050006, 0x00070008, 0x40004, 1, 0),
+        {GroupNode(u"StringFileInfo", {GroupNode(u"000004B0", {TextNode(u"CompanyName", u"Neutral Co")}),
+                                       GroupNode(u"040704B0", {TextNode(u"CompanyName", u"Deutsch GmbH")})}),
+         GroupNode(u"VarFileInfo", {translations})});
+    const auto image = BuildPe(Encode(root));
     return std::string(image.Bytes.begin(), image.Bytes.end());
 }
 
@@ -123,24 +165,58 @@ protected:
         fs::remove_all(Dir, ignored);
     }
 
-    // Runs qarv in Dir; `input`, when given, is its standard input.
-    RunResult Run(const std::vector<std::string>& args, const std::optional<std::string>& input = std::nullopt) {
-        std::string command = "cd " + Quote(Dir.string()) + " && " + Quote(QARV_TOOL_PATH);
+    // Runs qarv in Dir; `input`, when given, is its standard input, and
+    // `stdoutPath`, when given, receives its standard output.
+    RunResult Run(const std::vector<std::string>& args, const std::optional<std::string>& input = std::nullopt,
+                  const std::string& stdoutPath = {}) {
+#ifdef _WIN32
+        std::string command = "cd /d " + Quote(Dir.string()) + " && " + Quote(ToolPath());
+#else
+        std::string command = "cd " + Quote(Dir.string()) + " && " + Quote(ToolPath());
+#endif
         for (const auto& arg : args) command.append(" ").append(Quote(arg));
         if (input) {
             Spill(Dir / ".in", *input);
             command.append(" <").append(Quote((Dir / ".in").string()));
         }
-        command.append(" >").append(Quote((Dir / ".out").string()));
+        command.append(" >").append(Quote(stdoutPath.empty() ? (Dir / ".out").string() : stdoutPath));
         command.append(" 2>").append(Quote((Dir / ".err").string()));
-        const int status = std::system(command.c_str());
         RunResult result;
+#ifdef _WIN32
+        // cmd /c drops the outer quotes of its command line: one more pair keeps the others.
+        result.ExitCode = std::system(("\"" + command + "\"").c_str());
+#else
+        const int status = std::system(command.c_str());
         // A POSIX wait status: the exit code sits in bits 8 to 15 when the program exited.
         result.ExitCode = (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;
+#endif
         result.Out = Slurp(Dir / ".out");
         result.Err = Slurp(Dir / ".err");
         for (const char* scratch : {".in", ".out", ".err"}) fs::remove(Dir / scratch);
         return result;
+    }
+
+    // Runs qarv on a terminal that `script` makes, typing `input`; what the
+    // terminal showed (both streams and the echo of the input) and the exit code.
+    RunResult RunOnTerminal(const std::string& args, const std::string& input = {}) {
+        Spill(Dir / ".in", input);
+        const std::string command = "cd " + Quote(Dir.string()) + " && script -qec " +
+                                    Quote(Quote(ToolPath()) + " " + args) + " /dev/null >.tty <.in";
+        const int status = std::system(command.c_str());
+        RunResult result;
+        result.ExitCode = (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;
+        result.Out = Slurp(Dir / ".tty");
+        fs::remove(Dir / ".tty");
+        fs::remove(Dir / ".in");
+        return result;
+    }
+
+    static bool HaveTerminals() {
+#ifdef _WIN32
+        return false;
+#else
+        return std::system("command -v script >/dev/null 2>&1") == 0;
+#endif
     }
 
     json ListJson(const std::string& archive) {
@@ -161,13 +237,13 @@ protected:
             {"tree/b/c.txt", "c"},
             {"tree/Grüße/naïve café.txt", RandomText(3000, 3)},
         };
-        for (const auto& [path, data] : Files) Spill(Dir / path, data);
+        for (const auto& [path, data] : Files) Spill(Dir / U8(path), data);
         Spill(Dir / "install.exe", VersionedProgram());
     }
 
     std::vector<std::string> Listing(const fs::path& dir) {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(U8Name(e.path()));
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -232,7 +308,7 @@ TEST_F(Tool, CreateListTestExtractRoundTrip) {
     EXPECT_EQ(Listing(Dir / "out dir"), (std::vector<std::string>{"c.txt", "empty.dat", "install.exe", "large file.bin",
                                                                  "naïve café.txt", "notes one.txt", "readme.txt", "zero"}));
     for (const auto& [path, data] : Files)
-        EXPECT_EQ(Slurp(Dir / "out dir" / fs::path(path).filename()), data) << path;
+        EXPECT_EQ(Slurp(Dir / "out dir" / U8(path).filename()), data) << path;
     EXPECT_EQ(Slurp(Dir / "out dir" / "install.exe"), VersionedProgram());
 }
 
@@ -281,9 +357,13 @@ TEST_F(Tool, DamagedMembersFailTestAndExtractOnlyWhenTagged) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, "");
 
+    // Extraction goes on past a damaged member: the others arrive, each failure is named.
     r = Run({"extract", "tagged.1", "-d", "out"});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Err, "qarv: " + integrity + "noise one.bin\n");
+    EXPECT_EQ(r.Err, "qarv: noise one.bin: " + integrity + "noise one.bin\n" +
+                     "qarv: noise two.bin: " + integrity + "noise two.bin\n");
+    EXPECT_EQ(Slurp(Dir / "out" / "z.txt"), "last");
+    EXPECT_EQ(Slurp(Dir / "out" / "a.txt"), Slurp(Dir / "m" / "a.txt"));
     r = Run({"extract", "tagged.1", "-d", "unchecked", "--no-check"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_NE(Slurp(Dir / "unchecked" / "noise one.bin"), Slurp(Dir / "m" / "noise one.bin"));
@@ -303,31 +383,34 @@ TEST_F(Tool, MissingVolumeIsAskedForWithPromptDisk) {
     ASSERT_EQ(Run({"create", "-o", "media/setup.1", "--volume-size", "1M", "tree"}).ExitCode, 0);
     fs::create_directories(Dir / "second disk");
     fs::rename(Dir / "media" / "setup.3", Dir / "second disk" / "setup.3");
-    const std::string missing = "qarv: Could not open the correct disk file 3\n";
+    const std::string missing = "Could not open the correct disk file 3";
 
+    // Only the member with data in volume 3 fails; the others are extracted.
     RunResult r = Run({"extract", "media/setup.1", "-d", "out"});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Err, missing);
+    EXPECT_EQ(r.Err, "qarv: big data\\large file.bin: " + missing + "\n");
+    EXPECT_EQ(Slurp(Dir / "out" / "readme.txt"), "read me\r\n");
 
     // The members that live in other volumes still pass.
     r = Run({"test", "media/setup.1"});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("qarv: big data\\large file.bin: Could not open the correct disk file 3\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("qarv: big data\\large file.bin: " + missing + "\n"), std::string::npos) << r.Err;
     EXPECT_NE(r.Out.find("6 OK, 1 failed"), std::string::npos) << r.Out;
 
+    if (!HaveTerminals()) GTEST_SKIP() << "the question needs a terminal, which only script(1) on POSIX makes here";
     // An empty answer gives up.
-    r = Run({"extract", "media/setup.1", "-d", "out", "--prompt-disk"}, "\n");
+    r = RunOnTerminal("extract media/setup.1 -d out --prompt-disk", "\n");
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("Volume 3 (setup.3) is not in media"), std::string::npos) << r.Err;
-    EXPECT_TRUE(r.Err.ends_with(missing)) << r.Err;
+    EXPECT_NE(r.Out.find("Volume 3 (setup.3) is not in media"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(missing), std::string::npos) << r.Out;
 
     // A wrong folder is asked about again, then the right one; the next
     // volume is looked for where the last one was found, as after a disk swap.
-    r = Run({"extract", "media/setup.1", "-d", "out", "--prompt-disk"}, "nowhere\nsecond disk\nmedia\n");
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_NE(r.Err.find("Volume 3 (setup.3) is not in nowhere"), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("Volume 4 (setup.4) is not in second disk"), std::string::npos) << r.Err;
-    for (const auto& [path, data] : Files) EXPECT_EQ(Slurp(Dir / "out" / fs::path(path).filename()), data) << path;
+    r = RunOnTerminal("extract media/setup.1 -d out2 --prompt-disk", "nowhere\nsecond disk\nmedia\n");
+    ASSERT_EQ(r.ExitCode, 0) << r.Out;
+    EXPECT_NE(r.Out.find("Volume 3 (setup.3) is not in nowhere"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("Volume 4 (setup.4) is not in second disk"), std::string::npos) << r.Out;
+    for (const auto& [path, data] : Files) EXPECT_EQ(Slurp(Dir / "out2" / U8(path).filename()), data) << path;
 }
 
 TEST_F(Tool, ExtractChosenNamesAndOverwritePolicy) {
@@ -346,9 +429,11 @@ TEST_F(Tool, ExtractChosenNamesAndOverwritePolicy) {
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(Slurp(Dir / "x" / "readme.txt"), "read me\r\n");
 
-    r = Run({"extract", "a.1", "-d", "x", "not-there.txt"});
+    // A name that matches nothing is reported; the others are still extracted.
+    r = Run({"extract", "a.1", "-d", "y", "not-there.txt", "c.txt"});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Err, "qarv: The following file was not found in the archive: not-there.txt\n");
+    EXPECT_EQ(r.Err, "qarv: not-there.txt: no such member in the archive\n");
+    EXPECT_EQ(Slurp(Dir / "y" / "c.txt"), "c");
 }
 
 TEST_F(Tool, UsageErrorsExit2) {
@@ -360,6 +445,7 @@ TEST_F(Tool, UsageErrorsExit2) {
         {"create", "-o", "a.1", "--volume-size", "12Q", "tree"},   // no such size
         {"create", "-o", "a.1", "--volume-size", "0", "tree"},
         {"create", "-o", "a.1", "--volume-size", "999999999999G", "tree"},
+        {"create", "-o", "a.1", "--volume-size", "2G", "tree"},
         {"create", "-o", "a.1", "--file-version", "1.0", "--no-file-version", "tree"},
         {"create", "-o", "a.1", "--checksum", "tree"},
         {"extract", "a.1", "--overwrite", "sometimes"},
@@ -398,10 +484,6 @@ TEST_F(Tool, FailuresExit1AndLeaveNothingBehind) {
     r = Run({"create", "-o", "a.1", "--volume-size", "20K", "tree"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("more than 255 volumes"), std::string::npos) << r.Err;
-
-    r = Run({"create", "-o", "a.1", "--volume-size", "2G", "tree"});
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Err, "qarv: The volume size 2147483648 is too large: a volume holds at most 2147483647 bytes\n");
 
     Spill(Dir / "long" / std::string(104, 'n'), "x");
     r = Run({"create", "-o", "a.1", "long"});
@@ -446,21 +528,122 @@ TEST_F(Tool, EarlierVolumesInTheTreeAreLeftOut) {
 // On a terminal the commands draw a progress bar on standard error; `script`
 // gives them one.
 TEST_F(Tool, ProgressBarOnATerminal) {
-    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+    if (!HaveTerminals()) GTEST_SKIP() << "no script(1) to make a terminal";
     Spill(Dir / "m" / "data.bin", RandomBytes(1 << 20, 7));
     const auto onTerminal = [&](const std::string& args) {
-        const std::string command = "cd " + Quote(Dir.string()) + " && script -qec " +
-                                    Quote(Quote(QARV_TOOL_PATH) + " " + args) + " /dev/null >.tty </dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << args;
-        const std::string shown = Slurp(Dir / ".tty");
-        fs::remove(Dir / ".tty");
-        return shown;
+        const RunResult r = RunOnTerminal(args);
+        EXPECT_EQ(r.ExitCode, 0) << args;
+        return r.Out;
     };
     for (const std::string args : {"create -o a.1 m", "test a.1", "extract a.1 -d out"}) {
         const std::string shown = onTerminal(args);
         EXPECT_NE(shown.find("] 100%  "), std::string::npos) << args << ": " << shown;
     }
     EXPECT_EQ(onTerminal("test -q a.1"), "");
+}
+
+// The command line as a user meets it: each row is one run, its exit status
+// and what its streams must hold.
+TEST_F(Tool, CommandLineCases) {
+    Spill(Dir / "m" / "readme.txt", "read me");
+    Spill(Dir / "m" / "docs" / "guide.txt", "guide");
+    Spill(Dir / "m" / "docs" / "notes.txt", "notes");
+    Spill(Dir / "app.exe", TranslatedProgram());
+    Spill(Dir / "empty.1", std::string(100, '\0'));  // counts no members, as most files that are no archive
+    ASSERT_EQ(Run({"create", "-q", "-o", "a.1", "m"}).ExitCode, 0);
+
+    struct Case {
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Err;  // held by standard error ("" = anything)
+        std::string Out;  // held by standard output ("" = anything)
+        std::string StdoutTo = {};
+    };
+    const std::string neutral = "Translation: 000004B0 (neutral, Unicode)\nComment: \nCompanyName: Neutral Co\n";
+    std::vector<Case> cases = {
+        {{}, 2, "qarv: give a command: create, list, test, extract, verinfo, encode, decode, help\n", ""},
+        {{"frobnicate"}, 2, "qarv: unknown command 'frobnicate'", ""},
+        {{"help"}, 0, "", "Usage: qarv [OPTIONS] SUBCOMMAND"},
+        {{"help", "extract"}, 0, "", "Usage: qarv extract [OPTIONS] ARCHIVE [NAME...]"},
+        {{"help", "nope"}, 2, "qarv: COMMAND: unknown command 'nope'", ""},
+        {{"-V"}, 0, "", "qarv "},
+        {{"create", "-o", "b.1", "--volume-size", "2G", "m"}, 2, "qarv: --volume-size: 2G is too large", ""},
+        {{"create", "-o", "b.1", "--volume-size", "abc", "m"}, 2, "qarv: --volume-size: not a size: abc", ""},
+        {{"create", "-o", "-", "m"}, 2, "qarv: --output: an archive is written as files", ""},
+        {{"create", "-o", "b.1", "--codepage", "437", "m"}, 2, "unknown code page 437", ""},
+        {{"extract", "a.1", "--prompt-disk"}, 2, "qarv: --prompt-disk: needs a terminal", ""},
+        {{"verinfo", "--language", "klingon", "app.exe"}, 2, "unknown language 'klingon'", ""},
+        {{"list", "m"}, 1, "qarv: m: is a folder, not an archive", ""},
+        {{"test", "empty.1"}, 1, "qarv: empty.1: the archive holds no members\n", ""},
+        {{"list", "empty.1"}, 0, "qarv: warning: empty.1 holds no members\n", "0 files"},
+        {{"extract", "a.1", "-d", "x", "docs/*", "nothing*"}, 1, "qarv: nothing*: no such member in the archive\n",
+         "  docs\\guide.txt\n  docs\\notes.txt\n"},
+        {{"extract", "a.1", "-d", "y", "DOCS\\G?IDE.TXT"}, 0, "", "  docs\\guide.txt\n"},
+        {{"verinfo", "m"}, 1, "qarv: m: is a folder\n", ""},
+        {{"verinfo", "m/readme.txt"}, 1, "qarv: m/readme.txt: has no version information\n", ""},
+        {{"verinfo", "app.exe"}, 0, "", neutral + "FileDescription: \nFileVersion: 5.6.7.8\n"},
+        {{"verinfo", "--language", "0407", "app.exe"}, 0, "",
+         "Translation: 040704B0 (German, Unicode)\nComment: \nCompanyName: Deutsch GmbH\n"},
+        {{"verinfo", "--language", "0000", "--charset", "unicode", "app.exe"}, 0, "", neutral},
+        {{"verinfo", "--language", "usenglish", "app.exe"}, 0,
+         "qarv: warning: app.exe has no string table 040904B0; it has 000004B0, 040704B0\n", "CompanyName: \n"},
+        {{"verinfo", "--all", "app.exe"}, 0, "", "\nTranslation: 040704B0 (German, Unicode)\n"},
+        {{"verinfo", "--json", "app.exe"}, 0, "", "{\n  \"Translation\": \"000004B0\",\n  \"Comment\": \"\",\n"
+                                                  "  \"CompanyName\": \"Neutral Co\","},
+    };
+#ifndef _WIN32
+    // Output that cannot be written is a failure, named as such.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"list", "a.1"},
+                                                 std::vector<std::string>{"verinfo", "app.exe"}})
+        cases.push_back({args, 1, "qarv: cannot write to standard output: No space left on device\n", "", "/dev/full"});
+#endif
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.Args, std::string(), c.StdoutTo);
+        const std::string what = testing::PrintToString(c.Args) + "\nout: " + r.Out + "\nerr: " + r.Err;
+        EXPECT_EQ(r.ExitCode, c.Exit) << what;
+        EXPECT_NE(r.Err.find(c.Err), std::string::npos) << what;
+        EXPECT_NE(r.Out.find(c.Out), std::string::npos) << what;
+        if (c.Exit == 2) EXPECT_TRUE(r.Err.starts_with("qarv: ")) << what;
+    }
+    EXPECT_EQ(Listing(Dir / "x"), (std::vector<std::string>{"guide.txt", "notes.txt"}));
+    EXPECT_FALSE(fs::exists(Dir / "b.1"));
+}
+
+// Names are stored in an ANSI code page, whatever this system's text is.
+TEST_F(Tool, NamesAreStoredInTheAnsiCodePage) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows names are the system's ANSI text already and are not converted";
+#endif
+    Spill(Dir / "w" / "Grüße" / "naïve café.txt", "western");
+    ASSERT_EQ(Run({"create", "-o", "w.1", "w"}).ExitCode, 0);
+    const std::string stored = "Gr\xFC\xDF" "e\\na\xEF" "ve caf\xE9.txt";
+    EXPECT_EQ(FindMember(Slurp(Dir / "w.1"), stored).OriginalSize, 7u);
+    EXPECT_EQ(ListJson("w.1")["Members"][0]["FileName"], "Grüße\\naïve café.txt");
+    RunResult r = Run({"list", "w.1"});
+    EXPECT_NE(r.Out.find("\nGrüße\\naïve café.txt  "), std::string::npos) << r.Out;
+
+    // Extracted under the name of this system; an existing file of that name
+    // is judged by the overwrite rules.
+    Spill(Dir / "out" / "naïve café.txt", "mine");
+    r = Run({"extract", "w.1", "-d", "out", "--overwrite", "never", "grüße/*"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "  Grüße\\naïve café.txt  (kept the existing file)\n");
+    EXPECT_EQ(Listing(Dir / "out"), std::vector<std::string>{"naïve café.txt"});
+    EXPECT_EQ(Slurp(Dir / "out" / "naïve café.txt"), "mine");
+    r = Run({"extract", "w.1", "-d", "out"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(Listing(Dir / "out"), std::vector<std::string>{"naïve café.txt"});
+    EXPECT_EQ(Slurp(Dir / "out" / "naïve café.txt"), "western");
+
+    // A name the code page cannot hold is refused; another code page can hold it.
+    Spill(Dir / "c" / "жук.txt", "cyrillic");
+    r = Run({"create", "-o", "c.1", "c"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "qarv: cannot store жук.txt: code page 1252 has no character for part of the name\n");
+    ASSERT_EQ(Run({"create", "--codepage", "1251", "-o", "c.1", "c"}).ExitCode, 0);
+    EXPECT_EQ(FindMember(Slurp(Dir / "c.1"), "\xE6\xF3\xEA.txt").OriginalSize, 8u);
+    r = Run({"list", "--codepage", "1251", "--json", "c.1"});
+    EXPECT_EQ(json::parse(r.Out)["Members"][0]["FileName"], "жук.txt");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/version_rules.hpp"
+#include "archive_names.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "progress.hpp"
@@ -39,6 +40,7 @@ struct CreateOptions {
     bool Checksums = false;  // given for clarity only: checksums are the default
     bool NoChecksums = false;
     bool Quiet = false;
+    int CodePage = kDefaultCodePage;
     std::vector<std::string> Paths;
 };
 
@@ -47,6 +49,9 @@ struct Candidate {
     std::string StoredName;
     std::int64_t Size = 0;
 };
+
+// The largest volume the format's 32-bit signed offsets can address.
+constexpr std::int64_t kLargestVolume = 2147483647;
 
 // Plain bytes, or a number with K, M or G (binary multiples): 1440K, 650M.
 std::int64_t ParseVolumeSize(const std::string& text) {
@@ -63,6 +68,8 @@ std::int64_t ParseVolumeSize(const std::string& text) {
     else if (!suffix.empty()) throw bad();
     if (value > (std::numeric_limits<std::int64_t>::max() >> shift)) throw bad();
     if (value == 0) throw bad();
+    if (value > (kLargestVolume >> shift))
+        throw CLI::ValidationError("--volume-size", text + " is too large: a volume holds at most 2147483647 bytes");
     return value << shift;
 }
 
@@ -116,7 +123,7 @@ private:
     std::unordered_map<std::string, fs::path> FFolders;
 };
 
-std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::path& volume1) {
+std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::path& volume1, const ArchiveNames& names) {
     std::vector<Candidate> found;
     if (!options.Installer.empty()) {
         const fs::path installer(options.Installer);
@@ -145,11 +152,17 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
             fmt::print(stderr, "qarv: skipping {}: a volume of the archive being written\n", candidate.Source.string());
             continue;
         }
+        // Names are stored in the archive's ANSI code page, whatever this system uses.
+        const std::optional<std::string> stored = names.ToStored(candidate.StoredName);
+        if (!stored)
+            throw ToolError(fmt::format("cannot store {}: code page {} has no character for part of the name",
+                                        candidate.StoredName, names.CodePage()));
+        candidate.StoredName = *stored;
         // A reader looks a member up by the text before the first ';' of the
         // name asked for, so a member whose own name holds one is never found:
         // the loader would stop on it.
         if (candidate.StoredName.find(';') != std::string::npos)
-            throw ToolError(fmt::format("cannot store {}: a member name cannot hold ';'", candidate.StoredName));
+            throw ToolError(fmt::format("cannot store {}: a member name cannot hold ';'", names.ToSystem(candidate.StoredName)));
         candidate.Size = static_cast<std::int64_t>(fs::file_size(candidate.Source));
         seen.insert(canonical);
         members.push_back(std::move(candidate));
@@ -160,16 +173,22 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
 // The version text stored with a member: the file's own fixed file version
 // (what the version overwrite rules compare it with on the target), the
 // text given for all, or none.
-std::string MemberVersion(const CreateOptions& options, const Candidate& member) {
+std::string MemberVersion(const CreateOptions& options, const Candidate& member, const ArchiveNames& names) {
     switch (options.Versions) {
-        case VersionSource::Given: return options.FileVersion;
+        case VersionSource::Given: {
+            const std::optional<std::string> stored = names.ToStored(options.FileVersion);
+            if (!stored)
+                throw ToolError(fmt::format("cannot store the version {}: code page {} has no character for part of it",
+                                            options.FileVersion, names.CodePage()));
+            return *stored;
+        }
         case VersionSource::None: return {};
         case VersionSource::Resource: break;
     }
     std::string version = ExistingFileVersion(member.Source.string());
     if (version.size() > TFileHeaderRec::kFileVersionRoom) {
         fmt::print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
-                   member.StoredName, version, TFileHeaderRec::kFileVersionRoom);
+                   names.ToSystem(member.StoredName), version, TFileHeaderRec::kFileVersionRoom);
         version.clear();
     }
     return version;
@@ -177,27 +196,29 @@ std::string MemberVersion(const CreateOptions& options, const Candidate& member)
 
 // Extraction keeps only the last part of each name, letter case aside:
 // members that share it overwrite one another.
-void WarnAboutSharedTargets(const std::vector<Candidate>& members) {
+void WarnAboutSharedTargets(const std::vector<Candidate>& members, const ArchiveNames& names) {
     std::map<std::string, std::string> firstByTarget;
     for (const Candidate& member : members) {
         const std::string target = MemberFileName(member.StoredName);
         const auto [it, inserted] = firstByTarget.emplace(FoldName(target), member.StoredName);
         if (!inserted)
-            fmt::print(stderr, "qarv: warning: {} and {} both extract as {}\n", it->second, member.StoredName, target);
+            fmt::print(stderr, "qarv: warning: {} and {} both extract as {}\n", names.ToSystem(it->second),
+                       names.ToSystem(member.StoredName), names.ToSystem(target));
     }
 }
 
 void RunCreate(const CreateOptions& options) {
+    const ArchiveNames names(options.CodePage);
     QarvArchiveWriter writer;
     if (!options.VolumeSize.empty()) writer.SetVolumeSize(ParseVolumeSize(options.VolumeSize));
     writer.SetChecksums(!options.NoChecksums);
     const fs::path volume1(ChangeFileExt(options.Output, ".1"));
-    const std::vector<Candidate> members = CollectMembers(options, volume1);
+    const std::vector<Candidate> members = CollectMembers(options, volume1, names);
     if (members.empty()) throw ToolError("nothing to archive");
-    WarnAboutSharedTargets(members);
+    WarnAboutSharedTargets(members, names);
     std::int64_t totalBytes = 0;
     for (const Candidate& member : members) {
-        writer.AddFile(member.Source.string(), member.StoredName, MemberVersion(options, member));
+        writer.AddFile(member.Source.string(), member.StoredName, MemberVersion(options, member, names));
         totalBytes += member.Size;
     }
 
@@ -208,12 +229,13 @@ void RunCreate(const CreateOptions& options) {
     std::int64_t bytesDone = 0;
     const auto showProgress = [&] {
         const std::string& next = members[std::min(written, members.size() - 1)].StoredName;
-        bar.Update(bytesDone, totalBytes, fmt::format("{}/{} {}", std::min(written + 1, members.size()), members.size(), next));
+        bar.Update(bytesDone, totalBytes,
+                   fmt::format("{}/{} {}", std::min(written + 1, members.size()), members.size(), names.ToSystem(next)));
     };
     writer.OnMemberWritten = [&](const TFileHeaderRec& rec) {
         ++written;
         if (!options.Quiet)
-            bar.Print(stdout, fmt::format("  {}  {} -> {}\n", rec.FileName(), rec.OriginalSize(), rec.CompressedSize()));
+            bar.Print(stdout, fmt::format("  {}  {} -> {}\n", names.ToSystem(rec.FileName()), rec.OriginalSize(), rec.CompressedSize()));
         showProgress();
     };
     // Within a member the bar follows the writer block by block.
@@ -236,7 +258,8 @@ void RunCreate(const CreateOptions& options) {
 void RegisterCreateCommand(CLI::App& app) {
     auto options = std::make_shared<CreateOptions>();
     auto* cmd = app.add_subcommand("create", "Create an archive (name.1, name.2, ...) from files and folders");
-    cmd->add_option("-o,--output", options->Output, "volume 1 of the archive, e.g. setup.1")
+    cmd->add_option("-o,--output", options->Output,
+                    "volume 1 of the archive, e.g. setup.1 (a NAME without .1 becomes NAME.1, NAME.2, ...)")
         ->required()
         ->type_name("FILE");
     cmd->add_option("--volume-size", options->VolumeSize,
@@ -252,7 +275,9 @@ void RegisterCreateCommand(CLI::App& app) {
                                     "store a CRC-32 with each member, checked by test and extract (the default)");
     auto* noChecksums = cmd->add_flag("--no-checksums", options->NoChecksums, "store no CRC-32");
     checksums->excludes(noChecksums);
-    cmd->add_flag("-q,--quiet", options->Quiet, "print nothing but warnings and errors");
+    cmd->add_flag("-q,--quiet", options->Quiet,
+                  "print nothing but warnings and errors (no member lines, no summary, no progress bar)");
+    AddCodePageOption(*cmd, options->CodePage);
     cmd->add_option("PATH", options->Paths,
                     "files (stored under their name) and folders (their files, stored relative to the folder)");
     cmd->footer(
@@ -262,6 +287,11 @@ void RegisterCreateCommand(CLI::App& app) {
     cmd->callback([options, fileVersion] {
         if (fileVersion->count() > 0) options->Versions = VersionSource::Given;
         else if (options->NoFileVersion) options->Versions = VersionSource::None;
+        // Volumes are files that are renamed into place; a pipe cannot hold them.
+        if (options->Output == "-")
+            throw CLI::ValidationError("--output", "an archive is written as files (NAME.1, NAME.2, ...), not to "
+                                                   "standard output");
+        if (!options->VolumeSize.empty()) ParseVolumeSize(options->VolumeSize);
         if (options->Paths.empty() && options->Installer.empty())
             throw CLI::ValidationError("PATH", "give the files or folders to archive (or at least --installer)");
         RunCreate(*options);

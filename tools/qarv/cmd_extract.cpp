@@ -4,6 +4,8 @@
 #include <fmt/core.h>
 
 #include <cctype>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -12,14 +14,19 @@
 
 #include "archive/EQK.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
+#include "archive_names.hpp"
 #include "commands.hpp"
+#include "member_patterns.hpp"
 #include "platform/files.hpp"
+#include "platform/terminal.hpp"
 #include "progress.hpp"
 #include "util/paths.hpp"
 #include "util/strings.hpp"
 
 namespace qarv::tool {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The overwrite rules by the names the command line uses.
 const std::map<std::string, TOverwriteType> kPolicies{{"always", owAlways},   {"never", owNever},
@@ -38,13 +45,18 @@ struct ExtractOptions {
     bool PromptDisk = false;
     bool NoCheck = false;
     bool Quiet = false;
+    int CodePage = kDefaultCodePage;
     std::vector<std::string> Names;
 };
+
+// Thrown by the question when the user gives up: no later member is tried.
+struct GaveUp {};
 
 // Asks on the terminal for the folder of a missing volume. The component
 // asks again (a few times) while the volume is still not there; an empty
 // answer, or the end of the input, gives up with the component's own error.
-void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t diskNumber, std::string& path) {
+void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t diskNumber, std::string& path,
+                  bool& gaveUp) {
     bar.Clear();
     fmt::print(stderr, "Volume {} ({}) is not in {}.\nFolder that holds it (empty to give up): ", diskNumber,
                ExtractFileName(compress.CompressedFile()), path.empty() ? "the current folder" : path);
@@ -52,38 +64,72 @@ void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t 
     std::string answer;
     if (!std::getline(std::cin, answer)) fmt::print(stderr, "\n");
     const std::string folder(Trim(answer));
-    if (folder.empty()) throw EQKCannotOpenCorrectPartition(diskNumber);
+    if (folder.empty()) {
+        gaveUp = true;
+        throw EQKCannotOpenCorrectPartition(diskNumber);
+    }
     path = folder;
 }
 
+// The component writes a member under its stored (ANSI) name; where the
+// system's names differ, the file is moved to the system's name after, and
+// an existing file of that name is moved to the stored name before, so that
+// the overwrite rules judge it. One member at a time, in a folder the user
+// chose, so no other name is at stake.
+class TargetNames {
+public:
+    TargetNames(const std::string& directory, const std::string& storedName, const ArchiveNames& names)
+        : FStored(fs::path(AddBackSlash(directory) + MemberFileName(storedName))),
+          FSystem(fs::path(AddBackSlash(directory) + MemberFileName(names.ToSystem(storedName)))) {
+        std::error_code ec;
+        FActive = FStored != FSystem && !fs::exists(fs::symlink_status(FStored, ec));
+        if (FActive && fs::exists(fs::symlink_status(FSystem, ec))) fs::rename(FSystem, FStored, ec);
+    }
+    ~TargetNames() {
+        std::error_code ec;
+        if (FActive && fs::exists(fs::symlink_status(FStored, ec))) fs::rename(FStored, FSystem, ec);
+    }
+    TargetNames(const TargetNames&) = delete;
+    TargetNames& operator=(const TargetNames&) = delete;
+
+private:
+    fs::path FStored, FSystem;
+    bool FActive = false;
+};
+
 void RunExtract(const ExtractOptions& options) {
+    const ArchiveNames names(options.CodePage);
+    CheckArchivePath(options.Archive);
     TQarvCompress compress;
     compress.SetCompressedFile(options.Archive);
-    std::vector<std::string> names = options.Names;
-    if (names.empty()) {
-        const std::int32_t count = compress.GetFileCount();
-        for (std::int32_t i = 0; i < count; ++i) names.push_back(compress.GetFileStats(i).FileName);
+    const std::int32_t count = compress.GetFileCount();
+    std::vector<std::string> storedNames;
+    std::map<std::string, std::int64_t> compressedSize;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TlzhFileStats stats = compress.GetFileStats(i);
+        storedNames.push_back(stats.FileName);
+        compressedSize.emplace(FoldName(stats.FileName), stats.CompressedSize);
     }
-    // The bar's whole: what the chosen members count towards the running
-    // total (all of the directory's when every member is extracted, where it
-    // shows TotalPercent). A name not in the archive fails in Extract itself.
+    const MemberSelection selection = SelectMembers(storedNames, options.Names, names);
+    for (const std::string& pattern : selection.Unmatched)
+        fmt::print(stderr, "qarv: {}: no such member in the archive\n", pattern);
+
     std::int64_t chosenCompressed = 0;
-    for (const std::string& name : names) {
-        const std::int32_t index = compress.Headers().IndexOfFile(name);
-        if (index >= 0) chosenCompressed += compress.GetFileStats(index).CompressedSize;
-    }
+    for (const std::string& name : selection.StoredNames) chosenCompressed += compressedSize[FoldName(name)];
 
     ProgressBar bar(!options.Quiet);
     compress.ExtractDirectory = options.Directory;
     compress.Overwrite = kPolicies.at(Lower(options.Overwrite));
     compress.CheckIntegrity = !options.NoCheck;
-    compress.SetFilesToProcess(names);
+    std::int64_t doneBefore = 0;
+    std::string label;
     compress.OnStatus = [&](TQarvCompress&, const TlzhFileStats& s) {
-        bar.Update(s.TotalBytesDone, chosenCompressed, s.FileName);
+        bar.Update(doneBefore + s.FileBytesDone, chosenCompressed, label);
     };
+    bool gaveUp = false;
     if (options.PromptDisk) {
         compress.OnNewDisk = [&](TQarvCompress& component, std::int32_t diskNumber, std::string& path) {
-            AskForVolume(bar, component, diskNumber, path);
+            AskForVolume(bar, component, diskNumber, path, gaveUp);
         };
     }
 
@@ -97,9 +143,30 @@ void RunExtract(const ExtractOptions& options) {
     compress.OnReplace = [&](TQarvCompress&, const TlzhFileStats&) { replaced = true; };
     compress.OnAfterExtracting = [&](TQarvCompress&, const TlzhFileStats& s) {
         if (options.Quiet) return;
-        bar.Print(stdout, fmt::format("  {}{}\n", s.FileName, existed && !replaced ? "  (kept the existing file)" : ""));
+        bar.Print(stdout, fmt::format("  {}{}\n", names.ToSystem(s.FileName),
+                                      existed && !replaced ? "  (kept the existing file)" : ""));
     };
-    compress.Extract();
+
+    // One member per Extract: a damaged member ends only its own run, so
+    // the others still arrive and every failure is named.
+    bool failed = !selection.Unmatched.empty();
+    for (std::size_t i = 0; i < selection.StoredNames.size() && !gaveUp; ++i) {
+        const std::string& member = selection.StoredNames[i];
+        label = fmt::format("{}/{} {}", i + 1, selection.StoredNames.size(), names.ToSystem(member));
+        bar.Update(doneBefore, chosenCompressed, label);
+        try {
+            // The folder first: the component creates it when missing.
+            const TargetNames target(options.Directory, member, names);
+            compress.SetFilesToProcess({member});
+            compress.Extract();
+        } catch (const Exception& error) {
+            failed = true;
+            bar.Print(stderr, fmt::format("qarv: {}: {}\n", names.ToSystem(member), names.ToSystem(error.what())));
+        }
+        doneBefore += compressedSize[FoldName(member)];
+    }
+    bar.Clear();
+    if (failed) throw FailuresReported();
 }
 
 }  // namespace
@@ -118,15 +185,23 @@ void RegisterExtractCommand(CLI::App& app) {
     cmd->add_flag("--prompt-disk", options->PromptDisk,
                   "ask on the terminal for the folder of a missing volume instead of failing");
     cmd->add_flag("--no-check", options->NoCheck, "do not check the members' integrity tags");
-    cmd->add_flag("-q,--quiet", options->Quiet, "print nothing but errors");
-    cmd->add_option("NAME", options->Names, "members to extract, by stored name (default: all)");
+    cmd->add_flag("-q,--quiet", options->Quiet, "print nothing but errors (no member lines, no progress bar)");
+    AddCodePageOption(*cmd, options->CodePage);
+    cmd->add_option("NAME", options->Names,
+                    "members to extract (default: all): stored names, '/' or '\\' between folders, "
+                    "with * and ? as wildcards");
     cmd->footer(
         "Each member is written under the last part of its stored name, so the folder receives a flat set\n"
         "of files, as the loader unpacks them. --overwrite: always replaces; never keeps an existing file;\n"
         "date replaces an older one; version replaces it when the stored version is newer than the file's\n"
         "own (or it has none); versiondate decides by version, then by date when the versions are equal.\n"
-        "A member whose bytes differ from its integrity tag stops the extraction with exit status 1.");
-    cmd->callback([options] { RunExtract(*options); });
+        "A member that fails (damaged, or its volume missing) is named and the others are still extracted;\n"
+        "so is a NAME that matches no member. The exit status is then 1.");
+    cmd->callback([options] {
+        if (options->PromptDisk && !platform::IsTerminal(stdin))
+            throw CLI::ValidationError("--prompt-disk", "needs a terminal on standard input to ask for the volume");
+        RunExtract(*options);
+    });
 }
 
 }  // namespace qarv::tool

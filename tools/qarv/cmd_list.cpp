@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/cmp_TQarvCompress.hpp"
+#include "archive_names.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "platform/ansi_text.hpp"
@@ -19,6 +20,7 @@ namespace {
 struct ListOptions {
     std::string Archive;
     bool Json = false;
+    int CodePage = kDefaultCodePage;
 };
 
 struct Totals {
@@ -39,15 +41,26 @@ Totals SumUp(const std::vector<TlzhFileStats>& members) {
     return totals;
 }
 
-void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals) {
+// Columns counted in characters, not bytes: names beyond ASCII take several.
+std::size_t Columns(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string PadRight(const std::string& text, std::size_t width) {
+    const std::size_t shown = Columns(text);
+    return shown >= width ? text : text + std::string(width - shown, ' ');
+}
+
+void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals, const ArchiveNames& names) {
     std::size_t nameWidth = 4;
-    for (const TlzhFileStats& s : members) nameWidth = std::max(nameWidth, s.FileName.size());
+    for (const TlzhFileStats& s : members) nameWidth = std::max(nameWidth, Columns(names.ToSystem(s.FileName)));
     fmt::print("{:<{}}  {:>11}  {:>11}  {:>5}  {:<19}  {:<22}  {:<7}  {}\n", "Name", nameWidth, "Original",
                "Compressed", "Ratio", "Date", "Version", "Volumes", "Check");
     for (const TlzhFileStats& s : members) {
-        fmt::print("{:<{}}  {:>11}  {:>11}  {:>4}%  {:<19}  {:<22}  {:<7}  {}\n", s.FileName, nameWidth,
+        fmt::print("{}  {:>11}  {:>11}  {:>4}%  {:<19}  {}  {:<7}  {}\n", PadRight(names.ToSystem(s.FileName), nameWidth),
                    s.OriginalSize, s.CompressedSize, s.FileRatio, FormatDate(s.Header.FileDate()),
-                   s.Header.FileVersion(), fmt::format("{}-{}", s.Header.FirstVolume(), s.Header.LastVolume()),
+                   PadRight(names.ToSystem(s.Header.FileVersion()), 22), fmt::format("{}-{}", s.Header.FirstVolume(), s.Header.LastVolume()),
                    s.Header.HasIntegrityTag() ? "CRC" : "-");
     }
     fmt::print("{:<{}}  {:>11}  {:>11}  {:>4}%  in {}\n",
@@ -58,23 +71,24 @@ void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals)
 
 // Keyed by the names the statistics record and the directory use. Names and
 // versions are converted from the archive's code page to UTF-8.
-void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& members, const Totals& totals) {
+void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& members, const Totals& totals,
+               const ArchiveNames& names) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const TlzhFileStats& s : members) {
         list.push_back({
-            {"FileName", platform::AnsiToUtf8(s.FileName)},
+            {"FileName", names.ToUtf8(s.FileName)},
             {"OriginalSize", s.OriginalSize},
             {"CompressedSize", s.CompressedSize},
             {"FileRatio", s.FileRatio},
             {"FileDate", FormatDate(s.Header.FileDate())},
-            {"FileVersion", platform::AnsiToUtf8(s.Header.FileVersion())},
+            {"FileVersion", names.ToUtf8(s.Header.FileVersion())},
             {"FirstVolume", s.Header.FirstVolume()},
             {"LastVolume", s.Header.LastVolume()},
             {"IntegrityTag", s.Header.HasIntegrityTag()},
         });
     }
     const nlohmann::ordered_json object = {
-        {"Archive", platform::AnsiToUtf8(archive)},
+        {"Archive", platform::AnsiToUtf8(archive)},  // a path of this system, not a stored name
         {"Volumes", totals.Volumes},
         {"FileCount", members.size()},
         {"TotalOriginal", totals.Original},
@@ -86,17 +100,21 @@ void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& mem
 }
 
 void RunList(const ListOptions& options) {
+    const ArchiveNames names(options.CodePage);
+    CheckArchivePath(options.Archive);
     TQarvCompress compress;
     compress.SetCompressedFile(options.Archive);
     const std::int32_t count = compress.GetFileCount();
     std::vector<TlzhFileStats> members;
     members.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) members.push_back(compress.GetFileStats(i));
+    // Most files that are no archive read as one without members.
+    if (count == 0) fmt::print(stderr, "qarv: warning: {} holds no members\n", compress.CompressedFile());
     const Totals totals = SumUp(members);
     if (options.Json)
-        PrintJson(compress.CompressedFile(), members, totals);
+        PrintJson(compress.CompressedFile(), members, totals, names);
     else
-        PrintTable(members, totals);
+        PrintTable(members, totals, names);
 }
 
 }  // namespace
@@ -105,7 +123,8 @@ void RegisterListCommand(CLI::App& app) {
     auto options = std::make_shared<ListOptions>();
     auto* cmd = app.add_subcommand("list", "List the members of an archive");
     cmd->add_option("ARCHIVE", options->Archive, "the archive (any volume's name; volume 1 is read)")->required();
-    cmd->add_flag("--json", options->Json, "print one JSON object: the totals and a Members array");
+    cmd->add_flag("--json", options->Json, "print one JSON object: the totals and a Members array (UTF-8)");
+    AddCodePageOption(*cmd, options->CodePage);
     cmd->footer(
         "One row per member: its stored name, original and compressed size, the compressed size as a\n"
         "percentage of the original, the stored date (local time), the stored version, the first and last\n"

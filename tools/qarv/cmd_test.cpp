@@ -9,6 +9,7 @@
 
 #include "archive/EQK.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
+#include "archive_names.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "progress.hpp"
@@ -19,6 +20,7 @@ namespace {
 struct TestOptions {
     std::string Archive;
     bool Quiet = false;
+    int CodePage = kDefaultCodePage;
 };
 
 struct Outcome {
@@ -28,9 +30,13 @@ struct Outcome {
 };
 
 void RunTest(const TestOptions& options) {
+    const ArchiveNames names(options.CodePage);
+    CheckArchivePath(options.Archive);
     TQarvCompress compress;
     compress.SetCompressedFile(options.Archive);
     const std::int32_t count = compress.GetFileCount();
+    // Most files that are no archive read as one without members: that is no pass.
+    if (count == 0) throw ToolError(fmt::format("{}: the archive holds no members", compress.CompressedFile()));
     std::vector<TlzhFileStats> members;
     std::int64_t totalCompressed = 0;
     int tagged = 0;
@@ -54,24 +60,25 @@ void RunTest(const TestOptions& options) {
     Outcome outcome;
     for (std::int32_t i = 0; i < count; ++i) {
         const TlzhFileStats& member = members[static_cast<std::size_t>(i)];
-        label = fmt::format("{}/{} {}", i + 1, count, member.FileName);
+        const std::string shown = names.ToSystem(member.FileName);
+        label = fmt::format("{}/{} {}", i + 1, count, shown);
         bar.Update(doneBefore, totalCompressed, label);
         const std::int32_t found = compress.Headers().IndexOfFile(member.FileName);
         if (found >= 0 && found != i) {
             // An extraction by this name gets the earlier member; this one is never extracted.
             ++outcome.Unreachable;
             bar.Print(stderr, fmt::format("qarv: warning: {}: an earlier member has the same name; this one "
-                                          "is never extracted\n", member.FileName));
+                                          "is never extracted\n", shown));
         } else {
             try {
                 compress.SetFilesToProcess({member.FileName});
                 compress.Extract();
                 ++outcome.Passed;
-                if (!options.Quiet) bar.Print(stdout, fmt::format("  OK      {}\n", member.FileName));
+                if (!options.Quiet) bar.Print(stdout, fmt::format("  OK      {}\n", shown));
             } catch (const Exception& error) {
                 ++outcome.Failed;
-                if (!options.Quiet) bar.Print(stdout, fmt::format("  FAILED  {}\n", member.FileName));
-                bar.Print(stderr, fmt::format("qarv: {}: {}\n", member.FileName, error.what()));
+                if (!options.Quiet) bar.Print(stdout, fmt::format("  FAILED  {}\n", shown));
+                bar.Print(stderr, fmt::format("qarv: {}: {}\n", shown, names.ToSystem(error.what())));
             }
         }
         doneBefore += member.CompressedSize;
@@ -95,7 +102,8 @@ void RegisterTestCommand(CLI::App& app) {
     auto options = std::make_shared<TestOptions>();
     auto* cmd = app.add_subcommand("test", "Check that every member of an archive extracts intact, writing nothing");
     cmd->add_option("ARCHIVE", options->Archive, "the archive (any volume's name)")->required();
-    cmd->add_flag("-q,--quiet", options->Quiet, "print only the failures");
+    cmd->add_flag("-q,--quiet", options->Quiet, "print only the failures (no member lines, no summary, no progress bar)");
+    AddCodePageOption(*cmd, options->CodePage);
     cmd->footer(
         "Each member is decoded from its volumes as an extraction would decode it. A member fails when its\n"
         "data cannot be read, it decodes to another size than its record states, or its bytes differ from\n"

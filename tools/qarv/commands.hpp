@@ -26,5 +26,6 @@ void RegisterListCommand(CLI::App& app);
 void RegisterTestCommand(CLI::App& app);
 void RegisterExtractCommand(CLI::App& app);
 void RegisterVersionCommands(CLI::App& app);
+void RegisterHelpCommand(CLI::App& app);
 
 }  // namespace qarv::tool

@@ -6,6 +6,8 @@
 #include <string>
 
 namespace qarv::platform {
+
+bool SystemTextIsAnsi() noexcept { return true; }
 namespace {
 
 std::string Convert(std::string_view text, UINT from, UINT to) {

@@ -1,0 +1,66 @@
+#include "member_patterns.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "util/strings.hpp"
+
+namespace qarv::tool {
+namespace {
+
+char Fold(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+    // Iterative glob with one backtrack point: linear in practice, never exponential.
+    std::size_t p = 0, n = 0;
+    std::optional<std::size_t> starAt;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            starName = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starAt) {
+            p = *starAt + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+MemberSelection SelectMembers(const std::vector<std::string>& storedNames, const std::vector<std::string>& patterns,
+                              const ArchiveNames& names) {
+    std::vector<std::string> stored;
+    std::vector<bool> used(patterns.size(), false);
+    for (const std::string& pattern : patterns) {
+        std::string converted = names.ToStored(pattern).value_or(std::string());
+        std::replace(converted.begin(), converted.end(), '/', '\\');
+        stored.push_back(std::move(converted));
+    }
+
+    MemberSelection selection;
+    std::set<std::string> taken;  // a later member of the same name is never the one extracted
+    for (const std::string& name : storedNames) {
+        bool wanted = patterns.empty();
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+            if (!stored[i].empty() && MatchesPattern(stored[i], name)) {
+                wanted = true;
+                used[i] = true;
+            }
+        }
+        if (wanted && taken.insert(FoldName(name)).second) selection.StoredNames.push_back(name);
+    }
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        if (!used[i]) selection.Unmatched.push_back(patterns[i]);
+    return selection;
+}
+
+}  // namespace qarv::tool
