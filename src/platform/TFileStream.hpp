@@ -33,7 +33,9 @@ public:
 
 class TFileStream final : public TStream {
 public:
-    TFileStream(const std::string& fileName, TFileMode mode);
+    // `origin`: where the stream's data begins in the file (an archive inside
+    // a program file). Position 0, the size and every seek count from it.
+    TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin = 0);
     ~TFileStream() override;
 
     [[nodiscard]] std::size_t Read(void* buffer, std::size_t count) override;
@@ -57,6 +59,7 @@ private:
     // The position is kept here rather than asked of the OS, so that the
     // read handler's per-block position test costs no system call.
     std::int64_t FPosition = 0;
+    std::int64_t FOrigin = 0;
     std::intptr_t FHandle;  // a file descriptor or a HANDLE, by platform
 };
 

@@ -12,6 +12,7 @@
 
 #include "archive/EQK.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
+#include "archive_open.hpp"
 #include "commands.hpp"
 #include "platform/files.hpp"
 #include "progress.hpp"
@@ -58,7 +59,7 @@ void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t 
 
 void RunExtract(const ExtractOptions& options) {
     TQarvCompress compress;
-    compress.SetCompressedFile(options.Archive);
+    OpenArchive(compress, options.Archive);
     std::vector<std::string> names = options.Names;
     if (names.empty()) {
         const std::int32_t count = compress.GetFileCount();

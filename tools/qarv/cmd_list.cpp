@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/cmp_TQarvCompress.hpp"
+#include "archive_open.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "platform/ansi_text.hpp"
@@ -87,7 +88,7 @@ void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& mem
 
 void RunList(const ListOptions& options) {
     TQarvCompress compress;
-    compress.SetCompressedFile(options.Archive);
+    OpenArchive(compress, options.Archive);
     const std::int32_t count = compress.GetFileCount();
     std::vector<TlzhFileStats> members;
     members.reserve(static_cast<std::size_t>(count));

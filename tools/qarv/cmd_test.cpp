@@ -9,6 +9,7 @@
 
 #include "archive/EQK.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
+#include "archive_open.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "progress.hpp"
@@ -29,7 +30,7 @@ struct Outcome {
 
 void RunTest(const TestOptions& options) {
     TQarvCompress compress;
-    compress.SetCompressedFile(options.Archive);
+    OpenArchive(compress, options.Archive);
     const std::int32_t count = compress.GetFileCount();
     std::vector<TlzhFileStats> members;
     std::int64_t totalCompressed = 0;

@@ -1,5 +1,7 @@
 #include "platform/TFileStream.hpp"
 
+#include <cstdint>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,13 +43,15 @@ int CreateExclusive(const std::string& fileName) {
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName) {
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin)
+    : FFileName(fileName), FOrigin(origin < 0 ? 0 : origin) {
     const int fd = mode == TFileMode::CreateExclusive ? CreateExclusive(fileName) : OpenReadShared(fileName);
     if (fd < 0) {
         if (mode == TFileMode::CreateExclusive) throw EFCreateError("Cannot create file \"" + fileName + "\"");
         throw EFOpenError("Cannot open file \"" + fileName + "\"");
     }
     FHandle = fd;
+    if (FOrigin != 0) lseek(fd, static_cast<off_t>(FOrigin), SEEK_SET);
 }
 
 TFileStream::~TFileStream() { close(Fd(FHandle)); }
@@ -80,16 +84,18 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 
 bool TFileStream::Seek(std::int64_t offset) {
     if (offset < 0) return false;
-    const off_t result = lseek(Fd(FHandle), static_cast<off_t>(offset), SEEK_SET);
+    if (offset > INT64_MAX - FOrigin) return false;
+    const off_t result = lseek(Fd(FHandle), static_cast<off_t>(offset + FOrigin), SEEK_SET);
     if (result < 0) return false;
-    FPosition = static_cast<std::int64_t>(result);
+    FPosition = static_cast<std::int64_t>(result) - FOrigin;
     return true;
 }
 
 std::int64_t TFileStream::Size() const {
     struct stat info {};
     if (fstat(Fd(FHandle), &info) != 0) return -1;
-    return static_cast<std::int64_t>(info.st_size);
+    const auto size = static_cast<std::int64_t>(info.st_size);
+    return size > FOrigin ? size - FOrigin : 0;
 }
 
 std::optional<std::uint32_t> TFileStream::LastWriteDosDateTime() const {

@@ -1,5 +1,7 @@
 #include "platform/TFileStream.hpp"
 
+#include <cstdint>
+
 #include <windows.h>
 
 namespace qarv {
@@ -38,13 +40,19 @@ HANDLE CreateExclusive(const std::string& fileName) {
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName) {
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin)
+    : FFileName(fileName), FOrigin(origin < 0 ? 0 : origin) {
     const HANDLE handle = mode == TFileMode::CreateExclusive ? CreateExclusive(fileName) : OpenReadShared(fileName);
     if (handle == INVALID_HANDLE_VALUE) {
         if (mode == TFileMode::CreateExclusive) throw EFCreateError("Cannot create file \"" + fileName + "\"");
         throw EFOpenError("Cannot open file \"" + fileName + "\"");
     }
     FHandle = reinterpret_cast<std::intptr_t>(handle);
+    if (FOrigin != 0) {
+        LARGE_INTEGER distance{};
+        distance.QuadPart = FOrigin;
+        SetFilePointerEx(handle, distance, nullptr, FILE_BEGIN);
+    }
 }
 
 TFileStream::~TFileStream() { CloseHandle(H(FHandle)); }
@@ -77,17 +85,18 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 
 bool TFileStream::Seek(std::int64_t offset) {
     if (offset < 0) return false;
+    if (offset > INT64_MAX - FOrigin) return false;
     LARGE_INTEGER distance{}, result{};
-    distance.QuadPart = offset;
+    distance.QuadPart = offset + FOrigin;
     if (!SetFilePointerEx(H(FHandle), distance, &result, FILE_BEGIN)) return false;
-    FPosition = result.QuadPart;
+    FPosition = result.QuadPart - FOrigin;
     return true;
 }
 
 std::int64_t TFileStream::Size() const {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(H(FHandle), &size)) return -1;
-    return size.QuadPart;
+    return size.QuadPart > FOrigin ? size.QuadPart - FOrigin : 0;
 }
 
 std::optional<std::uint32_t> TFileStream::LastWriteDosDateTime() const {
