@@ -80,10 +80,12 @@ public:
     // A self-extracting program: volume 1 is the program file itself, under
     // its own name, and the archive begins `offset` bytes into it.
     void SetEmbeddedArchive(std::string_view programFile, std::int64_t offset);
-    // Where the archive begins inside the file of volume 1; offsets stored in
-    // the archive count from there. Other volumes always begin at 0.
-    std::int64_t ArchiveOffset = 0;
     std::string ExtractDirectory;
+    // Where the archive begins inside the file of volume 1 (a
+    // self-extracting program: the loader's bytes, then the archive). Every
+    // offset the archive stores counts from there; other volumes start at
+    // their first byte. Changing CompressedFile keeps it.
+    std::int64_t ArchiveOffset = 0;
     // Names of the members to extract; text after a ';' in an entry is
     // ignored by the lookup. Hosts may add to it directly.
     [[nodiscard]] std::vector<std::string>& FilesToProcess() noexcept { return FFilesToProcess; }

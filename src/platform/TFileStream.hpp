@@ -33,8 +33,9 @@ public:
 
 class TFileStream final : public TStream {
 public:
-    // `origin`: where the stream's data begins in the file (an archive inside
-    // a program file). Position 0, the size and every seek count from it.
+    // `origin` is where the stream's position 0 lies in the file: Position,
+    // Size and Seek all count from there (a self-extracting program holds
+    // its archive behind the loader's bytes).
     TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin = 0);
     ~TFileStream() override;
 

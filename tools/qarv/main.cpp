@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "commands.hpp"
+#include "platform/interrupt_cleanup.hpp"
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr int kExitUsage = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+    qarv::platform::InstallInterruptCleanup();
     CLI::App app{"qarv: create, list, test and extract setup archives", "qarv"};
     app.set_version_flag("--version", std::string("qarv ") + QARV_VERSION);
     app.require_subcommand(1);

@@ -1,7 +1,5 @@
 #include "platform/TFileStream.hpp"
 
-#include <cstdint>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,7 +49,10 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode, std::int64
         throw EFOpenError("Cannot open file \"" + fileName + "\"");
     }
     FHandle = fd;
-    if (FOrigin != 0) lseek(fd, static_cast<off_t>(FOrigin), SEEK_SET);
+    if (FOrigin != 0 && lseek(fd, static_cast<off_t>(FOrigin), SEEK_SET) < 0) {
+        close(fd);
+        throw EFOpenError("Cannot open file \"" + fileName + "\"");
+    }
 }
 
 TFileStream::~TFileStream() { close(Fd(FHandle)); }
@@ -84,8 +85,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 
 bool TFileStream::Seek(std::int64_t offset) {
     if (offset < 0) return false;
-    if (offset > INT64_MAX - FOrigin) return false;
-    const off_t result = lseek(Fd(FHandle), static_cast<off_t>(offset + FOrigin), SEEK_SET);
+    const off_t result = lseek(Fd(FHandle), static_cast<off_t>(FOrigin + offset), SEEK_SET);
     if (result < 0) return false;
     FPosition = static_cast<std::int64_t>(result) - FOrigin;
     return true;
@@ -94,8 +94,8 @@ bool TFileStream::Seek(std::int64_t offset) {
 std::int64_t TFileStream::Size() const {
     struct stat info {};
     if (fstat(Fd(FHandle), &info) != 0) return -1;
-    const auto size = static_cast<std::int64_t>(info.st_size);
-    return size > FOrigin ? size - FOrigin : 0;
+    const auto size = static_cast<std::int64_t>(info.st_size) - FOrigin;
+    return size < 0 ? 0 : size;
 }
 
 std::optional<std::uint32_t> TFileStream::LastWriteDosDateTime() const {

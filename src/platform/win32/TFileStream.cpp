@@ -1,7 +1,5 @@
 #include "platform/TFileStream.hpp"
 
-#include <cstdint>
-
 #include <windows.h>
 
 namespace qarv {
@@ -48,10 +46,11 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode, std::int64
         throw EFOpenError("Cannot open file \"" + fileName + "\"");
     }
     FHandle = reinterpret_cast<std::intptr_t>(handle);
-    if (FOrigin != 0) {
-        LARGE_INTEGER distance{};
-        distance.QuadPart = FOrigin;
-        SetFilePointerEx(handle, distance, nullptr, FILE_BEGIN);
+    LARGE_INTEGER start{};
+    start.QuadPart = FOrigin;
+    if (FOrigin != 0 && !SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) {
+        CloseHandle(handle);
+        throw EFOpenError("Cannot open file \"" + fileName + "\"");
     }
 }
 
@@ -85,9 +84,8 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 
 bool TFileStream::Seek(std::int64_t offset) {
     if (offset < 0) return false;
-    if (offset > INT64_MAX - FOrigin) return false;
     LARGE_INTEGER distance{}, result{};
-    distance.QuadPart = offset + FOrigin;
+    distance.QuadPart = FOrigin + offset;
     if (!SetFilePointerEx(H(FHandle), distance, &result, FILE_BEGIN)) return false;
     FPosition = result.QuadPart - FOrigin;
     return true;
