@@ -20,10 +20,18 @@ TQarvCompress::~TQarvCompress() = default;
 
 void TQarvCompress::SetCompressedFile(std::string_view V) {
     std::string volume1 = ChangeFileExt(V, ".1");
-    if (!SameName(volume1, ChangeFileExt(FCompressedFile, ".1"))) {
+    if (!FProgramFile.empty() || !SameName(volume1, ChangeFileExt(FCompressedFile, ".1"))) {
         FHeadersLoaded = false;
         FCompressedFile = std::move(volume1);
+        FProgramFile.clear();
     }
+}
+
+void TQarvCompress::SetEmbeddedArchive(std::string_view programFile, std::int64_t offset) {
+    FHeadersLoaded = false;
+    FProgramFile = std::string(programFile);
+    FCompressedFile = FProgramFile;
+    ArchiveOffset = offset;
 }
 
 void TQarvCompress::SetFilesToProcess(std::vector<std::string>& L) {

@@ -77,6 +77,9 @@ public:
     // archive (letter case of a-z aside) changes nothing, otherwise the
     // directory has to be read again.
     void SetCompressedFile(std::string_view V);
+    // A self-extracting program: volume 1 is the program file itself, under
+    // its own name, and the archive begins `offset` bytes into it.
+    void SetEmbeddedArchive(std::string_view programFile, std::int64_t offset);
     std::string ExtractDirectory;
     // Where the archive begins inside the file of volume 1 (a
     // self-extracting program: the loader's bytes, then the archive). Every
@@ -134,6 +137,8 @@ private:
     bool FHeadersLoaded = false;
     std::unique_ptr<TFileStream> FSourceStream;
     std::string FCompressedFile;
+    // The program file that is volume 1 of an embedded archive; empty otherwise.
+    std::string FProgramFile;
     std::string FDestName;
     std::unique_ptr<TFileHeaders> FHeaders;
     std::vector<std::string> FFilesToProcess;

@@ -37,7 +37,8 @@ void TQarvCompress::OpenVolume(std::unique_ptr<TFileStream>& Stream, std::int32_
                                TFileMode Mode) {
     for (int attempt = 1;; ++attempt) {
         Stream.reset();
-        FileName = ChangeFileExt(FileName, std::string(".").append(std::to_string(N)));
+        FileName = N == 1 && !FProgramFile.empty() ? FProgramFile
+                                                   : ChangeFileExt(FileName, std::string(".").append(std::to_string(N)));
         bool found = platform::FileExists(FileName);
         if (!found) {
             if (!OnNewDisk) throw EQKCannotOpenCorrectPartition(N);

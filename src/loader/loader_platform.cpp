@@ -2,6 +2,7 @@
 
 #include "platform/directories.hpp"
 #include "platform/files.hpp"
+#include "platform/process_path.hpp"
 
 namespace qarv {
 
@@ -13,8 +14,14 @@ std::optional<std::string> TSystemLoaderPlatform::CreateTemporaryPath() {
 
 bool TSystemLoaderPlatform::FileExists(const std::string& path) { return platform::FileExists(path); }
 
-void TSystemLoaderPlatform::StartProgram(const platform::TProgramStart& start) {
-    static_cast<void>(platform::StartProgram(start));
+std::string TSystemLoaderPlatform::ProgramFilePath() { return platform::ProgramFilePath(); }
+
+platform::TStartResult TSystemLoaderPlatform::StartProgram(const platform::TProgramStart& start) {
+    return platform::StartProgram(start);
+}
+
+platform::TStartResult TSystemLoaderPlatform::StartProgramElevated(const platform::TProgramStart& start) {
+    return platform::StartProgramElevated(start);
 }
 
 }  // namespace qarv

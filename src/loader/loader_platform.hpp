@@ -16,8 +16,10 @@ public:
     // A new private folder, with a trailing delimiter; none on failure.
     [[nodiscard]] virtual std::optional<std::string> CreateTemporaryPath() = 0;
     [[nodiscard]] virtual bool FileExists(const std::string& path) = 0;
-    // The result is the platform's; the loader does not look at it.
-    virtual void StartProgram(const platform::TProgramStart& start) = 0;
+    // The loader's own program file; empty when the system cannot tell.
+    [[nodiscard]] virtual std::string ProgramFilePath() = 0;
+    [[nodiscard]] virtual platform::TStartResult StartProgram(const platform::TProgramStart& start) = 0;
+    [[nodiscard]] virtual platform::TStartResult StartProgramElevated(const platform::TProgramStart& start) = 0;
 };
 
 // The real services of src/platform.
@@ -26,7 +28,9 @@ public:
     std::string CurrentDirectory() override;
     std::optional<std::string> CreateTemporaryPath() override;
     bool FileExists(const std::string& path) override;
-    void StartProgram(const platform::TProgramStart& start) override;
+    std::string ProgramFilePath() override;
+    platform::TStartResult StartProgram(const platform::TProgramStart& start) override;
+    platform::TStartResult StartProgramElevated(const platform::TProgramStart& start) override;
 };
 
 }  // namespace qarv

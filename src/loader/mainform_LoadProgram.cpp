@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "archive/embedded_archive.hpp"
 #include "loader/installer_command.hpp"
+#include "loader/installer_start.hpp"
 #include "util/Exception.hpp"
 #include "util/paths.hpp"
 
@@ -39,13 +41,46 @@ void TForm1::QarvCompress1Status(TQarvCompress& /*QarvCompress*/, const TlzhFile
     FView.SetProgressPosition(static_cast<int>(FileStats.TotalPercent));
 }
 
+namespace {
+
+// The folder of a program file without its trailing delimiter, except at a
+// root ("/" or "D:\"), as the current directory is reported.
+std::string DirectoryOf(const std::string& programPath) {
+    const std::string dir = ExtractFilePath(programPath);
+    const std::string trimmed = RemoveBackSlash(dir);
+    if (trimmed.empty() || trimmed.back() == ':') return dir;
+    return trimmed;
+}
+
+}  // namespace
+
+void TForm1::OpenArchive() {
+    FSourceDir = FPlatform.CurrentDirectory();
+
+    // A single-file setup carries its archive inside the loader's own file.
+    const std::string programPath = FPlatform.ProgramFilePath();
+    if (const std::optional<std::int64_t> offset = FindEmbeddedArchive(programPath)) {
+        QarvCompress1->SetEmbeddedArchive(programPath, *offset);
+        return;
+    }
+
+    std::string archivePath = AddBackSlash(FSourceDir) + std::string(kArchiveFileName);
+    if (!FPlatform.FileExists(archivePath)) {
+        // Started from a shortcut or from a prompt in another folder: the
+        // medium is then the folder the loader itself lies in.
+        const std::string programDir = programPath.empty() ? std::string() : DirectoryOf(programPath);
+        const std::string besideProgram = AddBackSlash(programDir) + std::string(kArchiveFileName);
+        if (programDir.empty() || besideProgram == archivePath || !FPlatform.FileExists(besideProgram))
+            throw Exception(kMsgNoArchive);
+        FSourceDir = programDir;
+        archivePath = besideProgram;
+    }
+    QarvCompress1->SetCompressedFile(archivePath);
+}
+
 void TForm1::RunLoader() {
     try {
-        FSourceDir = FPlatform.CurrentDirectory();
-
-        const std::string archivePath = AddBackSlash(FSourceDir) + std::string(kArchiveFileName);
-        if (!FPlatform.FileExists(archivePath)) throw Exception(kMsgNoArchive);
-        QarvCompress1->SetCompressedFile(archivePath);
+        OpenArchive();
         QarvCompress1->ReadHeaders();
 
         const std::optional<std::string> tempPath = FPlatform.CreateTemporaryPath();
@@ -65,7 +100,8 @@ void TForm1::RunLoader() {
         const std::string installerPath = AddBackSlash(*tempPath) + MemberFileName(installerName);
         if (!FPlatform.FileExists(installerPath)) throw Exception(kMsgNoInstaller);
 
-        FPlatform.StartProgram(MakeInstallerStart(installerPath, FSourceDir));
+        StartInstaller(FPlatform, MakeInstallerStart(installerPath, FSourceDir));
+        FInstallerStarted = true;
         FApplication.Terminate();
     } catch (...) {
         FView.SetProgressVisible(false);

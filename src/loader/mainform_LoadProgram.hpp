@@ -1,10 +1,12 @@
 #pragma once
 // The loader form: one window with a progress bar and one archive component.
-// Its first activation unpacks setup.1 from the current directory into a new
-// temporary folder, starts the archive's first member with the medium's
-// directory as argument and ends the application. A failure leaves the
-// window with only its shutdown button, and the error goes to the
-// application's display.
+// Its first activation unpacks the archive carried in the loader's own file,
+// or else setup.1 from the current directory (or, failing that, from the
+// loader's folder), into a new temporary folder, starts the archive's first
+// member with the medium's directory as argument and ends the application.
+// A failure leaves the window with only its shutdown button, the error goes
+// to the application's display, and the program's exit status tells a
+// calling script that the installer was not started.
 //
 // The form is toolkit-independent: what it draws goes through TLoaderView,
 // what it asks of the system through TLoaderPlatform.
@@ -30,6 +32,9 @@ inline constexpr const char* kMsgNoFiles = "LOADER: No files in setup.1";
 inline constexpr const char* kMsgNoInstaller =
     "LOADER: Cannot find the installation executable file in the temporary directory";
 
+inline constexpr int kExitStarted = 0;
+inline constexpr int kExitFailed = 1;
+
 class TForm1 : public TComponent {
 public:
     TForm1(TLoaderView& view, TLoaderPlatform& platform, TApplication& application);
@@ -49,16 +54,21 @@ public:
     void QarvCompress1Status(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats);
 
     [[nodiscard]] bool Activated() const noexcept { return FActivated; }
+    // 0 once the installer has been started, 1 otherwise: the program's exit status.
+    [[nodiscard]] int ExitCode() const noexcept { return FInstallerStarted ? kExitStarted : kExitFailed; }
     // The medium's directory as read at the start of the run.
     [[nodiscard]] const std::string& SourceDir() const noexcept { return FSourceDir; }
 
 private:
+    // Chooses the archive and the medium's directory (FSourceDir).
+    void OpenArchive();
     void RunLoader();
 
     TLoaderView& FView;
     TLoaderPlatform& FPlatform;
     TApplication& FApplication;
     bool FActivated = false;
+    bool FInstallerStarted = false;
     std::string FSourceDir;
 };
 

@@ -9,7 +9,4 @@ namespace qarv {
 
 void StartApplication(TApplication& app);
 
-// Every way the loader ends, success or failure, exits with this code.
-inline constexpr int kExitCode = 0;
-
 }  // namespace qarv

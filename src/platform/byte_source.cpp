@@ -1,7 +1,8 @@
 #include "platform/byte_source.hpp"
 
 #include <algorithm>
-#include <limits>
+
+#include "platform/TFileStream.hpp"
 
 namespace qarv::platform {
 namespace {
@@ -20,23 +21,30 @@ bool MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
 
 FileSource::FileSource(const std::string& path) {
     if (path.empty()) return;
-    FStream.open(path, std::ios::binary);
-    if (!FStream) return;
-    FStream.seekg(0, std::ios::end);
-    const std::streamoff end = FStream.tellg();
-    // A directory or a device may open but report no sensible size.
-    if (!FStream || end <= 0) return;
-    FSize = static_cast<std::uint64_t>(end);
+    try {
+        FStream = std::make_unique<TFileStream>(path, TFileMode::OpenReadShared);
+    } catch (const std::exception&) {
+        return;
+    }
+    // A device may open but report no sensible size.
+    const std::int64_t size = FStream->Size();
+    if (size > 0) FSize = static_cast<std::uint64_t>(size);
 }
+
+FileSource::~FileSource() = default;
 
 bool FileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
     if (!Inside(offset, out.size(), FSize)) return false;
     if (out.empty()) return true;
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max())) return false;
-    FStream.clear();
-    FStream.seekg(static_cast<std::streamoff>(offset));
-    FStream.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return static_cast<std::size_t>(FStream.gcount()) == out.size();
+    if (!FStream->Seek(static_cast<std::int64_t>(offset))) return false;
+    // A read may deliver less than asked before the end of the file.
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::size_t got = FStream->Read(out.data() + done, out.size() - done);
+        if (got == 0) return false;
+        done += got;
+    }
+    return true;
 }
 
 }  // namespace qarv::platform

@@ -2,9 +2,13 @@
 // Random access to the bytes of a file or of a buffer, for readers that must
 // never look outside what they were given.
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <span>
 #include <string>
+
+namespace qarv {
+class TStream;
+}
 
 namespace qarv::platform {
 
@@ -28,14 +32,17 @@ private:
 };
 
 // A file opened for reading; a file that cannot be opened reads as empty.
+// Built on the file layer rather than iostreams, which would bring locales
+// into every program that reads a file this way, the loader among them.
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::string& path);
+    ~FileSource() override;
     [[nodiscard]] std::uint64_t Size() const noexcept override { return FSize; }
     [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
 
 private:
-    std::ifstream FStream;
+    std::unique_ptr<TStream> FStream;
     std::uint64_t FSize = 0;
 };
 

@@ -1,20 +1,39 @@
 #pragma once
-// Starting the installer: fire and forget, never through a shell.
+// Starting the installer: never through a command interpreter, not waited for.
 #include <string>
 
 namespace qarv::platform {
 
-// Both forms of one start request. Windows runs CommandLine (WinExec
-// parses it); POSIX passes Program and Argument as argv and never parses text.
+// Both forms of one start request. Windows runs CommandLine (parsed as
+// WinExec would parse it); POSIX passes Program and Argument as argv and
+// never parses text.
 struct TProgramStart {
     std::string CommandLine;
     std::string Program;
     std::string Argument;
 };
 
+enum class TStartStatus {
+    Started,
+    // Windows: the program asks for administrator rights that this process
+    // lacks; only a start through the shell can ask the user for consent.
+    ElevationRequired,
+    Failed,
+};
+
+struct TStartResult {
+    TStartStatus Status = TStartStatus::Failed;
+    // The system's reason for a failure, one line without a final full stop.
+    std::string Reason;
+};
+
 // Starts the program shown normally and does not wait for it. POSIX first
 // gives the file its owner's execute bit, which archives do not record.
-// False when the program could not be started.
-bool StartProgram(const TProgramStart& start);
+[[nodiscard]] TStartResult StartProgram(const TProgramStart& start);
+
+// Starts the program through the Windows shell with administrator rights,
+// so that Windows asks the user for consent (declining is a failure). POSIX
+// has no such start: always a failure.
+[[nodiscard]] TStartResult StartProgramElevated(const TProgramStart& start);
 
 }  // namespace qarv::platform

@@ -6,9 +6,12 @@
 # MODE: console (Linux loader without a display), window (Linux loader under
 # Xvfb), wine (setup.exe under wine and Xvfb). Each mode runs the loader on a
 # two-volume medium made by `qarv create` and checks that the demo installer
-# ran with the medium's folder as argument, then runs it in a folder without
-# setup.1 and checks the error it shows. Screenshots are kept in WORKDIR.
-# Exits 77 (skipped) when a tool it needs is missing.
+# ran with the medium's folder as argument, also when started from another
+# folder; runs a single-file setup (`qarv create --sfx`, signed with
+# osslsigncode under wine) alone in an empty folder; and checks the errors it
+# shows, with exit status 1, for a folder without setup.1, a damaged
+# single-file setup and an installer that is not a program. Screenshots are
+# kept in WORKDIR. Exits 77 (skipped) when a tool it needs is missing.
 set -euo pipefail
 mode=$1 setup=$(realpath "$2") qarv=$(realpath "$3") demo=$(realpath "$4") work=$5
 shift 5
@@ -21,16 +24,25 @@ need() { for tool in "$@"; do command -v "$tool" >/dev/null || skip "$tool is no
 case $mode in
   console) ;;
   window) need xvfb-run xdotool import ;;
-  wine) need xvfb-run xdotool import; [ ${#emulator[@]} -gt 0 ] || skip "no emulator for Windows programs" ;;
+  wine) need xvfb-run xdotool import osslsigncode openssl
+    [ ${#emulator[@]} -gt 0 ] || skip "no emulator for Windows programs" ;;
   *) fail "unknown mode $mode" ;;
 esac
-# The window modes run on a display of their own.
+# The window modes run on a display of their own. Without -noreset, Xvfb
+# resets whenever its last client leaves, and a loader started during the
+# reset finds no display and falls back to the terminal.
 if [ "$mode" != console ] && [ -z "${QARV_E2E_IN_XVFB:-}" ]; then
-  QARV_E2E_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24" bash "$0" "$mode" "$setup" "$qarv" "$demo" "$work" "${emulator[@]}"
+  QARV_E2E_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24 -noreset" \
+    bash "$0" "$mode" "$setup" "$qarv" "$demo" "$work" "${emulator[@]}"
+fi
+if [ "$mode" != console ]; then
+  for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo >/dev/null 2>&1 || fail "the virtual display does not answer"
 fi
 
 rm -rf "$work"
-mkdir -p "$work/payload" "$work/medium" "$work/empty" "$work/tmp"
+mkdir -p "$work/payload" "$work/medium" "$work/empty" "$work/elsewhere" "$work/alone" "$work/damaged" \
+  "$work/notprogram" "$work/tmp"
 work=$(cd "$work" && pwd)
 medium=$work/medium
 export TMPDIR=$work/tmp
@@ -52,18 +64,59 @@ echo "readme of the test medium" > "$work/payload/README.TXT"
 cp "$setup" "$medium/"
 cp "$setup" "$work/empty/"
 loader=$(basename "$setup")
+ext=${loader#setup}
+
+# --- a single-file setup, and a copy with one byte of its archive changed ---
+(
+  cd "$work"
+  "${emulator[@]}" "$qarv" create --sfx "$setup" -o "product$ext" -q \
+    --installer "payload/$installer_name" payload/DATA.BIN payload/README.TXT
+  "${emulator[@]}" "$qarv" test "product$ext" >/dev/null || exit 1
+) || fail "qarv create --sfx / qarv test of the single-file setup"
+# A byte inside DATA.BIN's data: only README.TXT's few bytes follow it.
+byte=$(( $(stat -c %s "$work/product$ext") - 3000 ))
+if [ "$mode" = wine ]; then
+  # Signing appends a certificate table and rewrites the PE checksum and the
+  # security directory; the archive must still be found.
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=qarv test signer" \
+    -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+  osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -n "qarv test" \
+    -in "$work/product$ext" -out "$work/signed$ext" >/dev/null
+  verify=$(osslsigncode verify -CAfile "$work/cert.pem" -in "$work/signed$ext" 2>&1) || true
+  grep -q "Signature verification: ok" <<<"$verify" || { echo "$verify"; fail "the signed setup does not verify"; }
+  "${emulator[@]}" "$qarv" test "$work/signed$ext" >/dev/null || fail "qarv test of the signed setup"
+  mv "$work/signed$ext" "$work/product$ext"
+fi
+cp "$work/product$ext" "$work/alone/"
+cp "$work/product$ext" "$work/damaged/"
+old=$(od -An -tu1 -j "$byte" -N1 "$work/product$ext" | tr -d ' ')
+printf "\\$(printf %03o $(( old ^ 1 )))" | dd of="$work/damaged/product$ext" bs=1 seek="$byte" conv=notrunc status=none
+
+# --- a medium whose first member is not a program ---
+(
+  cd "$work"
+  "${emulator[@]}" "$qarv" create -o notprogram/setup.1 -q --installer payload/README.TXT payload/DATA.BIN
+)
+cp "$setup" "$work/notprogram/"
 
 wait_for() {  # file, seconds
   for _ in $(seq 1 $(($2 * 10))); do [ -s "$1" ] && { sleep 0.3; return 0; }; sleep 0.1; done
   return 1
 }
 
-check_installer_log() {  # expected source directory as the installer sees it
-  wait_for "$medium/demo-install.log" 60 || fail "the demo installer did not run"
-  cat "$medium/demo-install.log"
-  grep -qxF "source directory: $1" "$medium/demo-install.log" || fail "the installer got the wrong argument"
-  grep -q "^  DATA.BIN (60000 bytes)" "$medium/demo-install.log" || fail "DATA.BIN was not unpacked beside the installer"
-  grep -q "^  README.TXT " "$medium/demo-install.log" || fail "README.TXT was not unpacked beside the installer"
+check_installer_log() {  # folder the log is written to, expected source directory as the installer sees it
+  local log=$1/demo-install.log
+  wait_for "$log" 60 || fail "the demo installer did not run (no $log)"
+  cat "$log"
+  grep -qxF "source directory: $2" "$log" || fail "the installer got the wrong argument"
+  grep -q "^  DATA.BIN (60000 bytes)" "$log" || fail "DATA.BIN was not unpacked beside the installer"
+  grep -q "^  README.TXT " "$log" || fail "README.TXT was not unpacked beside the installer"
+  rm "$log"
+}
+
+# The folder as the installer sees it: a Linux path, or wine's Z:\... form.
+as_seen() {
+  if [ "$mode" = wine ]; then local p=${1//\//\\}; echo "Z:$p"; else echo "$1"; fi
 }
 
 setup_windows_below() {  # count: waits up to 3 s for fewer windows named "Setup"
@@ -75,9 +128,10 @@ setup_windows_below() {  # count: waits up to 3 s for fewer windows named "Setup
 }
 
 # Runs inside Xvfb: waits for N windows named exactly "Setup", keeps a screenshot.
-gui_error_case() {  # command...
-  local shot=$work/error-box.png
-  (cd "$work/empty" && exec "$@") & local pid=$!
+gui_error_case() {  # name, folder, command...
+  local name=$1 folder=$2; shift 2
+  local shot=$work/error-box-$name.png
+  (cd "$folder" && exec "$@") & local pid=$!
   local found=0
   for _ in $(seq 1 600); do
     [ "$(xdotool search --name '^Setup$' 2>/dev/null | wc -l)" -ge 2 ] && { found=1; break; }
@@ -100,7 +154,7 @@ gui_error_case() {  # command...
   setup_windows_below 2 || { kill $pid; fail "the message box did not go away"; }
   sleep 1
   kill -0 $pid 2>/dev/null || fail "the loader ended with the message box; its window should stay"
-  import -window root "$work/failed-window.png" || true
+  import -window root "$work/failed-window-$name.png" || true
   for attempt in 1 2 3 4 5; do
     xdotool windowfocus "$(xdotool search --name '^Setup$' | head -1)" 2>/dev/null || true
     sleep 0.3; xdotool key --delay 100 alt+s
@@ -109,9 +163,18 @@ gui_error_case() {  # command...
   if kill -0 $pid 2>/dev/null; then kill $pid; fail "the shutdown button did not end the loader"; fi
   local status=0
   wait $pid || status=$?
-  [ $status = 0 ] || fail "exit code $status after a failure"
+  [ $status = 1 ] || fail "exit code $status after a failure (1 expected)"
 }
 
+console_error_case() {  # folder, program, expected message
+  local status=0
+  (cd "$1" && env -u DISPLAY "$2" > /dev/null 2> "$work/err.txt") || status=$?
+  cat "$work/err.txt"
+  [ $status = 1 ] || fail "exit code $status after a failure (1 expected)"
+  grep -qxF "Setup: $3." "$work/err.txt" || fail "wrong message on standard error"
+}
+
+no_archive="LOADER: Setup.1 must be in the same directory as the the loader program"
 case $mode in
   console)
     status=0
@@ -119,26 +182,47 @@ case $mode in
     cat "$work/out.txt"
     [ $status = 0 ] || fail "exit code $status"
     grep -q "100%" "$work/out.txt" || fail "no progress line reached 100%"
-    check_installer_log "$medium"
+    check_installer_log "$medium" "$medium"
 
-    status=0
-    (cd "$work/empty" && env -u DISPLAY "./$loader" > /dev/null 2> "$work/err.txt") || status=$?
-    cat "$work/err.txt"
-    [ $status = 0 ] || fail "exit code $status after a failure"
-    grep -qxF "Setup: LOADER: Setup.1 must be in the same directory as the the loader program." "$work/err.txt" \
-      || fail "wrong message on standard error"
+    # From another folder: the medium beside the program is used.
+    (cd "$work/elsewhere" && env -u DISPLAY "$medium/$loader" > /dev/null) || fail "exit code $? from elsewhere"
+    check_installer_log "$medium" "$medium"
+
+    (cd "$work/alone" && env -u DISPLAY "./product$ext" > /dev/null) || fail "exit code $? of the single-file setup"
+    check_installer_log "$work/alone" "$work/alone"
+
+    console_error_case "$work/empty" "./$loader" "$no_archive"
+    console_error_case "$work/damaged" "./product$ext" \
+      "The decompressed file does not match the checksum stored in the archive. The file is DATA.BIN"
+    [ ! -e "$work/damaged/demo-install.log" ] || fail "the installer ran from a damaged setup"
+    console_error_case "$work/notprogram" "./$loader" \
+      "LOADER: Cannot start the installation program README.TXT: Exec format error"
     ;;
   window|wine)
     if [ "$mode" = window ]; then
-      run=("./$loader"); expected=$medium
+      run=()
     else
-      run=("${emulator[@]}" "$loader"); expected="Z:${medium//\//\\}"
+      run=("${emulator[@]}")
     fi
     status=0
-    (cd "$medium" && "${run[@]}") || status=$?
+    (cd "$medium" && "${run[@]}" "./$loader") || status=$?
     [ $status = 0 ] || fail "exit code $status"
-    check_installer_log "$expected"
-    gui_error_case "${run[@]}"
+    check_installer_log "$medium" "$(as_seen "$medium")"
+
+    status=0
+    (cd "$work/elsewhere" && "${run[@]}" "$medium/$loader") || status=$?
+    [ $status = 0 ] || fail "exit code $status from elsewhere"
+    check_installer_log "$medium" "$(as_seen "$medium")"
+
+    status=0
+    (cd "$work/alone" && "${run[@]}" "./product$ext") || status=$?
+    [ $status = 0 ] || fail "exit code $status of the single-file setup"
+    check_installer_log "$work/alone" "$(as_seen "$work/alone")"
+
+    gui_error_case no-archive "$work/empty" "${run[@]}" "./$loader"
+    gui_error_case damaged "$work/damaged" "${run[@]}" "./product$ext"
+    [ ! -e "$work/damaged/demo-install.log" ] || fail "the installer ran from a damaged setup"
+    gui_error_case not-a-program "$work/notprogram" "${run[@]}" "./$loader"
     ;;
 esac
 echo "passed: $mode"

@@ -5,6 +5,7 @@
 // the error display. Media are written with the project's archive writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -65,14 +66,26 @@ public:
         std::error_code error;
         return fs::exists(path, error) && !fs::is_directory(path, error);
     }
-    void StartProgram(const platform::TProgramStart& start) override { Started.push_back(start); }
+    std::string ProgramFilePath() override { return ProgramPath; }
+    platform::TStartResult StartProgram(const platform::TProgramStart& start) override {
+        Started.push_back(start);
+        return StartResult;
+    }
+    platform::TStartResult StartProgramElevated(const platform::TProgramStart& start) override {
+        ElevatedStarts.push_back(start);
+        return ElevatedResult;
+    }
 
     std::string CurrentDir;
+    std::string ProgramPath;  // the loader's own file; empty: the system cannot tell
+    platform::TStartResult StartResult{platform::TStartStatus::Started, {}};
+    platform::TStartResult ElevatedResult{platform::TStartStatus::Started, {}};
     std::optional<std::string> TempPath;  // with its trailing delimiter; none: creation fails
     std::set<std::string> Hidden;         // paths reported missing although present
     int TempRequests = 0;
     std::vector<std::string> FileChecks;
     std::vector<platform::TProgramStart> Started;
+    std::vector<platform::TProgramStart> ElevatedStarts;
 };
 
 class RecordingApplication final : public TApplication {
@@ -107,6 +120,15 @@ inline Bytes Noise(std::size_t size, std::uint32_t seed) {
         byte = static_cast<std::uint8_t>(seed >> 24);
     }
     return bytes;
+}
+
+// The smallest program image the locator accepts: a 64-byte ELF64 header
+// with no program or section headers, so the image ends at byte 64.
+inline Bytes TinyElfProgram() {
+    Bytes image(64, 0);
+    const std::uint8_t ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
+    std::copy(std::begin(ident), std::end(ident), image.begin());
+    return image;
 }
 
 struct Member {

@@ -162,7 +162,8 @@ TEST_F(PrivateTempOnPosix, StartProgramPassesTheArgumentVerbatimWithoutAShell) {
     fs::permissions(script, fs::perms::owner_read | fs::perms::owner_write);
     const std::string argument = Scratch.string() + "/a dir; $(touch pwned) `touch pwned2`";
 
-    ASSERT_TRUE(platform::StartProgram({"ignored on POSIX", script.string(), argument}));
+    ASSERT_EQ(platform::StartProgram({"ignored on POSIX", script.string(), argument}).Status,
+              platform::TStartStatus::Started);
 
     EXPECT_EQ(WaitForFile(Scratch / "install.out"), "1|" + argument);
     EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -170,8 +171,23 @@ TEST_F(PrivateTempOnPosix, StartProgramPassesTheArgumentVerbatimWithoutAShell) {
     EXPECT_FALSE(fs::exists(Scratch / "pwned"));
 }
 
-TEST_F(PrivateTempOnPosix, StartProgramReportsAMissingProgram) {
-    EXPECT_FALSE(platform::StartProgram({"", (Scratch / "missing").string(), "/"}));
+// A start that fails says why, in the system's words; nothing asks for elevation here.
+TEST_F(PrivateTempOnPosix, StartProgramReportsWhyAStartFailed) {
+    {
+        std::ofstream text(Scratch / "README.TXT");
+        text << "not a program\n";
+    }
+    fs::create_directories(Scratch / "folder");
+    struct Case {
+        const char* Name;
+        const char* Reason;
+    };
+    for (const Case& c : {Case{"missing", "No such file or directory"}, Case{"README.TXT", "Exec format error"},
+                          Case{"folder", "Permission denied"}}) {
+        const platform::TStartResult result = platform::StartProgram({"", (Scratch / c.Name).string(), "/"});
+        EXPECT_EQ(result.Status, platform::TStartStatus::Failed) << c.Name;
+        EXPECT_EQ(result.Reason, c.Reason) << c.Name;
+    }
 }
 
 #endif

@@ -30,6 +30,7 @@ TEST_F(RunSequence, ExtractsEveryMemberStartsTheFirstAndTerminates) {
     EXPECT_EQ(start.CommandLine, quotedInstaller + ' ' + Medium.string());
     EXPECT_EQ(App.TerminateRequests, 1);
     EXPECT_EQ(Form.SourceDir(), Medium.string());
+    EXPECT_EQ(Form.ExitCode(), kExitStarted);
 
     // The bar only moves forward and ends full; the window never leaves its running state.
     ASSERT_FALSE(View.Positions.empty());
@@ -71,6 +72,7 @@ TEST_P(LoaderFailures, ShowTheirMessageInTheFailedWindow) {
     EXPECT_TRUE(Platform.Started.empty());
     EXPECT_EQ(App.TerminateRequests, 0);
     EXPECT_EQ(Platform.TempRequests, GetParam().TempFolderCreated ? 1 : 0);
+    EXPECT_EQ(Form.ExitCode(), kExitFailed) << "a calling script must see the failure";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,10 +102,156 @@ TEST_F(RunSequence, EmptyDirectoryStillSetsTheExtractDirectory) {
     EXPECT_EQ(Form.QarvCompress1->ExtractDirectory, RemoveBackSlash(*Platform.TempPath));
 }
 
-TEST_F(RunSequence, ArchiveBesideTheProgramButNotInTheCurrentDirectoryIsNotOpened) {
-    // Only the current directory counts; nothing else is looked at.
+// Started from a shortcut or a prompt elsewhere, the loader finds setup.1
+// beside its own program file; the current directory is still looked at first.
+struct ArchivePlace {
+    const char* Name;
+    bool InCurrentDirectory;
+    bool BesideTheProgram;
+    const char* UsedFolder;  // "current", "program", or null: the message
+};
+
+class ArchivePlaces : public LoaderFixture, public ::testing::WithParamInterface<ArchivePlace> {};
+
+TEST_P(ArchivePlaces, DecideWhichMediumIsUnpacked) {
+    const fs::path programDir = Root / "program";
+    fs::create_directories(programDir);
+    Platform.ProgramPath = (programDir / "setup").string();
+    WriteMedium({{"INSTALL.EXE", Noise(10, 14)}});
+    if (GetParam().BesideTheProgram) fs::copy_file(Medium / "setup.1", programDir / "setup.1");
+    if (!GetParam().InCurrentDirectory) fs::remove(Medium / "setup.1");
+
+    Activate();
+
+    if (GetParam().UsedFolder == nullptr) {
+        EXPECT_EQ(App.Shown, std::vector<std::string>{std::string(kMsgNoArchive) + "."});
+        EXPECT_EQ(Platform.FileChecks, (std::vector<std::string>{AddBackSlash(Medium.string()) + "setup.1",
+                                                                 AddBackSlash(programDir.string()) + "setup.1"}));
+        EXPECT_EQ(Form.ExitCode(), kExitFailed);
+        return;
+    }
+    const fs::path used = std::string(GetParam().UsedFolder) == "current" ? Medium : programDir;
+    EXPECT_TRUE(App.Shown.empty()) << App.Shown.front();
+    EXPECT_EQ(Form.QarvCompress1->CompressedFile(), AddBackSlash(used.string()) + "setup.1");
+    ASSERT_EQ(Platform.Started.size(), 1u);
+    EXPECT_EQ(Platform.Started.front().Argument, used.string()) << "the installer is told where the medium is";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ArchivePlaces,
+                         ::testing::Values(ArchivePlace{"OnlyInTheCurrentDirectory", true, false, "current"},
+                                           ArchivePlace{"OnlyBesideTheProgram", false, true, "program"},
+                                           ArchivePlace{"InBothTheCurrentDirectoryWins", true, true, "current"},
+                                           ArchivePlace{"Nowhere", false, false, nullptr}),
+                         [](const auto& test) { return std::string(test.param.Name); });
+
+TEST_F(RunSequence, WithoutItsOwnPathOnlyTheCurrentDirectoryIsLookedAt) {
     Activate();
     EXPECT_EQ(Platform.FileChecks, std::vector<std::string>{AddBackSlash(Medium.string()) + "setup.1"});
+}
+
+// How the installer's start ends: started at once, started after the user's
+// consent to administrator rights, or reported with the system's reason.
+struct StartCase {
+    const char* Name;
+    platform::TStartResult First;
+    platform::TStartResult Elevated;
+    bool AsksForElevation;
+    const char* Reason;  // null: started
+};
+
+class InstallerStarts : public LoaderFixture, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(InstallerStarts, StartOrReportTheInstaller) {
+    WriteMedium({{"INSTALL.EXE", Noise(10, 15)}});
+    Platform.StartResult = GetParam().First;
+    Platform.ElevatedResult = GetParam().Elevated;
+
+    Activate();
+
+    ASSERT_EQ(Platform.Started.size(), 1u);
+    ASSERT_EQ(Platform.ElevatedStarts.size(), GetParam().AsksForElevation ? 1u : 0u);
+    if (GetParam().AsksForElevation) {
+        const platform::TProgramStart& first = Platform.Started.front();
+        const platform::TProgramStart& again = Platform.ElevatedStarts.front();
+        EXPECT_EQ(again.CommandLine, first.CommandLine);
+        EXPECT_EQ(again.Program, first.Program);
+    }
+    if (GetParam().Reason == nullptr) {
+        EXPECT_TRUE(App.Shown.empty()) << App.Shown.front();
+        EXPECT_EQ(App.TerminateRequests, 1);
+        EXPECT_EQ(Form.ExitCode(), kExitStarted);
+        return;
+    }
+    EXPECT_EQ(App.Shown, std::vector<std::string>{"LOADER: Cannot start the installation program INSTALL.EXE: " +
+                                                  std::string(GetParam().Reason) + "."});
+    EXPECT_EQ(View.StateChanges(), kFailedWindow);
+    EXPECT_EQ(App.TerminateRequests, 0);
+    EXPECT_EQ(Form.ExitCode(), kExitFailed);
+}
+
+using platform::TStartStatus;
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, InstallerStarts,
+    ::testing::Values(
+        StartCase{"Started", {TStartStatus::Started, {}}, {TStartStatus::Failed, "unused"}, false, nullptr},
+        StartCase{"ElevatedWithConsent",
+                  {TStartStatus::ElevationRequired, "The requested operation requires elevation"},
+                  {TStartStatus::Started, {}}, true, nullptr},
+        StartCase{"ConsentDeclined",
+                  {TStartStatus::ElevationRequired, "The requested operation requires elevation"},
+                  {TStartStatus::Failed, "The operation was canceled by the user"}, true,
+                  "The operation was canceled by the user"},
+        StartCase{"NotAProgram", {TStartStatus::Failed, "Exec format error"}, {TStartStatus::Started, {}}, false,
+                  "Exec format error"}),
+    [](const auto& test) { return std::string(test.param.Name); });
+
+// A single-file setup: the archive inside the loader's own file is used
+// before any setup.1, and the installer is told the current directory.
+TEST_F(RunSequence, ArchiveInsideTheProgramFileIsUnpackedAndChecked) {
+    const std::vector<Member> members = {{"INSTALL.EXE", Noise(3000, 16)}, {"DATA.BIN", Noise(500, 17)}};
+    WriteMedium(members);
+    const Bytes archive = ReadAll(Medium / "setup.1");
+    fs::remove(Medium / "setup.1");
+    Bytes program = TinyElfProgram();
+    program.insert(program.end(), archive.begin(), archive.end());
+    const fs::path programPath = Root / "product.run";
+    WriteAll(programPath, program);
+    Platform.ProgramPath = programPath.string();
+
+    struct Case {
+        const char* Name;
+        std::size_t DamagedByte;  // 0: intact
+    };
+    // Noise is coded as literals: one changed data byte keeps every size.
+    for (const Case& c : {Case{"intact", 0}, Case{"damaged", TinyElfProgram().size() + 5 + 2 * 164 + 100}}) {
+        SCOPED_TRACE(c.Name);
+        Bytes file = program;
+        if (c.DamagedByte != 0) file[c.DamagedByte] ^= 0x01;
+        WriteAll(programPath, file);
+        RecordingView view;
+        FakePlatform platform = Platform;
+        RecordingApplication app;
+        SetApplication(&app);
+        TForm1 form(view, platform, app);
+
+        DispatchEvent(app, [&form] { form.FormActivate(); });
+
+        for (const std::string& checked : platform.FileChecks)
+            EXPECT_EQ(checked.find("setup.1"), std::string::npos) << "no medium is looked for: " << checked;
+        if (c.DamagedByte == 0) {
+            EXPECT_TRUE(app.Shown.empty()) << app.Shown.front();
+            for (const Member& member : members) EXPECT_EQ(ReadAll(TempFile(member.Name)), member.Data);
+            ASSERT_EQ(platform.Started.size(), 1u);
+            EXPECT_EQ(platform.Started.front().Argument, Medium.string());
+            EXPECT_EQ(form.ExitCode(), kExitStarted);
+        } else {
+            EXPECT_EQ(app.Shown, std::vector<std::string>{"The decompressed file does not match the checksum stored "
+                                                          "in the archive. The file is INSTALL.EXE."});
+            EXPECT_TRUE(platform.Started.empty());
+            EXPECT_EQ(form.ExitCode(), kExitFailed);
+        }
+        SetApplication(&App);
+    }
 }
 
 TEST_F(RunSequence, DamagedArchiveShowsTheComponentsErrorBeforeAnyTemporaryFolder) {

@@ -19,6 +19,7 @@
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "progress.hpp"
+#include "sfx.hpp"
 #include "util/paths.hpp"
 #include "util/strings.hpp"
 
@@ -41,6 +42,7 @@ struct CreateOptions {
     bool NoChecksums = false;
     bool Quiet = false;
     int CodePage = kDefaultCodePage;
+    std::string Sfx;  // a loader name or path: one self-extracting program
     std::vector<std::string> Paths;
 };
 
@@ -212,7 +214,10 @@ void RunCreate(const CreateOptions& options) {
     QarvArchiveWriter writer;
     if (!options.VolumeSize.empty()) writer.SetVolumeSize(ParseVolumeSize(options.VolumeSize));
     writer.SetChecksums(!options.NoChecksums);
-    const fs::path volume1(ChangeFileExt(options.Output, ".1"));
+    std::optional<SelfExtractingOutput> sfx;
+    if (!options.Sfx.empty()) sfx.emplace(FindLoader(options.Sfx), options.Output);
+    const std::string archivePath = sfx ? sfx->ArchivePath() : options.Output;
+    const fs::path volume1(ChangeFileExt(archivePath, ".1"));
     const std::vector<Candidate> members = CollectMembers(options, volume1, names);
     if (members.empty()) throw ToolError("nothing to archive");
     WarnAboutSharedTargets(members, names);
@@ -244,9 +249,15 @@ void RunCreate(const CreateOptions& options) {
         showProgress();
     };
     showProgress();
-    const TArchiveWriteResult result = writer.Write(options.Output);
+    const TArchiveWriteResult result = writer.Write(archivePath);
+    if (sfx) sfx->Finish();
     bar.Clear();
     if (options.Quiet) return;
+    if (sfx) {
+        fmt::print("{} in {}\n", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
+                   options.Output);
+        return;
+    }
     fmt::print("{} in {}: {}", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
                CountOf(static_cast<std::int64_t>(result.VolumePaths.size()), "volume", "volumes"), result.VolumePaths.front());
     if (result.VolumePaths.size() > 1) fmt::print(" .. {}", result.VolumePaths.back());
@@ -278,6 +289,10 @@ void RegisterCreateCommand(CLI::App& app) {
     cmd->add_flag("-q,--quiet", options->Quiet,
                   "print nothing but warnings and errors (no member lines, no summary, no progress bar)");
     AddCodePageOption(*cmd, options->CodePage);
+    cmd->add_option("--sfx", options->Sfx,
+                    "write one self-extracting program: this loader (windows, windows-i686, linux, or a path) "
+                    "followed by the archive; -o names the program")
+        ->type_name("LOADER");
     cmd->add_option("PATH", options->Paths,
                     "files (stored under their name) and folders (their files, stored relative to the folder)");
     cmd->footer(
@@ -292,6 +307,8 @@ void RegisterCreateCommand(CLI::App& app) {
             throw CLI::ValidationError("--output", "an archive is written as files (NAME.1, NAME.2, ...), not to "
                                                    "standard output");
         if (!options->VolumeSize.empty()) ParseVolumeSize(options->VolumeSize);
+        if (!options->Sfx.empty() && !options->VolumeSize.empty())
+            throw CLI::ValidationError("--volume-size", "a self-extracting program holds one volume: not with --sfx");
         if (options->Paths.empty() && options->Installer.empty())
             throw CLI::ValidationError("PATH", "give the files or folders to archive (or at least --installer)");
         RunCreate(*options);

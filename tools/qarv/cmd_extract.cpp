@@ -15,6 +15,7 @@
 #include "archive/EQK.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "archive_names.hpp"
+#include "archive_open.hpp"
 #include "commands.hpp"
 #include "member_patterns.hpp"
 #include "platform/files.hpp"
@@ -101,7 +102,7 @@ void RunExtract(const ExtractOptions& options) {
     const ArchiveNames names(options.CodePage);
     CheckArchivePath(options.Archive);
     TQarvCompress compress;
-    compress.SetCompressedFile(options.Archive);
+    OpenArchive(compress, options.Archive);
     const std::int32_t count = compress.GetFileCount();
     std::vector<std::string> storedNames;
     std::map<std::string, std::int64_t> compressedSize;

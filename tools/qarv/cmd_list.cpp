@@ -10,6 +10,7 @@
 
 #include "archive/cmp_TQarvCompress.hpp"
 #include "archive_names.hpp"
+#include "archive_open.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "platform/ansi_text.hpp"
@@ -103,7 +104,7 @@ void RunList(const ListOptions& options) {
     const ArchiveNames names(options.CodePage);
     CheckArchivePath(options.Archive);
     TQarvCompress compress;
-    compress.SetCompressedFile(options.Archive);
+    OpenArchive(compress, options.Archive);
     const std::int32_t count = compress.GetFileCount();
     std::vector<TlzhFileStats> members;
     members.reserve(static_cast<std::size_t>(count));

@@ -10,6 +10,7 @@
 #include "archive/EQK.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "archive_names.hpp"
+#include "archive_open.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "progress.hpp"
@@ -33,7 +34,7 @@ void RunTest(const TestOptions& options) {
     const ArchiveNames names(options.CodePage);
     CheckArchivePath(options.Archive);
     TQarvCompress compress;
-    compress.SetCompressedFile(options.Archive);
+    OpenArchive(compress, options.Archive);
     const std::int32_t count = compress.GetFileCount();
     // Most files that are no archive read as one without members: that is no pass.
     if (count == 0) throw ToolError(fmt::format("{}: the archive holds no members", compress.CompressedFile()));

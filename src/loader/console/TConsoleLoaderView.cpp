@@ -68,6 +68,7 @@ void TConsoleLoaderView::Close() {
 int RunConsoleLoader() {
     TConsoleApplication application;
     StartApplication(application);
+    int exitCode = kExitFailed;
     {
         TSystemLoaderPlatform platform;
         TConsoleLoaderView view(application, stdout, platform::IsTerminal(stdout));
@@ -75,9 +76,10 @@ int RunConsoleLoader() {
         // The terminal is shown as soon as the program starts: that is the
         // activation. After a failure there is no window to keep open.
         DispatchEvent(application, [&form] { form.FormActivate(); });
+        exitCode = form.ExitCode();
     }
     SetApplication(nullptr);
-    return kExitCode;
+    return exitCode;
 }
 
 }  // namespace qarv::console

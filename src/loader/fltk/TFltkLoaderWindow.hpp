@@ -22,6 +22,7 @@ public:
     TFltkLoaderWindow& operator=(const TFltkLoaderWindow&) = delete;
 
     void Show();
+    [[nodiscard]] const TForm1& Form() const noexcept { return FForm; }
 
     void SetProgressPosition(int position) override;
     void SetProgressVisible(bool visible) override;

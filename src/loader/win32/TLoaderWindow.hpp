@@ -22,6 +22,8 @@ public:
     // Creates and shows the window; false when Windows refuses.
     [[nodiscard]] bool Create();
 
+    [[nodiscard]] const TForm1& Form() const noexcept { return FForm; }
+
     void SetProgressPosition(int position) override;
     void SetProgressVisible(bool visible) override;
     void SetButtonVisible(bool visible) override;

@@ -13,11 +13,13 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
 
     qarv::win32::TWin32Application application;
     qarv::StartApplication(application);
+    int exitCode = qarv::kExitFailed;
     {
         qarv::TSystemLoaderPlatform platform;
         qarv::win32::TLoaderWindow window(application, platform);
         if (window.Create()) application.Run();
+        exitCode = window.Form().ExitCode();
     }
     qarv::SetApplication(nullptr);
-    return qarv::kExitCode;
+    return exitCode;
 }

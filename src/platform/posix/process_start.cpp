@@ -3,11 +3,14 @@
 #include <spawn.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 extern char** environ;
 
 namespace qarv::platform {
 
-bool StartProgram(const TProgramStart& start) {
+TStartResult StartProgram(const TProgramStart& start) {
     // Archives carry no permission bits; the extracted installer needs its
     // owner's execute bit to be started at all.
     struct stat info {};
@@ -18,7 +21,14 @@ bool StartProgram(const TProgramStart& start) {
     std::string argument = start.Argument;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t child = 0;
-    return ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) == 0;
+    // glibc reports a failed exec (ENOEXEC, EACCES, ...) as the result.
+    const int error = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ);
+    if (error == 0) return {TStartStatus::Started, {}};
+    return {TStartStatus::Failed, std::strerror(error)};
+}
+
+TStartResult StartProgramElevated(const TProgramStart& /*start*/) {
+    return {TStartStatus::Failed, std::strerror(EPERM)};
 }
 
 }  // namespace qarv::platform

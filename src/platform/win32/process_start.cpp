@@ -1,12 +1,74 @@
 #include "platform/process_start.hpp"
 
 #include <windows.h>
+#include <shellapi.h>
+
+#include "platform/win32/system_library.hpp"
 
 namespace qarv::platform {
+namespace {
 
-bool StartProgram(const TProgramStart& start) {
-    // WinExec reports success with a value above 31.
-    return WinExec(start.CommandLine.c_str(), SW_SHOW) > 31;
+// Missing from older SDK headers; Windows Vista and later return it.
+constexpr DWORD kErrorElevationRequired = 740;
+
+// The system's text for an error code: its first line, without the final
+// full stop that message boxes add anyway.
+std::string ErrorText(DWORD error) {
+    char buffer[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                  buffer, sizeof buffer, nullptr);
+    std::string text(buffer, length);
+    if (const auto lineEnd = text.find_first_of("\r\n"); lineEnd != std::string::npos) text.resize(lineEnd);
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) text = "Windows error " + std::to_string(error);
+    return text;
+}
+
+TStartResult Failure(DWORD error) {
+    return {error == kErrorElevationRequired ? TStartStatus::ElevationRequired : TStartStatus::Failed,
+            ErrorText(error)};
+}
+
+}  // namespace
+
+TStartResult StartProgram(const TProgramStart& start) {
+    // CreateProcess, unlike WinExec, says why a start failed; the program is
+    // named on its own as well, so the command line is never searched.
+    std::string commandLine = start.CommandLine;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(start.Program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return Failure(GetLastError());
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return {TStartStatus::Started, {}};
+}
+
+TStartResult StartProgramElevated(const TProgramStart& start) {
+    // shell32 is loaded only for this rare start, and only from System32.
+    using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
+    static const HMODULE shell32 = LoadSystemLibrary("shell32.dll");
+    const auto shellExecute = SystemFunction<ShellExecuteExFn>(shell32, "ShellExecuteExA");
+    if (!shellExecute) return Failure(GetLastError());
+
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    // The loader reports failures itself; the consent prompt still shows.
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = "runas";
+    info.lpFile = start.Program.c_str();
+    // The same arguments as the command line carries, cut as it is cut.
+    const std::size_t quotedProgram = start.Program.size() + 3;
+    const std::string parameters =
+        start.CommandLine.size() > quotedProgram ? start.CommandLine.substr(quotedProgram) : std::string();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_SHOW;
+    if (!shellExecute(&info)) return Failure(GetLastError());
+    return {TStartStatus::Started, {}};
 }
 
 }  // namespace qarv::platform

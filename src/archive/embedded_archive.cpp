@@ -1,0 +1,187 @@
+#include "archive/embedded_archive.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "archive/TFileHeaderRec.hpp"
+#include "archive/cmp_TFileHeaders.hpp"
+#include "platform/little_endian.hpp"
+
+namespace qarv {
+namespace {
+
+using platform::ByteSource;
+using platform::Le16;
+using platform::Le32;
+
+// PE: "MZ", the PE signature's offset at 0x3C, "PE\0\0", the 20-byte file
+// header (section count at +2, optional header size at +16), the optional
+// header, then 40-byte section headers (raw size at +16, raw offset at +20).
+constexpr std::uint16_t kDosMagic = 0x5A4D;
+constexpr std::uint64_t kDosPeOffsetField = 0x3C;
+constexpr std::uint32_t kPeSignature = 0x00004550;
+constexpr std::uint64_t kPeFileHeaderSize = 20;
+constexpr std::uint64_t kPeSectionHeaderSize = 40;
+
+// ELF: identification, then class-dependent field offsets.
+constexpr std::array<std::uint8_t, 4> kElfMagic = {0x7F, 'E', 'L', 'F'};
+constexpr std::uint8_t kElfClass32 = 1, kElfClass64 = 2;
+constexpr std::uint8_t kElfLittleEndian = 1, kElfBigEndian = 2;
+constexpr std::uint32_t kElfNoBits = 8;  // SHT_NOBITS: a section without file data
+
+struct ElfLayout {
+    std::uint64_t HeaderSize;
+    std::uint64_t PhOff, ShOff, PhEntSize, PhNum, ShEntSize, ShNum;  // field offsets in the header
+    std::uint64_t WordSize;                                          // 4 or 8
+    std::uint64_t SegOffset, SegFileSize;                            // in a program header
+    std::uint64_t SecType, SecOffset, SecSize;                       // in a section header
+};
+constexpr ElfLayout kElf32{52, 0x1C, 0x20, 0x2A, 0x2C, 0x2E, 0x30, 4, 4, 0x10, 4, 0x10, 0x14};
+constexpr ElfLayout kElf64{64, 0x20, 0x28, 0x36, 0x38, 0x3A, 0x3C, 8, 8, 0x20, 4, 0x18, 0x20};
+
+// The end of [offset, offset + size) when it lies inside the file.
+[[nodiscard]] std::optional<std::uint64_t> EndInside(std::uint64_t offset, std::uint64_t size,
+                                                     std::uint64_t fileSize) noexcept {
+    if (offset > fileSize || size > fileSize - offset) return std::nullopt;
+    return offset + size;
+}
+
+class Reader {
+public:
+    Reader(ByteSource& file, bool bigEndian) : FFile(file), FBigEndian(bigEndian) {}
+
+    // An unsigned integer of `width` bytes (1, 2, 4 or 8) at `offset`.
+    [[nodiscard]] std::optional<std::uint64_t> Read(std::uint64_t offset, std::uint64_t width) {
+        std::array<std::uint8_t, 8> bytes{};
+        if (width > bytes.size() || !FFile.ReadAt(offset, std::span(bytes.data(), width))) return std::nullopt;
+        std::uint64_t value = 0;
+        for (std::uint64_t i = 0; i < width; ++i) {
+            const std::uint64_t byte = bytes[FBigEndian ? i : width - 1 - i];
+            value = value << 8 | byte;
+        }
+        return value;
+    }
+
+private:
+    ByteSource& FFile;
+    bool FBigEndian;
+};
+
+std::optional<std::uint64_t> PeImageEnd(ByteSource& file) {
+    const std::uint64_t size = file.Size();
+    Reader le(file, false);
+    const auto peOffset = le.Read(kDosPeOffsetField, 4);
+    if (!peOffset) return std::nullopt;
+    const auto signature = le.Read(*peOffset, 4);
+    if (!signature || *signature != kPeSignature) return std::nullopt;
+    const std::uint64_t fileHeader = *peOffset + 4;
+    const auto sections = le.Read(fileHeader + 2, 2);
+    const auto optionalSize = le.Read(fileHeader + 16, 2);
+    if (!sections || !optionalSize) return std::nullopt;
+    // The section table ends the headers; sections follow, in any order.
+    const std::uint64_t table = fileHeader + kPeFileHeaderSize + *optionalSize;
+    auto end = EndInside(table, *sections * kPeSectionHeaderSize, size);
+    if (!end) return std::nullopt;
+    for (std::uint64_t i = 0; i < *sections; ++i) {
+        const std::uint64_t header = table + i * kPeSectionHeaderSize;
+        const auto rawSize = le.Read(header + 16, 4);
+        const auto rawOffset = le.Read(header + 20, 4);
+        if (!rawSize || !rawOffset) return std::nullopt;
+        if (*rawSize == 0) continue;  // uninitialised data occupies no file bytes
+        const auto sectionEnd = EndInside(*rawOffset, *rawSize, size);
+        if (!sectionEnd) return std::nullopt;
+        if (*sectionEnd > *end) end = sectionEnd;
+    }
+    return end;
+}
+
+std::optional<std::uint64_t> ElfImageEnd(ByteSource& file, const std::array<std::uint8_t, 6>& ident) {
+    if (ident[4] != kElfClass32 && ident[4] != kElfClass64) return std::nullopt;
+    if (ident[5] != kElfLittleEndian && ident[5] != kElfBigEndian) return std::nullopt;
+    const ElfLayout& layout = ident[4] == kElfClass64 ? kElf64 : kElf32;
+    const std::uint64_t size = file.Size();
+    Reader in(file, ident[5] == kElfBigEndian);
+
+    auto end = EndInside(0, layout.HeaderSize, size);
+    if (!end) return std::nullopt;
+    // One table (program or section headers): its own bytes, then each entry's data.
+    const auto table = [&](std::uint64_t offField, std::uint64_t entSizeField, std::uint64_t numField,
+                           std::uint64_t typeAt, std::uint64_t offsetAt, std::uint64_t sizeAt) -> bool {
+        const auto offset = in.Read(offField, layout.WordSize);
+        const auto entrySize = in.Read(entSizeField, 2);
+        const auto count = in.Read(numField, 2);
+        if (!offset || !entrySize || !count) return false;
+        if (*count == 0) return true;
+        // An entry smaller than the fields read from it is malformed.
+        if (*entrySize < sizeAt + layout.WordSize) return false;
+        const auto tableEnd = EndInside(*offset, *entrySize * *count, size);
+        if (!tableEnd) return false;
+        if (*tableEnd > *end) end = tableEnd;
+        for (std::uint64_t i = 0; i < *count; ++i) {
+            const std::uint64_t entry = *offset + i * *entrySize;
+            if (typeAt != 0) {
+                const auto type = in.Read(entry + typeAt, 4);
+                if (!type) return false;
+                if (*type == kElfNoBits) continue;
+            }
+            const auto dataOffset = in.Read(entry + offsetAt, layout.WordSize);
+            const auto dataSize = in.Read(entry + sizeAt, layout.WordSize);
+            if (!dataOffset || !dataSize) return false;
+            const auto dataEnd = EndInside(*dataOffset, *dataSize, size);
+            if (!dataEnd) return false;
+            if (*dataEnd > *end) end = dataEnd;
+        }
+        return true;
+    };
+    if (!table(layout.PhOff, layout.PhEntSize, layout.PhNum, 0, layout.SegOffset, layout.SegFileSize)) return std::nullopt;
+    if (!table(layout.ShOff, layout.ShEntSize, layout.ShNum, layout.SecType, layout.SecOffset, layout.SecSize))
+        return std::nullopt;
+    return end;
+}
+
+// The directory's start as ReadHeaders will read it: a count the rest of
+// the file can hold, and a first record with a name and sane fields.
+bool StartsPlausibleArchive(ByteSource& file, std::uint64_t start) {
+    const std::uint64_t size = file.Size();
+    constexpr std::uint64_t kFirstRecord = 5;
+    if (!EndInside(start, kFirstRecord + TFileHeaderRec::kSize, size)) return false;
+    const auto room = static_cast<std::int64_t>(size - start);
+
+    std::array<std::uint8_t, 4> countBytes{};
+    if (!file.ReadAt(start, countBytes)) return false;
+    const auto count = static_cast<std::int32_t>(Le32(countBytes.data()));
+    if (count <= 0 || count > MaxDirectoryRecords(room)) return false;
+
+    TFileHeaderRec record;
+    if (!file.ReadAt(start + kFirstRecord, record.Bytes)) return false;
+    const std::uint8_t nameLength = record.Bytes[TFileHeaderRec::kFileName];
+    if (nameLength == 0 || nameLength > TFileHeaderRec::kFileNameRoom) return false;
+    if (record.FirstVolume() < 1 || record.LastVolume() < record.FirstVolume()) return false;
+    if (record.OriginalSize() < 0 || record.CompressedSize() < 0) return false;
+    if (record.DataOffset() < static_cast<std::int32_t>(kFirstRecord)) return false;
+    // Data that starts in volume 1 starts inside it.
+    return record.FirstVolume() != 1 || record.DataOffset() <= room;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ProgramImageEnd(ByteSource& file) {
+    std::array<std::uint8_t, 6> ident{};
+    if (!file.ReadAt(0, ident)) return std::nullopt;
+    if (Le16(ident.data()) == kDosMagic) return PeImageEnd(file);
+    if (std::equal(kElfMagic.begin(), kElfMagic.end(), ident.begin())) return ElfImageEnd(file, ident);
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> FindEmbeddedArchive(ByteSource& file) {
+    const auto end = ProgramImageEnd(file);
+    if (!end || !StartsPlausibleArchive(file, *end)) return std::nullopt;
+    return static_cast<std::int64_t>(*end);
+}
+
+std::optional<std::int64_t> FindEmbeddedArchive(const std::string& path) {
+    platform::FileSource file(path);
+    return FindEmbeddedArchive(file);
+}
+
+}  // namespace qarv
