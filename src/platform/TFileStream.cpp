@@ -9,6 +9,14 @@ namespace qarv {
 
 using namespace platform::detail;
 
+namespace {
+
+// Large enough that system calls vanish from the cost of a block, small
+// enough to stay in the processor's cache between filling and handing over.
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+}  // namespace
+
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin)
     : FFileName(fileName), FOrigin(std::max<std::int64_t>(origin, 0)) {
     std::string reason;

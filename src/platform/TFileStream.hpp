@@ -1,7 +1,7 @@
 #pragma once
 // A file as a TStream, over the OS handle it owns, with a buffer between the
-// 8192-byte blocks of the extraction and the OS: one system call moves up to
-// kBufferSize bytes. Opening failures raise EFOpenError / EFCreateError,
+// 8192-byte blocks of the extraction and the OS: one system call moves a
+// few hundred KiB. Opening failures raise EFOpenError / EFCreateError,
 // failed reads EFReadError and failed writes EFWriteError, each with the
 // system's reason. Buffered bytes reach the file at Flush, Close, a seek or
 // a date change; only Close reports a failure to write them back, so a
@@ -52,8 +52,6 @@ public:
 
 class TFileStream final : public TStream {
 public:
-    static constexpr std::size_t kBufferSize = 512 * 1024;
-
     // `origin` is where the stream's position 0 lies in the file: Position,
     // Size and Seek all count from there (a self-extracting program holds
     // its archive behind the loader's bytes).
