@@ -5,6 +5,10 @@
 #include "platform/TFileStream.hpp"
 #include "platform/files.hpp"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace qarv::test {
 namespace {
 
@@ -312,6 +316,21 @@ TEST_F(ExtractTest, FolderAtTheTargetIsNamedAsTheReason) {
 }
 
 #ifndef _WIN32
+TEST_F(ExtractTest, DateRuleNamesWhyTheExistingFileCannotBeRead) {
+    Prepare(ArchiveBuilder().Add("a.txt", Text("archived")));
+    fs::create_directories(Out());
+    ASSERT_EQ(mkfifo((Out() / "a.txt").c_str(), 0644), 0);  // exists, but opens as no regular file
+    c.Overwrite = owDate;
+    ListAll();
+    try {
+        c.Extract();
+        FAIL();
+    } catch (const EQKCouldNotReadFileDate& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not read the date of the file " + (Out() / "a.txt").string() +
+                                             ": Not a regular file");
+    }
+}
+
 TEST_F(ExtractTest, HardLinkAtTheTargetIsReplacedNotWrittenThrough) {
     WriteFile(dir / "outside.txt", Text("outside"));
     Prepare(ArchiveBuilder().Add("a.txt", Text("payload")));
