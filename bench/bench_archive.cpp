@@ -1,6 +1,8 @@
 // Extraction: per-member cost from 1,000 to 100,000 members (flat when the
-// name lookup and the totals cost nothing per member), and one 256 MiB member
-// extracted to disk against decoding it in memory.
+// name lookup and the totals cost nothing per member), one 256 MiB member
+// extracted to disk against decoding it in memory, and one 128 MiB member
+// extracted from and to tmpfs (/dev/shm) against decoding the same member in
+// memory: there the file layer's own cost is all that separates the two.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -119,6 +121,7 @@ void BM_ExtractEveryMember(benchmark::State& state) {
 }
 
 constexpr std::size_t kLargeSize = 256u << 20;
+constexpr std::size_t kTmpfsSize = 128u << 20;
 
 struct LargeMember {
     Bytes data;
@@ -126,26 +129,50 @@ struct LargeMember {
     fs::path volume1;
 };
 
-// 256 MiB cut from the benchmark corpora in turn (text, binary-like, runs).
+// `size` bytes cut from the benchmark corpora in turn (text, binary-like,
+// runs), as a one-member archive in `folder`.
+LargeMember MakeLarge(std::size_t size, const fs::path& folder) {
+    LargeMember m;
+    m.data.reserve(size);
+    for (std::size_t i = 0; m.data.size() < size; ++i) {
+        const Bytes& part = Corpora()[i % Corpora().size()].data;
+        m.data.insert(m.data.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(std::min(part.size(), size - m.data.size())));
+    }
+    m.packed = EncodeBuffer(m.data);
+    m.volume1 = folder / "setup.1";
+    fs::create_directories(folder);
+    WriteArchive(m.volume1, {{"large.bin", m.data}});
+    return m;
+}
+
 const LargeMember& Large() {
-    static const LargeMember large = [] {
-        LargeMember m;
-        m.data.reserve(kLargeSize);
-        for (std::size_t i = 0; m.data.size() < kLargeSize; ++i) {
-            const Bytes& part = Corpora()[i % Corpora().size()].data;
-            m.data.insert(m.data.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(std::min(part.size(), kLargeSize - m.data.size())));
-        }
-        m.packed = EncodeBuffer(m.data);
-        m.volume1 = Work().root / "large" / "setup.1";
-        fs::create_directories(m.volume1.parent_path());
-        WriteArchive(m.volume1, {{"large.bin", m.data}});
-        return m;
-    }();
+    static const LargeMember large = MakeLarge(kLargeSize, Work().root / "large");
     return large;
 }
 
-void BM_ExtractLargeToDisk(benchmark::State& state) {
-    const LargeMember& m = Large();
+// The tmpfs case's folder, removed at exit; the system's temporary folder
+// stands in where there is no /dev/shm.
+struct TmpfsWorkspace {
+    fs::path root;
+    TmpfsWorkspace() {
+        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::random_device rd;
+        do root = base / ("qarv_bench_tmpfs_" + std::to_string(rd()));
+        while (!fs::create_directory(root));
+    }
+    ~TmpfsWorkspace() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+const LargeMember& TmpfsMember() {
+    static TmpfsWorkspace work;
+    static const LargeMember member = MakeLarge(kTmpfsSize, work.root);
+    return member;
+}
+
+void ExtractLarge(benchmark::State& state, const LargeMember& m) {
     const fs::path target = m.volume1.parent_path() / "out";
     for (auto _ : state) {
         state.PauseTiming();
@@ -157,8 +184,7 @@ void BM_ExtractLargeToDisk(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.data.size()));
 }
 
-void BM_DecodeLargeInMemory(benchmark::State& state) {
-    const LargeMember& m = Large();
+void DecodeInMemory(benchmark::State& state, const LargeMember& m) {
     Bytes out(m.data.size());
     TQarvStreamCompress decoder;
     std::size_t in = 0, produced = 0;
@@ -180,10 +206,18 @@ void BM_DecodeLargeInMemory(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.data.size()));
 }
 
+void BM_ExtractLargeToDisk(benchmark::State& state) { ExtractLarge(state, Large()); }
+void BM_DecodeLargeInMemory(benchmark::State& state) { DecodeInMemory(state, Large()); }
+// The pair to compare: bytes_per_second of the first over that of the second.
+void BM_Extract128MiBOnTmpfs(benchmark::State& state) { ExtractLarge(state, TmpfsMember()); }
+void BM_Decode128MiBInMemory(benchmark::State& state) { DecodeInMemory(state, TmpfsMember()); }
+
 // Wall-clock time: extraction waits for the file system, and that wait is part of its cost.
 BENCHMARK(BM_ExtractEveryMember)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ExtractLargeToDisk)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_DecodeLargeInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_Extract128MiBOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_Decode128MiBInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 }  // namespace qarv::bench

@@ -1,7 +1,8 @@
 #pragma once
 // The archive's error family. Each raisable class has one constructor that
 // takes the value its message needs and keeps it in its one extra field;
-// the messages are the system's own and stay byte for byte. EQK,
+// the messages are the system's own and stay byte for byte. Failures the OS
+// reports also carry its words in Reason (see Exception). EQK,
 // EQKCouldNotOpenFile and EQKFH only group the others for hosts.
 #include <cstdint>
 #include <string>
@@ -34,8 +35,43 @@ public:
 
 class EQKCouldNotCreateFile : public EQK {
 public:
-    explicit EQKCouldNotCreateFile(const std::string& fileName)
-        : EQK("Could not create the file " + fileName), FileName(fileName) {}
+    explicit EQKCouldNotCreateFile(const std::string& fileName, std::string reason = {})
+        : EQK("Could not create the file " + fileName, std::move(reason)), FileName(fileName) {}
+    std::string FileName;
+};
+
+// Writing a member failed (a full disk, an I/O error, a failed close); the
+// name is the member's target.
+class EQKCouldNotWriteFile : public EQK {
+public:
+    EQKCouldNotWriteFile(const std::string& fileName, std::string reason)
+        : EQK("Could not write the file " + fileName, std::move(reason)), FileName(fileName) {}
+    std::string FileName;
+};
+
+// Reading a volume failed; a failure is never taken for the volume's end.
+class EQKCouldNotReadDiskFile : public EQK {
+public:
+    EQKCouldNotReadDiskFile(const std::string& fileName, std::string reason)
+        : EQK("Could not read the disk file " + fileName, std::move(reason)), FileName(fileName) {}
+    std::string FileName;
+};
+
+// A member's last volume ends before the member's last data byte.
+class EQKDiskFileTooShort : public EQK {
+public:
+    EQKDiskFileTooShort(const std::string& diskFileName, const std::string& fileName)
+        : EQK("The disk file " + diskFileName + " ends before the data of the file " + fileName),
+          DiskFileName(diskFileName), FileName(fileName) {}
+    std::string DiskFileName;
+    std::string FileName;
+};
+
+// A date rule could not open the file already at the target to read its date.
+class EQKCouldNotReadFileDate : public EQK {
+public:
+    EQKCouldNotReadFileDate(const std::string& fileName, std::string reason)
+        : EQK("Could not read the date of the file " + fileName, std::move(reason)), FileName(fileName) {}
     std::string FileName;
 };
 

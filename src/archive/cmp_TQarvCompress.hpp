@@ -56,6 +56,10 @@ public:
     // Extracts every member named in FilesToProcess into ExtractDirectory,
     // then empties the list. Returns normally when done or when stopped
     // through Abort (OnAborted fires) or EAbort; raises on any other failure.
+    // Each member is written to a temporary file beside its target and
+    // moved over the target only once complete, checked and dated: a
+    // failure or stop leaves the target as it was and removes the temporary
+    // file. Members finished before it stay.
     void Extract();
 
     // --- volume access (used by Extract; its read and write handlers) -----
@@ -64,6 +68,7 @@ public:
     // opened volume's full name.
     void OpenVolume(std::unique_ptr<TFileStream>& Stream, std::int32_t N, std::string& FileName, TFileMode Mode);
     void ExtractOnReadBuffer(TQarvStreamCompress& QSK, TQSKBuffer& Buf, std::int32_t& BIB);
+    // Raises EQKCouldNotWriteFile when a block cannot be written.
     void ExtractOnWriteBuffer(TQarvStreamCompress& QSK, TQSKBuffer& Buf, std::int32_t BIB);
 
     // --- properties -------------------------------------------------------
@@ -127,6 +132,8 @@ private:
     void ExtractOneEntry(const std::string& requested);
     void WriteCurrentFile(const std::string& targetPath);
     void CheckDecodedFile(std::int64_t decodedSize);
+    void FinishTarget();
+    [[nodiscard]] std::int32_t ReadSource(TQSKBuffer& Buf, std::int32_t count);
     [[nodiscard]] std::string TargetPath();
     void FinishFileStatus();
 
@@ -140,6 +147,7 @@ private:
     // The program file that is volume 1 of an embedded archive; empty otherwise.
     std::string FProgramFile;
     std::string FDestName;
+    std::string FTargetPath;  // where the member being written goes, for errors
     std::unique_ptr<TFileHeaders> FHeaders;
     std::vector<std::string> FFilesToProcess;
     bool FSkipFile = false;

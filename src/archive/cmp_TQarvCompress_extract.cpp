@@ -1,12 +1,14 @@
 // Extract: every member named in FilesToProcess, looked up in the
 // directory, judged by the overwrite rule when its target exists, decoded
-// into ExtractDirectory, size-checked and stamped with its stored date.
+// into a temporary file in ExtractDirectory, size-checked, stamped with its
+// stored date and only then moved over its target.
 #include <string>
 
 #include "archive/EQK.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "archive/overwrite_rules.hpp"
 #include "platform/files.hpp"
+#include "platform/temporary_file.hpp"
 #include "util/dates.hpp"
 #include "util/paths.hpp"
 #include "util/strings.hpp"
@@ -126,15 +128,24 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
     // A stored 0 stays 0 although volume 1 is open: such a member's LastVolume is 0 too.
     FCurrentVolume = firstVolume;
 
+    // The member is decoded into a new file beside the target, never into
+    // the target itself: what is there (a hard link, another run's file)
+    // stays untouched until the finished file replaces it in one step.
     // A level that cannot be created shows as the failure to create the file.
+    std::unique_ptr<platform::TTemporaryFile> temporary;
+    FTargetPath = targetPath;
     if (!TestOnly) {
         (void)platform::ForceDirectories(RemoveBackSlash(ExtractFilePath(targetPath)));
+        std::string reason;
+        if (!platform::IsReplaceableTarget(targetPath, reason)) throw EQKCouldNotCreateFile(targetPath, reason);
         try {
-            FDestStream = std::make_unique<TFileStream>(targetPath, TFileMode::CreateExclusive);
-        } catch (const std::exception&) {
-            throw EQKCouldNotCreateFile(targetPath);
+            temporary = std::make_unique<platform::TTemporaryFile>(targetPath);
+        } catch (const EFCreateError& e) {
+            throw EQKCouldNotCreateFile(targetPath, e.Reason);
         }
+        FDestStream = temporary->TakeStream();
     }
+    // Runs before the temporary file's removal: the file is closed first.
     const Finally closeDest([this] { FDestStream.reset(); });
 
     FDecodedBytes = 0;
@@ -143,10 +154,27 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
     FSourceStream->Seek(rec.DataOffset());  // a negative offset leaves the volume at its start
     Decompress();
 
-    CheckDecodedFile(TestOnly ? FDecodedBytes : FDestStream->Size());
-    if (TestOnly) return;
-    if (!FDestStream->SetLastWriteDosDateTime(DateTimeToDosDateTime(rec.FileDate())))
-        throw Exception("Cannot set the date of the file just extracted.");
+    if (TestOnly) {
+        CheckDecodedFile(FDecodedBytes);
+        return;
+    }
+    FinishTarget();
+    std::string reason;
+    if (!temporary->Commit(reason)) throw EQKCouldNotCreateFile(targetPath, reason);
+}
+
+// Checks, dates and closes the decoded file while it still has its temporary name.
+void TQarvCompress::FinishTarget() {
+    const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
+    try {
+        FDestStream->Flush();
+        CheckDecodedFile(FDestStream->Size());
+        if (!FDestStream->SetLastWriteDosDateTime(DateTimeToDosDateTime(rec.FileDate())))
+            throw Exception("Cannot set the date of the file just extracted.");
+        FDestStream->Close();
+    } catch (const EFWriteError& e) {
+        throw EQKCouldNotWriteFile(FTargetPath, e.Reason);
+    }
 }
 
 void TQarvCompress::CheckDecodedFile(std::int64_t decodedSize) {

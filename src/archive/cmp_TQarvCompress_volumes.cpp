@@ -1,7 +1,8 @@
 // Volume access and the decoder's two handlers: the read handler feeds the
 // current member's compressed bytes, volume after volume, up to its last
 // data byte; the write handler honours Abort, writes each decoded block and
-// reports progress.
+// reports progress. A failed read or write is raised where it happens,
+// naming the file and the system's reason.
 #include <algorithm>
 
 #include "archive/EQK.hpp"
@@ -59,14 +60,23 @@ void TQarvCompress::OpenVolume(std::unique_ptr<TFileStream>& Stream, std::int32_
     }
 }
 
+std::int32_t TQarvCompress::ReadSource(TQSKBuffer& Buf, std::int32_t count) {
+    try {
+        return static_cast<std::int32_t>(FSourceStream->Read(Buf.data(), static_cast<std::size_t>(count)));
+    } catch (const EFReadError& e) {
+        throw EQKCouldNotReadDiskFile(FCompressedFile, e.Reason);
+    }
+}
+
 void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, std::int32_t& BIB) {
     if (!FSourceStream) throw Exception("Sourcefile is nil in ExtractOnReadBuffer");
     const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
+    const auto inLastVolume = [&] { return rec.LastVolume() == FCurrentVolume; };
     // How much of the member the current volume may still give from the
     // current position: a full block, or up to and including LastOffset in
     // the member's last volume (0 once that byte has been read).
     const auto blockFromHere = [&]() -> std::int32_t {
-        if (rec.LastVolume() != FCurrentVolume) return kQSKBufferSize;
+        if (!inLastVolume()) return kQSKBufferSize;
         const std::int64_t left = static_cast<std::int64_t>(rec.LastOffset()) - FSourceStream->Position() + 1;
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, kQSKBufferSize));
     };
@@ -76,8 +86,11 @@ void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, s
         BIB = 0;
         return;
     }
-    BIB = static_cast<std::int32_t>(FSourceStream->Read(Buf.data(), static_cast<std::size_t>(count)));
+    BIB = ReadSource(Buf, count);
     if (BIB < count) {  // the volume has ended
+        // In the member's last volume the data should have gone on up to
+        // LastOffset: this volume is short, and no later one holds the rest.
+        if (inLastVolume()) throw EQKDiskFileTooShort(FCompressedFile, rec.FileName());
         ++FCurrentVolume;
         if (BIB == 0) {
             for (int reads = 1;; ++reads) {
@@ -87,9 +100,12 @@ void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, s
                 // than up to LastOffset, never the next member's bytes.
                 count = blockFromHere();
                 if (count == 0) break;
-                BIB = static_cast<std::int32_t>(FSourceStream->Read(Buf.data(), static_cast<std::size_t>(count)));
+                BIB = ReadSource(Buf, count);
                 if (BIB > 0) break;
-                if (reads >= kEmptyVolumeReads) throw EQKCannotOpenCorrectPartition(FCurrentVolume);
+                if (reads >= kEmptyVolumeReads) {
+                    if (inLastVolume()) throw EQKDiskFileTooShort(FCompressedFile, rec.FileName());
+                    throw EQKCannotOpenCorrectPartition(FCurrentVolume);
+                }
             }
         } else {
             // The bytes already read go out now; the next call reads the new volume.
@@ -110,8 +126,11 @@ void TQarvCompress::ExtractOnWriteBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, 
     if (FCrcRunning) FDecodedCrc = Crc32({Buf.data(), count}, FDecodedCrc);
     if (!TestOnly) {
         if (!FDestStream) throw Exception("OnWriteBuffer has Nil DestFile");
-        // A short write is caught by the size check after decoding.
-        (void)FDestStream->Write(Buf.data(), count);
+        try {
+            (void)FDestStream->Write(Buf.data(), count);
+        } catch (const EFWriteError& e) {
+            throw EQKCouldNotWriteFile(FTargetPath, e.Reason);
+        }
     }
     FStats.FilePercent = Percent(FStats.FileBytesDone, FStats.CompressedSize);
     FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalCompressed);

@@ -1,7 +1,8 @@
 #include "archive/overwrite_rules.hpp"
 
+#include "archive/EQK.hpp"
 #include "archive/version_rules.hpp"
-#include "platform/files.hpp"
+#include "platform/TFileStream.hpp"
 #include "util/Exception.hpp"
 #include "util/dates.hpp"
 
@@ -11,7 +12,13 @@ namespace {
 // The existing file's date, at the two-second resolution it is stored
 // with, against the stored date: only a strictly older file is replaced.
 bool ExistingIsOlder(const std::string& targetPath, const TFileHeaderRec& record) {
-    const auto packed = platform::FileAge(targetPath);
+    std::optional<std::uint32_t> packed;
+    try {
+        packed = TFileStream(targetPath, TFileMode::OpenReadShared).LastWriteDosDateTime();
+    } catch (const EFOpenError& e) {
+        throw EQKCouldNotReadFileDate(targetPath, e.Reason);
+    }
+    // A date outside the DOS range has no form to compare with.
     if (!packed) throw EConvertError(kInvalidDateEncode);
     return DosDateTimeToDateTime(*packed) < record.FileDate();
 }

@@ -9,8 +9,9 @@ namespace qarv {
 
 // Decides for an existing target at `targetPath` under `rule`, from the
 // member's record. owDate and the date fallback of owVersionDate raise
-// EConvertError ("Invalid argument to date encode") when the existing file's
-// date cannot be read; a value outside the enumeration raises Exception.
+// EQKCouldNotReadFileDate when the existing file cannot be opened, and
+// EConvertError ("Invalid argument to date encode") when its date has no DOS
+// form; a value outside the enumeration raises Exception.
 [[nodiscard]] bool ShouldReplaceExisting(TOverwriteType rule, const std::string& targetPath,
                                          const TFileHeaderRec& record);
 

@@ -1,8 +1,13 @@
 #pragma once
-// A file as a TStream, over the OS handle it owns. Opening failures raise
-// EFOpenError / EFCreateError; reads, writes and seeks report through their
-// results, as streams over a handle do.
+// A file as a TStream, over the OS handle it owns, with a buffer between the
+// 8192-byte blocks of the extraction and the OS: one system call moves a
+// few hundred KiB. Opening failures raise EFOpenError / EFCreateError,
+// failed reads EFReadError and failed writes EFWriteError, each with the
+// system's reason. Buffered bytes reach the file at Flush, Close, a seek or
+// a date change; only Close reports a failure to write them back, so a
+// writer calls it before trusting the file.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +24,10 @@ enum class TFileMode : std::uint16_t {
     // symbolic link (or other reparse point) at the path is never followed:
     // the open fails instead.
     CreateExclusive = 0xFF00,
+    // Read and write access to a file that this open creates: it fails when
+    // anything, a symbolic link included, is at the path. Other openers may
+    // only delete or rename it (an interrupt removes it while it is open).
+    CreateNew = 0xFF04,
 };
 
 class EFOpenError : public Exception {
@@ -31,12 +40,23 @@ public:
     using Exception::Exception;
 };
 
+class EFReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EFWriteError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class TFileStream final : public TStream {
 public:
     // `origin` is where the stream's position 0 lies in the file: Position,
     // Size and Seek all count from there (a self-extracting program holds
     // its archive behind the loader's bytes).
     TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin = 0);
+    // Closes the file; a failure to write back buffered bytes is lost here.
     ~TFileStream() override;
 
     [[nodiscard]] std::size_t Read(void* buffer, std::size_t count) override;
@@ -45,23 +65,41 @@ public:
     [[nodiscard]] std::int64_t Position() const override { return FPosition; }
     [[nodiscard]] std::int64_t Size() const override;
 
+    // Hands the buffered bytes to the OS.
+    void Flush();
+    // Flushes and closes the handle; a failure of either raises
+    // EFWriteError. The stream is unusable afterwards.
+    void Close();
+
     // The last-write time as a packed DOS date (high word) and time (low
     // word) in local time; none when the time has no DOS form (before 1980
     // or after 2107) or cannot be read.
     [[nodiscard]] std::optional<std::uint32_t> LastWriteDosDateTime() const;
-    // Sets the last-write time from a packed DOS date and time in local
-    // time. False when the fields name no real moment or the OS refuses.
+    // Flushes, then sets the last-write time from a packed DOS date and time
+    // in local time. False when the fields name no real moment or the OS refuses.
     [[nodiscard]] bool SetLastWriteDosDateTime(std::uint32_t packed);
 
     [[nodiscard]] const std::string& FileName() const noexcept { return FFileName; }
 
 private:
+    enum class TBufferUse : std::uint8_t { None, Reading, Writing };
+
+    [[noreturn]] void RaiseReadError(const std::string& reason) const;
+    [[noreturn]] void RaiseWriteError(const std::string& reason) const;
+    void DropReadAhead();
+    char* Buffer();
+
     std::string FFileName;
     // The position is kept here rather than asked of the OS, so that the
     // read handler's per-block position test costs no system call.
     std::int64_t FPosition = 0;
     std::int64_t FOrigin = 0;
     std::intptr_t FHandle;  // a file descriptor or a HANDLE, by platform
+    bool FOpen = false;
+    std::unique_ptr<char[]> FBuffer;
+    TBufferUse FBufferUse = TBufferUse::None;
+    std::size_t FBufferFill = 0;  // bytes held: read ahead or waiting to be written
+    std::size_t FBufferNext = 0;  // the next read-ahead byte to hand out
 };
 
 }  // namespace qarv

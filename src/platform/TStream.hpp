@@ -15,9 +15,12 @@ public:
     TStream& operator=(const TStream&) = delete;
 
     // Reads up to `count` bytes at the current position; returns how many
-    // arrived. The end of the data and a failed read both give a short count.
+    // arrived: fewer only at the end of the data. A stream whose medium can
+    // fail raises instead of reporting a failed read as an end (TFileStream
+    // raises EFReadError).
     [[nodiscard]] virtual std::size_t Read(void* buffer, std::size_t count) = 0;
-    // Writes `count` bytes at the current position; returns how many were written.
+    // Writes `count` bytes at the current position; returns how many were
+    // written. TFileStream writes all or raises EFWriteError.
     virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
     // Moves to an absolute offset. A negative offset is refused: false, and
     // the position stays where it was. An offset past the end is allowed.

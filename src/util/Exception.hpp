@@ -8,10 +8,18 @@ namespace qarv {
 
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : Message(std::move(message)) {}
-    const char* what() const noexcept override { return Message.c_str(); }
+    explicit Exception(std::string message, std::string reason = {})
+        : Message(std::move(message)), Reason(std::move(reason)) {}
+    // The message, followed by ": " and the reason when there is one.
+    const char* what() const noexcept override;
 
     std::string Message;
+    // Why the system refused, in its own words ("No space left on device");
+    // empty when the message says all there is.
+    std::string Reason;
+
+private:
+    mutable std::string FText;
 };
 
 // Silent abort: hosts raise it from event handlers to stop an operation
@@ -29,8 +37,8 @@ public:
 
 inline constexpr const char* kInvalidDateEncode = "Invalid argument to date encode";
 
-// The text the default error display shows: the message and a full stop,
-// added even when the message already ends in one.
+// The text the default error display shows: the message, the reason when
+// there is one, and a full stop, added even when the text already ends in one.
 std::string ExceptionDisplayText(const std::exception& error);
 
 }  // namespace qarv

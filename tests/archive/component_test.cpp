@@ -129,5 +129,27 @@ TEST(EQKFamily, MessagesAndGroups) {
     EXPECT_THROW(throw EQKStop(), Exception);
 }
 
+TEST(EQKFamily, ShownTextCarriesTheSystemsReasonOnlyWhenThereIsOne) {
+    const struct {
+        Exception error;
+        const char* shown;
+    } cases[] = {
+        {EQKCouldNotCreateFile("/x/y"), "Could not create the file /x/y."},
+        {EQKCouldNotCreateFile("/x/y", "Permission denied"), "Could not create the file /x/y: Permission denied."},
+        {EQKCouldNotWriteFile("/x/y", "No space left on device"),
+         "Could not write the file /x/y: No space left on device."},
+        {EQKCouldNotReadDiskFile("/a/setup.1", "Input/output error"),
+         "Could not read the disk file /a/setup.1: Input/output error."},
+        {EQKDiskFileTooShort("/a/setup.1", "m.bin"), "The disk file /a/setup.1 ends before the data of the file m.bin."},
+        {EQKCouldNotReadFileDate("/x/y", "Permission denied"),
+         "Could not read the date of the file /x/y: Permission denied."},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ExceptionDisplayText(row.error), row.shown);
+        EXPECT_EQ(std::string(row.error.what()) + ".", row.shown);
+    }
+    EXPECT_EQ(EQKCouldNotCreateFile("/x/y", "Permission denied").Message, "Could not create the file /x/y");
+}
+
 }  // namespace
 }  // namespace qarv::test

@@ -1,6 +1,7 @@
 #pragma once
 // A component over an archive written into a private folder: src/ holds the
 // volumes, out/ is the extraction directory.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ protected:
         c.SetCompressedFile(WriteVolumes(Src(), builder.Build(volumeSize)));
         c.ReadHeaders();  // the same path may hold a new archive in table-driven tests
         c.ExtractDirectory = Out().string();
+    }
+    // The names in the extraction directory, sorted; temporary files show too.
+    std::vector<std::string> OutNames() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(Out(), ec)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     // What the loader does: every entry's stored name, in directory order.
     void ListAll() {

@@ -5,6 +5,10 @@
 #include "platform/TFileStream.hpp"
 #include "platform/files.hpp"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace qarv::test {
 namespace {
 
@@ -154,11 +158,13 @@ TEST_F(ExtractTest, UnknownOverwriteValueFailsForAnExistingTarget) {
     EXPECT_TRUE(c.Abort);
 }
 
-TEST_F(ExtractTest, WrongSizeIsReportedAndTheDecodedBytesStay) {
+TEST_F(ExtractTest, WrongSizeIsReportedAndTheEarlierFileStays) {
     ArchiveBuilder builder;
     builder.Add("dir\\a.txt", Pattern(5000, 6));
     builder.tweak = [](std::size_t, TFileHeaderRec& rec) { rec.SetOriginalSize(rec.OriginalSize() + 1); };
     Prepare(builder);
+    fs::create_directories(Out());
+    WriteFile(Out() / "a.txt", Text("earlier"));
     ListAll();
     try {
         c.Extract();
@@ -166,14 +172,15 @@ TEST_F(ExtractTest, WrongSizeIsReportedAndTheDecodedBytesStay) {
     } catch (const EQKWrongDecompressedSize& e) {
         EXPECT_EQ(e.FileName, "dir\\a.txt");
     }
-    EXPECT_EQ(ReadFile(Out() / "a.txt"), builder.members[0].data);
+    EXPECT_EQ(ReadFile(Out() / "a.txt"), Text("earlier"));
+    EXPECT_EQ(OutNames(), std::vector<std::string>{"a.txt"});  // no temporary file left
     EXPECT_TRUE(c.Abort);
     EXPECT_TRUE(c.FilesToProcess().empty());
 }
 
 TEST_F(ExtractTest, DateWithoutAPackedFormCannotBeSetOnAnyPlatform) {
     // 1899-12-30 converts to the packed value 0, which names no day: the
-    // file keeps its bytes and the extraction fails alike on Windows and POSIX.
+    // extraction fails alike on Windows and POSIX, before the file is in place.
     Prepare(ArchiveBuilder().Add("old.txt", Text("old"), 0.0));
     ListAll();
     try {
@@ -182,7 +189,7 @@ TEST_F(ExtractTest, DateWithoutAPackedFormCannotBeSetOnAnyPlatform) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message, "Cannot set the date of the file just extracted.");
     }
-    EXPECT_EQ(ReadFile(Out() / "old.txt"), Text("old"));
+    EXPECT_TRUE(OutNames().empty());
 }
 
 TEST_F(ExtractTest, FailurePartWayKeepsEarlierFilesAndTouchesNoLaterOne) {
@@ -212,8 +219,8 @@ TEST_F(ExtractTest, AbortFromOnStatusStopsAtTheNextBlockAndEndsQuietly) {
     ExtractAll();  // returns normally
     const std::vector<std::string> expected = {"before big.bin", "status big.bin", "aborted"};
     EXPECT_EQ(events, expected);
-    EXPECT_EQ(fs::file_size(Out() / "big.bin"), 8192u);  // the block after the request is not written
-    EXPECT_FALSE(fs::exists(Out() / "next.bin"));
+    // Neither the stopped member nor its temporary file is left.
+    EXPECT_TRUE(OutNames().empty());
     EXPECT_TRUE(c.Abort);
     EXPECT_TRUE(c.FilesToProcess().empty());
 }
@@ -294,7 +301,46 @@ TEST_F(ExtractTest, StoredPathsCannotLeaveTheExtractDirectory) {
     EXPECT_EQ(ReadFile(dir / "sentinel"), Text("untouched"));
 }
 
+TEST_F(ExtractTest, FolderAtTheTargetIsNamedAsTheReason) {
+    Prepare(ArchiveBuilder().Add("a.txt", Text("a")));
+    fs::create_directories(Out() / "a.txt");
+    ListAll();
+    try {
+        c.Extract();
+        FAIL();
+    } catch (const EQKCouldNotCreateFile& e) {
+        EXPECT_EQ(e.Message, "Could not create the file " + (Out() / "a.txt").string());
+        EXPECT_EQ(e.Reason, "Is a directory");
+    }
+    EXPECT_EQ(OutNames(), std::vector<std::string>{"a.txt"});
+}
+
 #ifndef _WIN32
+TEST_F(ExtractTest, DateRuleNamesWhyTheExistingFileCannotBeRead) {
+    Prepare(ArchiveBuilder().Add("a.txt", Text("archived")));
+    fs::create_directories(Out());
+    ASSERT_EQ(mkfifo((Out() / "a.txt").c_str(), 0644), 0);  // exists, but opens as no regular file
+    c.Overwrite = owDate;
+    ListAll();
+    try {
+        c.Extract();
+        FAIL();
+    } catch (const EQKCouldNotReadFileDate& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not read the date of the file " + (Out() / "a.txt").string() +
+                                             ": Not a regular file");
+    }
+}
+
+TEST_F(ExtractTest, HardLinkAtTheTargetIsReplacedNotWrittenThrough) {
+    WriteFile(dir / "outside.txt", Text("outside"));
+    Prepare(ArchiveBuilder().Add("a.txt", Text("payload")));
+    fs::create_directories(Out());
+    fs::create_hard_link(dir / "outside.txt", Out() / "a.txt");
+    ExtractAll();
+    EXPECT_EQ(ReadFile(Out() / "a.txt"), Text("payload"));
+    EXPECT_EQ(ReadFile(dir / "outside.txt"), Text("outside"));
+}
+
 TEST_F(ExtractTest, SymbolicLinkAtTheTargetIsNotFollowed) {
     WriteFile(dir / "outside.txt", Text("outside"));
     for (const char* link : {"to_file.txt", "dangling.txt"}) {

@@ -151,15 +151,47 @@ TEST_F(ExtractTest, EmptyNextVolumeIsRetriedABoundedNumberOfTimes) {
     Prepare(builder, DirectoryEnd(1) + 2000);
     // Volume 1 ends after a short read, so volume 2 is opened at once; its
     // first read yields nothing, which moves on to volume 3. That one
-    // yields nothing either and is reopened and reread a few times, not forever.
+    // yields nothing either and is reopened and reread a few times, not
+    // forever; being the member's last, it is the short one.
+    ASSERT_EQ(c.GetFileStats(0).Header.LastVolume(), 3);
     WriteFile(Src() / "setup.2", {});
     WriteFile(Src() / "setup.3", {});
     ListAll();
     try {
         c.Extract();
         FAIL();
-    } catch (const EQKCannotOpenCorrectPartition& e) {
-        EXPECT_EQ(e.DiskNumber, 3);
+    } catch (const EQKDiskFileTooShort& e) {
+        EXPECT_EQ(e.DiskFileName, (Src() / "setup.3").string());
+    }
+}
+
+TEST_F(ExtractTest, DataEndingEarlyNamesTheShortVolume) {
+    const struct {
+        const char* name;
+        std::size_t volumeSize;  // 0: one volume
+        const char* cutVolume;   // this volume loses its last bytes
+        const char* named;
+    } cases[] = {
+        {"one volume", 0, "setup.1", "setup.1"},
+        {"last of two", DirectoryEnd(1) + 3000, "setup.2", "setup.2"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ArchiveBuilder builder;
+        builder.Add("m.bin", Noise(5000, 11));
+        Prepare(builder, row.volumeSize);
+        const Bytes whole = ReadFile(Src() / row.cutVolume);
+        WriteFile(Src() / row.cutVolume, Bytes(whole.begin(), whole.end() - 100));
+        fs::remove_all(Out());
+        ListAll();
+        try {
+            c.Extract();
+            FAIL();
+        } catch (const EQKDiskFileTooShort& e) {
+            EXPECT_EQ(e.DiskFileName, (Src() / row.named).string());
+            EXPECT_EQ(e.FileName, "m.bin");
+        }
+        EXPECT_TRUE(OutNames().empty());
     }
 }
 

@@ -1,38 +1,31 @@
-#include "platform/TFileStream.hpp"
-
+// The POSIX side of TFileStream: file descriptors.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_handle.hpp"
 #include "platform/posix/dos_time.hpp"
+#include "platform/system_error.hpp"
 
-namespace qarv {
+namespace qarv::platform::detail {
 namespace {
 
 int Fd(std::intptr_t handle) noexcept { return static_cast<int>(handle); }
 
-// Opens an existing regular file for reading. O_NONBLOCK keeps a FIFO at the
-// path from blocking the open; it is refused by the type check right after.
-int OpenReadShared(const std::string& fileName) {
-    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-        close(fd);
-        errno = EINVAL;
+constexpr const char* kNotARegularFile = "Not a regular file";
+
+// O_NONBLOCK keeps a FIFO at the path from blocking the open; only regular
+// files pass the type check right after it.
+int OpenRegular(const std::string& fileName, int flags, std::string& reason) {
+    const int fd = open(fileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        reason = LastSystemErrorText();
         return -1;
     }
-    return fd;
-}
-
-// O_NOFOLLOW: a symbolic link planted at the target, dangling or not, makes
-// the open fail instead of writing wherever it points.
-int CreateExclusive(const std::string& fileName) {
-    const int fd = open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) return -1;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        reason = kNotARegularFile;
         close(fd);
         return -1;
     }
@@ -41,78 +34,84 @@ int CreateExclusive(const std::string& fileName) {
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin)
-    : FFileName(fileName), FOrigin(origin < 0 ? 0 : origin) {
-    const int fd = mode == TFileMode::CreateExclusive ? CreateExclusive(fileName) : OpenReadShared(fileName);
-    if (fd < 0) {
-        if (mode == TFileMode::CreateExclusive) throw EFCreateError("Cannot create file \"" + fileName + "\"");
-        throw EFOpenError("Cannot open file \"" + fileName + "\"");
+std::intptr_t OpenHandle(const std::string& fileName, TFileMode mode, std::string& reason) {
+    switch (mode) {
+        case TFileMode::OpenReadShared: return OpenRegular(fileName, O_RDONLY, reason);
+        // O_NOFOLLOW: a symbolic link planted at the target, dangling or not,
+        // makes the open fail instead of writing wherever it points.
+        case TFileMode::CreateExclusive: return OpenRegular(fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, reason);
+        // O_EXCL refuses anything at the path, a link included.
+        case TFileMode::CreateNew: return OpenRegular(fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, reason);
     }
-    FHandle = fd;
-    if (FOrigin != 0 && lseek(fd, static_cast<off_t>(FOrigin), SEEK_SET) < 0) {
-        close(fd);
-        throw EFOpenError("Cannot open file \"" + fileName + "\"");
-    }
+    reason = "Unknown open mode";
+    return kNoHandle;
 }
 
-TFileStream::~TFileStream() { close(Fd(FHandle)); }
-
-std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+bool ReadHandle(std::intptr_t handle, void* buffer, std::size_t count, std::size_t& got, std::string& reason) {
     auto* out = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = read(Fd(FHandle), out + done, count - done);
+    got = 0;
+    while (got < count) {
+        const ssize_t n = read(Fd(handle), out + got, count - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+        if (n < 0) {
+            reason = LastSystemErrorText();
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
     }
-    FPosition += static_cast<std::int64_t>(done);
-    return done;
-}
-
-std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    const auto* in = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = write(Fd(FHandle), in + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    FPosition += static_cast<std::int64_t>(done);
-    return done;
-}
-
-bool TFileStream::Seek(std::int64_t offset) {
-    if (offset < 0) return false;
-    const off_t result = lseek(Fd(FHandle), static_cast<off_t>(FOrigin + offset), SEEK_SET);
-    if (result < 0) return false;
-    FPosition = static_cast<std::int64_t>(result) - FOrigin;
     return true;
 }
 
-std::int64_t TFileStream::Size() const {
-    struct stat info {};
-    if (fstat(Fd(FHandle), &info) != 0) return -1;
-    const auto size = static_cast<std::int64_t>(info.st_size) - FOrigin;
-    return size < 0 ? 0 : size;
+bool WriteHandle(std::intptr_t handle, const void* buffer, std::size_t count, std::string& reason) {
+    const auto* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = write(Fd(handle), in + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A write that takes nothing without an error is a full medium.
+            if (n == 0) errno = ENOSPC;
+            reason = LastSystemErrorText();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
-std::optional<std::uint32_t> TFileStream::LastWriteDosDateTime() const {
-    struct stat info {};
-    if (fstat(Fd(FHandle), &info) != 0) return std::nullopt;
-    return platform::TimeToDosDateTime(info.st_mtime);
+bool SeekHandle(std::intptr_t handle, std::int64_t offset) {
+    return offset >= 0 && lseek(Fd(handle), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
-bool TFileStream::SetLastWriteDosDateTime(std::uint32_t packed) {
-    const std::optional<std::time_t> time = platform::DosDateTimeToTime(packed);
+std::int64_t HandleSize(std::intptr_t handle) {
+    struct stat info {};
+    if (fstat(Fd(handle), &info) != 0) return -1;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
+bool CloseHandle(std::intptr_t handle, std::string& reason) {
+    // Not retried on EINTR: the descriptor is released either way on Linux.
+    if (close(Fd(handle)) == 0) return true;
+    reason = LastSystemErrorText();
+    return false;
+}
+
+std::optional<std::uint32_t> HandleDosDateTime(std::intptr_t handle) {
+    struct stat info {};
+    if (fstat(Fd(handle), &info) != 0) return std::nullopt;
+    return TimeToDosDateTime(info.st_mtime);
+}
+
+bool SetHandleDosDateTime(std::intptr_t handle, std::uint32_t packed) {
+    const std::optional<std::time_t> time = DosDateTimeToTime(packed);
     if (!time) return false;
     // Only the last-write time changes, as SetFileTime with the other two
     // times left out does.
     struct timespec times[2] {};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = *time;
-    return futimens(Fd(FHandle), times) == 0;
+    return futimens(Fd(handle), times) == 0;
 }
 
-}  // namespace qarv
+}  // namespace qarv::platform::detail

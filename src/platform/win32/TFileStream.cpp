@@ -1,18 +1,26 @@
-#include "platform/TFileStream.hpp"
-
+// The Windows side of TFileStream: file HANDLEs.
 #include <windows.h>
 
-namespace qarv {
+#include "platform/file_handle.hpp"
+#include "platform/system_error.hpp"
+
+namespace qarv::platform::detail {
 namespace {
 
 HANDLE H(std::intptr_t handle) noexcept { return reinterpret_cast<HANDLE>(handle); }
+std::intptr_t Wrap(HANDLE handle) noexcept { return reinterpret_cast<std::intptr_t>(handle); }
+
+constexpr DWORD kLargestCall = 0x40000000u;
 
 // Only disk files: a device name (CON, COM1, ...) given as a volume is refused.
-HANDLE OpenReadShared(const std::string& fileName) {
+HANDLE OpenReadShared(const std::string& fileName, std::string& reason) {
     const HANDLE handle = CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
-        CloseHandle(handle);
+    if (handle == INVALID_HANDLE_VALUE) {
+        reason = LastSystemErrorText();
+    } else if (GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        reason = "Not a disk file";
         return INVALID_HANDLE_VALUE;
     }
     return handle;
@@ -22,94 +30,114 @@ HANDLE OpenReadShared(const std::string& fileName) {
 // instead of its target; one found at the path is refused before anything
 // is truncated. Truncation therefore happens after the check, not through
 // CREATE_ALWAYS.
-HANDLE CreateExclusive(const std::string& fileName) {
+HANDLE CreateExclusive(const std::string& fileName, std::string& reason) {
     const HANDLE handle = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return handle;
+    if (handle == INVALID_HANDLE_VALUE) {
+        reason = LastSystemErrorText();
+        return handle;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
         !SetEndOfFile(handle)) {
-        CloseHandle(handle);
+        reason = "Not a regular file";
+        ::CloseHandle(handle);
         return INVALID_HANDLE_VALUE;
     }
     return handle;
 }
 
+// CREATE_NEW fails on anything at the path, a link included. Delete sharing
+// lets an interrupt remove the file while it is still open.
+HANDLE CreateNew(const std::string& fileName, std::string& reason) {
+    const HANDLE handle = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) reason = LastSystemErrorText();
+    return handle;
+}
+
 }  // namespace
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin)
-    : FFileName(fileName), FOrigin(origin < 0 ? 0 : origin) {
-    const HANDLE handle = mode == TFileMode::CreateExclusive ? CreateExclusive(fileName) : OpenReadShared(fileName);
-    if (handle == INVALID_HANDLE_VALUE) {
-        if (mode == TFileMode::CreateExclusive) throw EFCreateError("Cannot create file \"" + fileName + "\"");
-        throw EFOpenError("Cannot open file \"" + fileName + "\"");
+std::intptr_t OpenHandle(const std::string& fileName, TFileMode mode, std::string& reason) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    switch (mode) {
+        case TFileMode::OpenReadShared: handle = OpenReadShared(fileName, reason); break;
+        case TFileMode::CreateExclusive: handle = CreateExclusive(fileName, reason); break;
+        case TFileMode::CreateNew: handle = CreateNew(fileName, reason); break;
     }
-    FHandle = reinterpret_cast<std::intptr_t>(handle);
-    LARGE_INTEGER start{};
-    start.QuadPart = FOrigin;
-    if (FOrigin != 0 && !SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) {
-        CloseHandle(handle);
-        throw EFOpenError("Cannot open file \"" + fileName + "\"");
-    }
+    return handle == INVALID_HANDLE_VALUE ? kNoHandle : Wrap(handle);
 }
 
-TFileStream::~TFileStream() { CloseHandle(H(FHandle)); }
-
-std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+bool ReadHandle(std::intptr_t handle, void* buffer, std::size_t count, std::size_t& got, std::string& reason) {
     auto* out = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const DWORD ask = count - done > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count - done);
-        DWORD got = 0;
-        if (!ReadFile(H(FHandle), out + done, ask, &got, nullptr) || got == 0) break;
-        done += got;
+    got = 0;
+    while (got < count) {
+        const DWORD ask = count - got > kLargestCall ? kLargestCall : static_cast<DWORD>(count - got);
+        DWORD n = 0;
+        if (!ReadFile(H(handle), out + got, ask, &n, nullptr)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            reason = LastSystemErrorText();
+            return false;
+        }
+        if (n == 0) break;
+        got += n;
     }
-    FPosition += static_cast<std::int64_t>(done);
-    return done;
-}
-
-std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    const auto* in = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const DWORD ask = count - done > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count - done);
-        DWORD put = 0;
-        if (!WriteFile(H(FHandle), in + done, ask, &put, nullptr) || put == 0) break;
-        done += put;
-    }
-    FPosition += static_cast<std::int64_t>(done);
-    return done;
-}
-
-bool TFileStream::Seek(std::int64_t offset) {
-    if (offset < 0) return false;
-    LARGE_INTEGER distance{}, result{};
-    distance.QuadPart = FOrigin + offset;
-    if (!SetFilePointerEx(H(FHandle), distance, &result, FILE_BEGIN)) return false;
-    FPosition = result.QuadPart - FOrigin;
     return true;
 }
 
-std::int64_t TFileStream::Size() const {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(H(FHandle), &size)) return -1;
-    return size.QuadPart > FOrigin ? size.QuadPart - FOrigin : 0;
+bool WriteHandle(std::intptr_t handle, const void* buffer, std::size_t count, std::string& reason) {
+    const auto* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const DWORD ask = count - done > kLargestCall ? kLargestCall : static_cast<DWORD>(count - done);
+        DWORD put = 0;
+        if (!WriteFile(H(handle), in + done, ask, &put, nullptr)) {
+            reason = LastSystemErrorText();
+            return false;
+        }
+        if (put == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            reason = LastSystemErrorText();
+            return false;
+        }
+        done += put;
+    }
+    return true;
 }
 
-std::optional<std::uint32_t> TFileStream::LastWriteDosDateTime() const {
+bool SeekHandle(std::intptr_t handle, std::int64_t offset) {
+    if (offset < 0) return false;
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    return SetFilePointerEx(H(handle), distance, nullptr, FILE_BEGIN) != 0;
+}
+
+std::int64_t HandleSize(std::intptr_t handle) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(H(handle), &size)) return -1;
+    return size.QuadPart;
+}
+
+bool CloseHandle(std::intptr_t handle, std::string& reason) {
+    if (::CloseHandle(H(handle))) return true;
+    reason = LastSystemErrorText();
+    return false;
+}
+
+std::optional<std::uint32_t> HandleDosDateTime(std::intptr_t handle) {
     FILETIME utc{}, local{};
     WORD date = 0, time = 0;
-    if (!GetFileTime(H(FHandle), nullptr, nullptr, &utc) || !FileTimeToLocalFileTime(&utc, &local) ||
+    if (!GetFileTime(H(handle), nullptr, nullptr, &utc) || !FileTimeToLocalFileTime(&utc, &local) ||
         !FileTimeToDosDateTime(&local, &date, &time))
         return std::nullopt;
     return static_cast<std::uint32_t>(date) << 16 | time;
 }
 
-bool TFileStream::SetLastWriteDosDateTime(std::uint32_t packed) {
+bool SetHandleDosDateTime(std::intptr_t handle, std::uint32_t packed) {
     FILETIME local{}, utc{};
     return DosDateTimeToFileTime(static_cast<WORD>(packed >> 16), static_cast<WORD>(packed & 0xFFFF), &local) &&
-           LocalFileTimeToFileTime(&local, &utc) && SetFileTime(H(FHandle), nullptr, nullptr, &utc);
+           LocalFileTimeToFileTime(&local, &utc) && SetFileTime(H(handle), nullptr, nullptr, &utc);
 }
 
-}  // namespace qarv
+}  // namespace qarv::platform::detail

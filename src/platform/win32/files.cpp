@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/system_error.hpp"
+
 namespace qarv::platform {
 
 bool FileExists(const std::string& path) {
@@ -15,5 +17,32 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool CreateDir(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+bool IsReplaceableTarget(const std::string& path, std::string& reason) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+        reason = LastSystemErrorText();
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        reason = "A symbolic link of that name is in the way";
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = "Is a directory";
+        return false;
+    }
+    return true;
+}
+
+bool MoveFileReplacing(const std::string& from, const std::string& to, std::string& reason) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    reason = LastSystemErrorText();
+    return false;
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
 }  // namespace qarv::platform

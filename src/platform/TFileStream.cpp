@@ -1,0 +1,179 @@
+#include "platform/TFileStream.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/file_handle.hpp"
+
+namespace qarv {
+
+using namespace platform::detail;
+
+namespace {
+
+// Large enough that system calls vanish from the cost of a block, small
+// enough to stay in the processor's cache between filling and handing over.
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin)
+    : FFileName(fileName), FOrigin(std::max<std::int64_t>(origin, 0)) {
+    std::string reason;
+    FHandle = OpenHandle(fileName, mode, reason);
+    if (FHandle == kNoHandle) {
+        if (mode == TFileMode::OpenReadShared) throw EFOpenError("Cannot open file \"" + fileName + "\"", reason);
+        throw EFCreateError("Cannot create file \"" + fileName + "\"", reason);
+    }
+    FOpen = true;
+    if (FOrigin != 0 && !SeekHandle(FHandle, FOrigin)) {
+        (void)CloseHandle(FHandle, reason);
+        throw EFOpenError("Cannot open file \"" + fileName + "\"", "Cannot seek to the archive's start");
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (!FOpen) return;
+    try {
+        Flush();
+    } catch (const EFWriteError&) {
+    }
+    std::string reason;
+    (void)CloseHandle(FHandle, reason);
+}
+
+char* TFileStream::Buffer() {
+    if (!FBuffer) FBuffer = std::make_unique<char[]>(kBufferSize);
+    return FBuffer.get();
+}
+
+void TFileStream::RaiseReadError(const std::string& reason) const {
+    throw EFReadError("Cannot read file \"" + FFileName + "\"", reason);
+}
+
+void TFileStream::RaiseWriteError(const std::string& reason) const {
+    throw EFWriteError("Cannot write file \"" + FFileName + "\"", reason);
+}
+
+// Puts the OS position back where the reader is, forgetting what was read ahead.
+void TFileStream::DropReadAhead() {
+    if (FBufferUse != TBufferUse::Reading) return;
+    FBufferUse = TBufferUse::None;
+    FBufferFill = FBufferNext = 0;
+    if (!SeekHandle(FHandle, FOrigin + FPosition)) RaiseReadError("Cannot seek");
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    Flush();
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    std::string reason;
+    while (done < count) {
+        if (FBufferUse == TBufferUse::Reading && FBufferNext < FBufferFill) {
+            const std::size_t n = std::min(count - done, FBufferFill - FBufferNext);
+            std::memcpy(out + done, Buffer() + FBufferNext, n);
+            FBufferNext += n;
+            done += n;
+            continue;
+        }
+        FBufferUse = TBufferUse::None;
+        std::size_t got = 0;
+        if (count - done >= kBufferSize) {  // large requests bypass the buffer
+            if (!ReadHandle(FHandle, out + done, count - done, got, reason)) RaiseReadError(reason);
+            done += got;
+            break;
+        }
+        if (!ReadHandle(FHandle, Buffer(), kBufferSize, got, reason)) RaiseReadError(reason);
+        if (got == 0) break;  // the end of the file
+        FBufferUse = TBufferUse::Reading;
+        FBufferFill = got;
+        FBufferNext = 0;
+    }
+    FPosition += static_cast<std::int64_t>(done);
+    return done;
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+    DropReadAhead();
+    const auto* in = static_cast<const char*>(buffer);
+    std::string reason;
+    if (FBufferUse == TBufferUse::None && count >= kBufferSize) {
+        if (!WriteHandle(FHandle, in, count, reason)) RaiseWriteError(reason);
+    } else {
+        std::size_t done = 0;
+        while (done < count) {
+            const std::size_t n = std::min(count - done, kBufferSize - FBufferFill);
+            std::memcpy(Buffer() + FBufferFill, in + done, n);
+            FBufferUse = TBufferUse::Writing;
+            FBufferFill += n;
+            done += n;
+            if (FBufferFill == kBufferSize) Flush();
+        }
+    }
+    FPosition += static_cast<std::int64_t>(count);
+    return count;
+}
+
+void TFileStream::Flush() {
+    if (FBufferUse != TBufferUse::Writing) return;
+    const std::size_t pending = FBufferFill;
+    // Forgotten before writing: a failure is reported once, not again by the destructor.
+    FBufferUse = TBufferUse::None;
+    FBufferFill = 0;
+    std::string reason;
+    if (pending != 0 && !WriteHandle(FHandle, Buffer(), pending, reason)) RaiseWriteError(reason);
+}
+
+void TFileStream::Close() {
+    if (!FOpen) return;
+    FOpen = false;
+    std::string reason;
+    try {
+        Flush();
+    } catch (const EFWriteError&) {
+        (void)CloseHandle(FHandle, reason);
+        throw;
+    }
+    if (!CloseHandle(FHandle, reason)) RaiseWriteError(reason);
+}
+
+bool TFileStream::Seek(std::int64_t offset) {
+    if (offset < 0) return false;
+    if (FBufferUse == TBufferUse::Reading) {
+        // A move within what was read ahead costs no system call.
+        const std::int64_t bufferStart = FPosition - static_cast<std::int64_t>(FBufferNext);
+        if (offset >= bufferStart && offset <= bufferStart + static_cast<std::int64_t>(FBufferFill)) {
+            FBufferNext = static_cast<std::size_t>(offset - bufferStart);
+            FPosition = offset;
+            return true;
+        }
+        FBufferUse = TBufferUse::None;
+        FBufferFill = FBufferNext = 0;
+    }
+    Flush();
+    if (!SeekHandle(FHandle, FOrigin + offset)) {
+        // The OS position may have moved: put it back where the stream is.
+        (void)SeekHandle(FHandle, FOrigin + FPosition);
+        return false;
+    }
+    FPosition = offset;
+    return true;
+}
+
+std::int64_t TFileStream::Size() const {
+    const std::int64_t onDisk = HandleSize(FHandle);
+    if (onDisk < 0) return -1;
+    const std::int64_t size = std::max<std::int64_t>(onDisk - FOrigin, 0);
+    // Bytes still in the buffer end at the current position.
+    return FBufferUse == TBufferUse::Writing ? std::max(size, FPosition) : size;
+}
+
+std::optional<std::uint32_t> TFileStream::LastWriteDosDateTime() const { return HandleDosDateTime(FHandle); }
+
+bool TFileStream::SetLastWriteDosDateTime(std::uint32_t packed) {
+    // Bytes written after the date is set would move it again.
+    Flush();
+    return SetHandleDosDateTime(FHandle, packed);
+}
+
+}  // namespace qarv

@@ -1,0 +1,40 @@
+#pragma once
+// A file filled under a temporary name beside its target and moved over the
+// target in one step once it is complete, so that no reader, later run or
+// overwrite rule ever meets a part of it under the real name. Until then
+// it is registered for removal on interrupt, and abandoning it removes it.
+#include <memory>
+#include <string>
+
+#include "platform/TFileStream.hpp"
+
+namespace qarv::platform {
+
+class TTemporaryFile {
+public:
+    // Creates ".<name>.qarv-XXXXXX" in the folder of `targetPath`, never
+    // opening anything that is already there. EFCreateError on failure.
+    explicit TTemporaryFile(std::string targetPath);
+    // Removes the file unless Commit succeeded; close its stream first.
+    ~TTemporaryFile();
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+    // The open stream over the file; the caller owns it from here on.
+    [[nodiscard]] std::unique_ptr<TFileStream> TakeStream() { return std::move(FStream); }
+    [[nodiscard]] const std::string& Path() const noexcept { return FPath; }
+
+    // Moves the closed file over the target, uninterruptibly. False with the
+    // system's reason when the move fails; the file is then still removed
+    // by the destructor.
+    [[nodiscard]] bool Commit(std::string& reason);
+
+private:
+    std::string FTargetPath;
+    std::string FPath;
+    std::unique_ptr<TFileStream> FStream;
+    int FSlot = -1;
+    bool FCommitted = false;
+};
+
+}  // namespace qarv::platform
