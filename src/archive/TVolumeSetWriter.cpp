@@ -109,7 +109,9 @@ std::vector<std::string> TVolumeSetWriter::Commit() {
     // An earlier archive's volumes beyond the new last one would otherwise
     // ship beside it as if they belonged to it.
     for (int number = FVolumeCount + 1; number <= kMostVolumes; ++number) {
-        const std::string stale = ChangeFileExt(FVolume1Path, "." + std::to_string(number));
+        std::string extension = ".";
+        extension.append(std::to_string(number));
+        const std::string stale = ChangeFileExt(FVolume1Path, extension);
         if (!platform::FileExists(stale)) break;
         replacement.AddStale(stale);
     }
