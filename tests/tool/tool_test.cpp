@@ -192,6 +192,11 @@ protected:
 #endif
         result.Out = Slurp(Dir / ".out");
         result.Err = Slurp(Dir / ".err");
+#ifdef _WIN32
+        // The standard streams are text streams there.
+        for (std::string* text : {&result.Out, &result.Err})
+            for (std::size_t at; (at = text->find("\r\n")) != std::string::npos;) text->erase(at, 1);
+#endif
         for (const char* scratch : {".in", ".out", ".err"}) fs::remove(Dir / scratch);
         return result;
     }
