@@ -7,6 +7,7 @@
 
 #include "commands.hpp"
 #include "platform/ansi_text.hpp"
+#include "system_paths.hpp"
 
 namespace qarv::tool {
 
@@ -51,7 +52,7 @@ void AddCodePageOption(CLI::App& command, int& codePage) {
 
 void CheckArchivePath(const std::string& path) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    if (std::filesystem::is_directory(PathOf(path), ec))
         throw ToolError(fmt::format("{}: is a folder, not an archive (name its volume, e.g. setup.1)", path));
 }
 

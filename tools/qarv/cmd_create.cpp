@@ -20,6 +20,7 @@
 #include "commands.hpp"
 #include "progress.hpp"
 #include "sfx.hpp"
+#include "system_paths.hpp"
 #include "util/paths.hpp"
 #include "util/strings.hpp"
 
@@ -79,16 +80,16 @@ std::int64_t ParseVolumeSize(const std::string& text) {
 void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>& out) {
     std::vector<fs::directory_entry> entries(fs::directory_iterator(dir), fs::directory_iterator{});
     std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename().string() < b.path().filename().string(); });
+              [](const auto& a, const auto& b) { return SystemTextOf(a.path().filename()) < SystemTextOf(b.path().filename()); });
     for (const auto& entry : entries) {
-        const std::string name = prefix + entry.path().filename().string();
+        const std::string name = prefix + SystemTextOf(entry.path().filename());
         // A link to a folder is not followed: it could lead back into the tree.
         if (!entry.is_symlink() && entry.is_directory()) {
             Walk(entry.path(), name + "\\", out);
         } else if (entry.is_regular_file()) {
             out.push_back({entry.path(), name});
         } else {
-            fmt::print(stderr, "qarv: skipping {}: not a regular file\n", entry.path().string());
+            fmt::print(stderr, "qarv: skipping {}: not a regular file\n", SystemTextOf(entry.path()));
         }
     }
 }
@@ -96,8 +97,8 @@ void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>
 // A file named like a volume of the archive being written, in its folder:
 // left out, or an earlier run's archive would be packed into the new one.
 bool IsOutputVolume(const fs::path& file, const fs::path& volume1) {
-    const std::string stem = volume1.stem().string() + ".";
-    const std::string name = file.filename().string();
+    const std::string stem = SystemTextOf(volume1.stem()) + ".";
+    const std::string name = SystemTextOf(file.filename());
     if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) return false;
     if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
@@ -128,16 +129,16 @@ private:
 std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::path& volume1, const ArchiveNames& names) {
     std::vector<Candidate> found;
     if (!options.Installer.empty()) {
-        const fs::path installer(options.Installer);
+        const fs::path installer = PathOf(options.Installer);
         if (!fs::is_regular_file(installer)) throw ToolError("cannot find the installer " + options.Installer);
-        found.push_back({installer, installer.filename().string()});
+        found.push_back({installer, SystemTextOf(installer.filename())});
     }
     for (const std::string& path : options.Paths) {
-        const fs::path source(path);
+        const fs::path source = PathOf(path);
         if (fs::is_directory(source)) {
             Walk(source, {}, found);
         } else if (fs::is_regular_file(source)) {
-            found.push_back({source, source.filename().string()});
+            found.push_back({source, SystemTextOf(source.filename())});
         } else {
             throw ToolError("cannot find " + path);
         }
@@ -151,7 +152,7 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
         const std::string canonical = resolved.Of(candidate.Source);
         if (seen.contains(canonical)) continue;
         if (IsOutputVolume(candidate.Source, volume1)) {
-            fmt::print(stderr, "qarv: skipping {}: a volume of the archive being written\n", candidate.Source.string());
+            fmt::print(stderr, "qarv: skipping {}: a volume of the archive being written\n", SystemTextOf(candidate.Source));
             continue;
         }
         // Names are stored in the archive's ANSI code page, whatever this system uses.
@@ -187,7 +188,7 @@ std::string MemberVersion(const CreateOptions& options, const Candidate& member,
         case VersionSource::None: return {};
         case VersionSource::Resource: break;
     }
-    std::string version = ExistingFileVersion(member.Source.string());
+    std::string version = ExistingFileVersion(SystemTextOf(member.Source));
     if (version.size() > TFileHeaderRec::kFileVersionRoom) {
         fmt::print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
                    names.ToSystem(member.StoredName), version, TFileHeaderRec::kFileVersionRoom);
@@ -217,13 +218,13 @@ void RunCreate(const CreateOptions& options) {
     std::optional<SelfExtractingOutput> sfx;
     if (!options.Sfx.empty()) sfx.emplace(FindLoader(options.Sfx), options.Output);
     const std::string archivePath = sfx ? sfx->ArchivePath() : options.Output;
-    const fs::path volume1(ChangeFileExt(archivePath, ".1"));
+    const fs::path volume1 = PathOf(ChangeFileExt(archivePath, ".1"));
     const std::vector<Candidate> members = CollectMembers(options, volume1, names);
     if (members.empty()) throw ToolError("nothing to archive");
     WarnAboutSharedTargets(members, names);
     std::int64_t totalBytes = 0;
     for (const Candidate& member : members) {
-        writer.AddFile(member.Source.string(), member.StoredName, MemberVersion(options, member, names));
+        writer.AddFile(SystemTextOf(member.Source), member.StoredName, MemberVersion(options, member, names));
         totalBytes += member.Size;
     }
 

@@ -21,6 +21,7 @@
 #include "platform/files.hpp"
 #include "platform/terminal.hpp"
 #include "progress.hpp"
+#include "system_paths.hpp"
 #include "util/paths.hpp"
 #include "util/strings.hpp"
 
@@ -80,8 +81,8 @@ void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t 
 class TargetNames {
 public:
     TargetNames(const std::string& directory, const std::string& storedName, const ArchiveNames& names)
-        : FStored(fs::path(AddBackSlash(directory) + MemberFileName(storedName))),
-          FSystem(fs::path(AddBackSlash(directory) + MemberFileName(names.ToSystem(storedName)))) {
+        : FStored(PathOf(AddBackSlash(directory) + MemberFileName(storedName))),
+          FSystem(PathOf(AddBackSlash(directory) + MemberFileName(names.ToSystem(storedName)))) {
         std::error_code ec;
         FActive = FStored != FSystem && !fs::exists(fs::symlink_status(FStored, ec));
         if (FActive && fs::exists(fs::symlink_status(FSystem, ec))) fs::rename(FSystem, FStored, ec);

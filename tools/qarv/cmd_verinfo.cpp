@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "system_paths.hpp"
 #include "platform/ansi_text.hpp"
 #include "version/TVersionInfo.hpp"
 #include "version/version_tables.hpp"
@@ -60,7 +61,7 @@ struct Options {
 
 void CheckReadable(const std::string& file) {
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) throw ToolError(fmt::format("{}: is a folder", file));
+    if (std::filesystem::is_directory(PathOf(file), ec)) throw ToolError(fmt::format("{}: is a folder", file));
     errno = 0;
     if (!std::ifstream(file, std::ios::binary))
         throw ToolError(fmt::format("cannot open {}: {}", file, std::strerror(errno != 0 ? errno : ENOENT)));
