@@ -21,7 +21,8 @@ TApplication::~TApplication() {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-    std::fprintf(stderr, "%s\n", ExceptionDisplayText(error).c_str());
+    // fputs rather than fprintf: programs that link this stay free of printf.
+    std::fputs((ExceptionDisplayText(error) + "\n").c_str(), stderr);
 }
 
 TApplication& Application() {

@@ -59,9 +59,11 @@ std::string DottedVersion(std::uint32_t mostSignificant, std::uint32_t leastSign
            std::to_string(leastSignificant >> 16) + '.' + std::to_string(leastSignificant & 0xFFFF);
 }
 
+// By hand rather than with snprintf, which would bring the whole of printf
+// into the loader.
 std::string Hex4(std::uint16_t value) {
-    char text[5];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
+    std::string text(4, '0');
+    for (int i = 3; i >= 0; --i, value = static_cast<std::uint16_t>(value >> 4)) text[i] = "0123456789ABCDEF"[value & 0xF];
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include "archive/embedded_archive.hpp"
 #include "commands.hpp"
 #include "platform/byte_source.hpp"
+#include "platform/interrupt_cleanup.hpp"
 #include "platform/process_path.hpp"
 
 namespace qarv::tool {
@@ -104,11 +105,14 @@ SelfExtractingOutput::SelfExtractingOutput(std::string loaderPath, std::string o
     : FLoaderPath(std::move(loaderPath)), FOutput(std::move(output)) {
     // The writer names volume 1 with the extension ".1".
     FArchivePath = TemporaryName(FOutput, "archive") + ".1";
+    FArchiveSlot = platform::RegisterTemporaryFile(FArchivePath);
 }
 
 SelfExtractingOutput::~SelfExtractingOutput() {
     RemoveQuietly(FArchivePath);
     RemoveQuietly(FProgramTemp);
+    platform::UnregisterTemporaryFile(FArchiveSlot);
+    platform::UnregisterTemporaryFile(FProgramSlot);
 }
 
 void SelfExtractingOutput::Finish() {
@@ -122,6 +126,7 @@ void SelfExtractingOutput::Finish() {
     if (!imageEnd) throw ToolError(FLoaderPath + " is not a loader program (no Windows or Linux program headers)");
 
     FProgramTemp = TemporaryName(FOutput, "program");
+    FProgramSlot = platform::RegisterTemporaryFile(FProgramTemp);
     WriteProgram(FLoaderPath, *imageEnd, FArchivePath, FProgramTemp);
     std::error_code error;
     fs::permissions(FProgramTemp,
@@ -129,9 +134,14 @@ void SelfExtractingOutput::Finish() {
                         fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::add, error);
     if (error) throw ToolError("cannot make " + FProgramTemp + " executable: " + error.message());
+    // Renamed and forgotten in one step: an interrupt in between would
+    // delete the finished program.
+    const platform::TInterruptGuard guard;
     fs::rename(FProgramTemp, FOutput, error);
     if (error) throw ToolError("cannot replace " + FOutput + ": " + error.message());
     FProgramTemp.clear();
+    platform::UnregisterTemporaryFile(FProgramSlot);
+    FProgramSlot = -1;
 }
 
 }  // namespace qarv::tool

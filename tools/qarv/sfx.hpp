@@ -43,6 +43,9 @@ private:
     std::string FOutput;
     std::string FArchivePath;
     std::string FProgramTemp;
+    // Interrupt clean-up slots of the two temporaries.
+    int FArchiveSlot = -1;
+    int FProgramSlot = -1;
 };
 
 }  // namespace qarv::tool

@@ -46,10 +46,10 @@ public:
 
         char* sid = nullptr;
         if (!sidToString(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) return;
-        char sddl[256];
-        std::snprintf(sddl, sizeof sddl, "D:P(A;OICI;FA;;;%s)(A;OICI;FA;;;SY)", sid);
+        // Built without printf: the loader links no formatted output at all.
+        const std::string sddl = std::string("D:P(A;OICI;FA;;;") + sid + ")(A;OICI;FA;;;SY)";
         LocalFree(sid);
-        if (!sddlToSd(sddl, 1 /* SDDL_REVISION_1 */, &FDescriptor, nullptr)) FDescriptor = nullptr;
+        if (!sddlToSd(sddl.c_str(), 1 /* SDDL_REVISION_1 */, &FDescriptor, nullptr)) FDescriptor = nullptr;
     }
     ~PrivateSecurity() {
         if (FDescriptor) LocalFree(FDescriptor);
@@ -99,8 +99,8 @@ std::optional<std::string> CreatePrivateTempDirectory() {
     auto seed = static_cast<unsigned long>(counter.LowPart ^ (GetCurrentProcessId() << 16) ^ GetTickCount());
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         seed = seed * 1103515245UL + 12345UL;
-        char name[32];
-        std::snprintf(name, sizeof name, "setup-%08lx", seed & 0xffffffffUL);
+        std::string name = "setup-";
+        for (int shift = 28; shift >= 0; shift -= 4) name.push_back("0123456789abcdef"[(seed >> shift) & 0xFUL]);
         const std::string path = base + name;
         if (path.size() + 1 >= kTempBufferSize) return std::nullopt;
         if (CreateDirectoryA(path.c_str(), security.Attributes())) return path + '\\';

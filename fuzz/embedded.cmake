@@ -1,0 +1,1 @@
+qarv_add_fuzzer(fuzz_embedded fuzz_embedded.cpp)

@@ -1,0 +1,33 @@
+// Any file either carries an archive behind its program image or not: the
+// locator must never read outside the input, never hang on its header
+// counts, and only ever point inside the file, where a whole directory
+// record fits.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include "archive/TFileHeaderRec.hpp"
+#include "archive/embedded_archive.hpp"
+#include "platform/byte_source.hpp"
+
+namespace {
+
+void Check(bool ok, int line = __builtin_LINE()) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz_embedded: check at line %d failed\n", line);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    qarv::platform::MemorySource source(std::span<const std::uint8_t>(data, size));
+    if (const auto end = qarv::ProgramImageEnd(source)) Check(*end <= size);
+    if (const auto offset = qarv::FindEmbeddedArchive(source)) {
+        Check(*offset >= 0);
+        Check(static_cast<std::uint64_t>(*offset) + 5 + qarv::TFileHeaderRec::kSize <= size);
+        Check(qarv::ProgramImageEnd(source) == static_cast<std::uint64_t>(*offset));
+    }
+    return 0;
+}
