@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/files.hpp"  // RemoveFile
+
 namespace qarv::platform {
 
 // Flushes the stream and forces the file's bytes to the device. False on failure, with errno set.
@@ -21,8 +23,5 @@ namespace qarv::platform {
 
 // Moves `from` to `to` only when nothing exists at `to` (errno EEXIST otherwise).
 [[nodiscard]] bool MoveToFreeName(const std::string& from, const std::string& to) noexcept;
-
-// Removes the file at `path`. False on failure, with errno set.
-bool RemoveFile(const std::string& path) noexcept;
 
 }  // namespace qarv::platform

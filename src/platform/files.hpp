@@ -28,7 +28,7 @@ bool ForceDirectories(const std::string& dir);
 // at `to` sees the old file or the new one, never a part. A hard link at
 // `to` is replaced, not written through. False with the reason on failure.
 [[nodiscard]] bool MoveFileReplacing(const std::string& from, const std::string& to, std::string& reason);
-// Deletes a file; false when it cannot.
-bool RemoveFile(const std::string& path);
+// Removes the file at `path`. False on failure, with errno set.
+bool RemoveFile(const std::string& path) noexcept;
 
 }  // namespace qarv::platform

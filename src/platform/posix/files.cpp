@@ -47,6 +47,5 @@ bool MoveFileReplacing(const std::string& from, const std::string& to, std::stri
     return false;
 }
 
-bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 }  // namespace qarv::platform
