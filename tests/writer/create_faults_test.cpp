@@ -77,11 +77,23 @@ protected:
         EXPECT_EQ(ShellStatus(check), 0);
     }
 
+    // Writes are counted on the working files of the volumes only: the
+    // program's own start-up may write elsewhere first.
+    [[nodiscard]] std::string OnlyVolumeWrites(const std::string& injection) const {
+        if (!injection.starts_with("write:")) return {};
+        std::string paths;
+        for (int n = 1; n <= 3; ++n) paths += " -P " + Quote((Dir / ("setup." + std::to_string(n) + ".part")).string());
+        return paths;
+    }
+
     std::string Stderr;
 };
 
 // strace -o /dev/null -e inject=CALL:... ; skipped where tracing is not allowed.
-std::string Inject(const std::string& what) { return "strace -o /dev/null -e inject=" + what; }
+// A leak checker cannot run under a tracer, so a sanitized build leaves it off.
+std::string Inject(const std::string& what) {
+    return "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e inject=" + what;
+}
 
 TEST_F(CreateFaults, AFailedStepLeavesTheEarlierArchiveWhole) {
     if (!Available("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
@@ -107,7 +119,7 @@ TEST_F(CreateFaults, AFailedStepLeavesTheEarlierArchiveWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Injection);
-        EXPECT_EQ(Create(Inject(c.Injection)), 1);
+        EXPECT_EQ(Create(Inject(c.Injection) + OnlyVolumeWrites(c.Injection)), 1);
         EXPECT_EQ(Stderr, std::string(c.Message) + "\n");
         ExpectEarlierArchiveOnly();
     }
@@ -129,7 +141,7 @@ TEST_F(CreateFaults, InterruptRemovesTemporariesAndEndsAsTheSignalWould) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Injection);
-        EXPECT_EQ(Create(Inject(c.Injection)), 128 + c.Signal);
+        EXPECT_EQ(Create(Inject(c.Injection) + OnlyVolumeWrites(c.Injection)), 128 + c.Signal);
         if (c.Committed) {
             ExpectNewArchiveOnly();
             for (int n = 1; n <= kEarlierVolumes; ++n) test::WriteAll(Volume(n), EarlierVolume(n));
