@@ -609,7 +609,9 @@ TEST_F(Tool, CommandLineCases) {
         EXPECT_EQ(r.ExitCode, c.Exit) << what;
         EXPECT_NE(r.Err.find(c.Err), std::string::npos) << what;
         EXPECT_NE(r.Out.find(c.Out), std::string::npos) << what;
-        if (c.Exit == 2) EXPECT_TRUE(r.Err.starts_with("qarv: ")) << what;
+        if (c.Exit == 2) {
+            EXPECT_TRUE(r.Err.starts_with("qarv: ")) << what;
+        }
     }
     EXPECT_EQ(Listing(Dir / "x"), (std::vector<std::string>{"guide.txt", "notes.txt"}));
     EXPECT_FALSE(fs::exists(Dir / "b.1"));

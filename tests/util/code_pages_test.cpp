@@ -33,7 +33,9 @@ TEST(CodePages, ConvertBothWaysOrRefuse) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8ToCodePage(c.Utf8, c.CodePage), c.Stored) << c.CodePage << " " << c.Utf8;
-        if (c.Stored) EXPECT_EQ(CodePageToUtf8(*c.Stored, c.CodePage), c.Utf8) << c.CodePage << " " << c.Utf8;
+        if (c.Stored) {
+            EXPECT_EQ(CodePageToUtf8(*c.Stored, c.CodePage), c.Utf8) << c.CodePage << " " << c.Utf8;
+        }
     }
 }
 
