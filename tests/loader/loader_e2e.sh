@@ -84,7 +84,7 @@ if [ "$mode" = wine ]; then
     -in "$work/product$ext" -out "$work/signed$ext" >/dev/null
   verify=$(osslsigncode verify -CAfile "$work/cert.pem" -in "$work/signed$ext" 2>&1) || true
   grep -q "Signature verification: ok" <<<"$verify" || { echo "$verify"; fail "the signed setup does not verify"; }
-  "${emulator[@]}" "$qarv" test "$work/signed$ext" >/dev/null || fail "qarv test of the signed setup"
+  (cd "$work" && "${emulator[@]}" "$qarv" test "signed$ext" >/dev/null) || fail "qarv test of the signed setup"
   mv "$work/signed$ext" "$work/product$ext"
 fi
 cp "$work/product$ext" "$work/alone/"
