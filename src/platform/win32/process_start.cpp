@@ -12,21 +12,25 @@ namespace {
 constexpr DWORD kErrorElevationRequired = 740;
 
 // The system's text for an error code: its first line, without the final
-// full stop that message boxes add anyway.
-std::string ErrorText(DWORD error) {
+// full stop that message boxes add anyway. Texts that name the file ("%1 is
+// not a valid Win32 application") get the program's file name.
+std::string ErrorText(DWORD error, const std::string& program) {
     char buffer[512];
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                                   buffer, sizeof buffer, nullptr);
     std::string text(buffer, length);
     if (const auto lineEnd = text.find_first_of("\r\n"); lineEnd != std::string::npos) text.resize(lineEnd);
+    const std::string name = program.substr(program.find_last_of("\\/:") + 1);
+    for (auto at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + name.size()))
+        text.replace(at, 2, name);
     while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
     if (text.empty()) text = "Windows error " + std::to_string(error);
     return text;
 }
 
-TStartResult Failure(DWORD error) {
+TStartResult Failure(DWORD error, const std::string& program) {
     return {error == kErrorElevationRequired ? TStartStatus::ElevationRequired : TStartStatus::Failed,
-            ErrorText(error)};
+            ErrorText(error, program)};
 }
 
 }  // namespace
@@ -42,7 +46,7 @@ TStartResult StartProgram(const TProgramStart& start) {
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(start.Program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
-        return Failure(GetLastError());
+        return Failure(GetLastError(), start.Program);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return {TStartStatus::Started, {}};
@@ -53,7 +57,7 @@ TStartResult StartProgramElevated(const TProgramStart& start) {
     using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
     static const HMODULE shell32 = LoadSystemLibrary("shell32.dll");
     const auto shellExecute = SystemFunction<ShellExecuteExFn>(shell32, "ShellExecuteExA");
-    if (!shellExecute) return Failure(GetLastError());
+    if (!shellExecute) return Failure(GetLastError(), start.Program);
 
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;
@@ -67,7 +71,7 @@ TStartResult StartProgramElevated(const TProgramStart& start) {
         start.CommandLine.size() > quotedProgram ? start.CommandLine.substr(quotedProgram) : std::string();
     info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOW;
-    if (!shellExecute(&info)) return Failure(GetLastError());
+    if (!shellExecute(&info)) return Failure(GetLastError(), start.Program);
     return {TStartStatus::Started, {}};
 }
 
