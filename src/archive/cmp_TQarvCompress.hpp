@@ -112,6 +112,11 @@ public:
     // current member alone: it is neither written nor reported as done.
     void SetSkipFile(bool skip) noexcept { FSkipFile = skip; }
     [[nodiscard]] bool SkipFile() const noexcept { return FSkipFile; }
+    // A host may call this from OnBeforeExtracting or OnReplace to give the
+    // current member another target name in ExtractDirectory (a name in the
+    // system's own form, say); only its last path component is used.
+    void SetDestName(std::string name) { FDestName = std::move(name); }
+    [[nodiscard]] const std::string& DestName() const noexcept { return FDestName; }
 
     [[nodiscard]] const TFileHeaders& Headers() const noexcept { return *FHeaders; }
     [[nodiscard]] bool HeadersLoaded() const noexcept { return FHeadersLoaded; }

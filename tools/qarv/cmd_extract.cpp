@@ -73,32 +73,6 @@ void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t 
     path = folder;
 }
 
-// The component writes a member under its stored (ANSI) name; where the
-// system's names differ, the file is moved to the system's name after, and
-// an existing file of that name is moved to the stored name before, so that
-// the overwrite rules judge it. One member at a time, in a folder the user
-// chose, so no other name is at stake.
-class TargetNames {
-public:
-    TargetNames(const std::string& directory, const std::string& storedName, const ArchiveNames& names)
-        : FStored(PathOf(AddBackSlash(directory) + MemberFileName(storedName))),
-          FSystem(PathOf(AddBackSlash(directory) + MemberFileName(names.ToSystem(storedName)))) {
-        std::error_code ec;
-        FActive = FStored != FSystem && !fs::exists(fs::symlink_status(FStored, ec));
-        if (FActive && fs::exists(fs::symlink_status(FSystem, ec))) fs::rename(FSystem, FStored, ec);
-    }
-    ~TargetNames() {
-        std::error_code ec;
-        if (FActive && fs::exists(fs::symlink_status(FStored, ec))) fs::rename(FStored, FSystem, ec);
-    }
-    TargetNames(const TargetNames&) = delete;
-    TargetNames& operator=(const TargetNames&) = delete;
-
-private:
-    fs::path FStored, FSystem;
-    bool FActive = false;
-};
-
 void RunExtract(const ExtractOptions& options) {
     const ArchiveNames names(options.CodePage);
     CheckArchivePath(options.Archive);
@@ -139,7 +113,9 @@ void RunExtract(const ExtractOptions& options) {
     bool existed = false;
     bool replaced = false;
     compress.OnBeforeExtracting = [&](TQarvCompress& component, const TlzhFileStats& s) {
-        existed = platform::FileExists(AddBackSlash(component.ExtractDirectory) + MemberFileName(s.FileName));
+        // Stored names are ANSI text; the target carries the system's form of it.
+        component.SetDestName(MemberFileName(names.ToSystem(s.FileName)));
+        existed = platform::FileExists(AddBackSlash(component.ExtractDirectory) + component.DestName());
         replaced = false;
     };
     compress.OnReplace = [&](TQarvCompress&, const TlzhFileStats&) { replaced = true; };
@@ -157,8 +133,6 @@ void RunExtract(const ExtractOptions& options) {
         label = fmt::format("{}/{} {}", i + 1, selection.StoredNames.size(), names.ToSystem(member));
         bar.Update(doneBefore, chosenCompressed, label);
         try {
-            // The folder first: the component creates it when missing.
-            const TargetNames target(options.Directory, member, names);
             compress.SetFilesToProcess({member});
             compress.Extract();
         } catch (const Exception& error) {
