@@ -24,25 +24,6 @@ constexpr std::size_t kFileOS = 32;
 constexpr std::size_t kFileType = 36;
 constexpr std::size_t kFileSubtype = 40;
 
-struct StringTableKey {
-    std::string_view Key;
-    std::string TVersionInfo::*Member;
-};
-
-// The file-version entry is not among them: FileVersion is always the fixed one.
-constexpr std::array<StringTableKey, 11> kStringTableKeys{{
-    {"Comments", &TVersionInfo::Comment},
-    {"CompanyName", &TVersionInfo::CompanyName},
-    {"FileDescription", &TVersionInfo::FileDescription},
-    {"InternalName", &TVersionInfo::InternalName},
-    {"LegalCopyright", &TVersionInfo::LegalCopyright},
-    {"LegalTradeMarks", &TVersionInfo::LegalTradeMarks},
-    {"OriginalFileName", &TVersionInfo::OriginalFileName},
-    {"PrivateBuild", &TVersionInfo::PrivateBuild},
-    {"ProductName", &TVersionInfo::ProductName},
-    {"ProductVersion", &TVersionInfo::ProductVersion},
-    {"SpecialBuild", &TVersionInfo::SpecialBuild},
-}};
 
 // The library's answer as the bytes from it to the block's end; nothing when
 // it points elsewhere, so that no read ever leaves the block.

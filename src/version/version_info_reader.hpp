@@ -2,8 +2,10 @@
 // Reading a file's version information into a TVersionInfo through a version
 // library: TVersionResource runs it over the system's library; the tests and
 // the fuzzer also run it over our own PE reader on Windows.
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <string>
 
 #include "platform/version_library.hpp"
@@ -11,6 +13,28 @@
 #include "version/version_tables.hpp"
 
 namespace qarv {
+
+// The string-table entries behind the properties that come from a table.
+struct StringTableKey {
+    std::string_view Key;
+    std::string TVersionInfo::*Member;
+};
+
+// The file-version entry is not among them: FileVersion is always the fixed one.
+inline constexpr std::array<StringTableKey, 11> kStringTableKeys{{
+    {"Comments", &TVersionInfo::Comment},
+    {"CompanyName", &TVersionInfo::CompanyName},
+    {"FileDescription", &TVersionInfo::FileDescription},
+    {"InternalName", &TVersionInfo::InternalName},
+    {"LegalCopyright", &TVersionInfo::LegalCopyright},
+    {"LegalTradeMarks", &TVersionInfo::LegalTradeMarks},
+    {"OriginalFileName", &TVersionInfo::OriginalFileName},
+    {"PrivateBuild", &TVersionInfo::PrivateBuild},
+    {"ProductName", &TVersionInfo::ProductName},
+    {"ProductVersion", &TVersionInfo::ProductVersion},
+    {"SpecialBuild", &TVersionInfo::SpecialBuild},
+}};
+
 
 // Empties the fifteen strings.
 void ClearVersionInfo(TVersionInfo& info);

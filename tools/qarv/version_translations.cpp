@@ -32,25 +32,6 @@ const platform::VersionLibrary kFixedInfoLibrary{
     QueryOutsideStringTables,
 };
 
-// The string-table keys of the properties that come from the table.
-struct TableKey {
-    std::string_view Key;
-    std::string TVersionInfo::*Member;
-};
-constexpr std::array<TableKey, 11> kTableKeys{{
-    {"Comments", &TVersionInfo::Comment},
-    {"CompanyName", &TVersionInfo::CompanyName},
-    {"FileDescription", &TVersionInfo::FileDescription},
-    {"InternalName", &TVersionInfo::InternalName},
-    {"LegalCopyright", &TVersionInfo::LegalCopyright},
-    {"LegalTradeMarks", &TVersionInfo::LegalTradeMarks},
-    {"OriginalFileName", &TVersionInfo::OriginalFileName},
-    {"PrivateBuild", &TVersionInfo::PrivateBuild},
-    {"ProductName", &TVersionInfo::ProductName},
-    {"ProductVersion", &TVersionInfo::ProductVersion},
-    {"SpecialBuild", &TVersionInfo::SpecialBuild},
-}};
-
 // Tried when a file lists no translation: what resource compilers write most.
 constexpr std::array<Translation, 4> kUsualTranslations{{
     {0x0409, 0x04B0}, {0x0409, 0x04E4}, {0x0000, 0x04B0}, {0x0000, 0x04E4}}};
@@ -126,7 +107,7 @@ TVersionInfo FileVersionBlock::InfoFor(const Translation& translation) {
     TVersionInfo info;
     FillVersionInfo(kFixedInfoLibrary, FBlock, TLanguage::lnUSEnglish, TCharacterSet::csMultilingual, info);
     const std::string prefix = "\\StringFileInfo\\" + translation.Key() + "\\";
-    for (const TableKey& key : kTableKeys)
+    for (const StringTableKey& key : kStringTableKeys)
         if (auto text = Text(prefix + std::string(key.Key))) info.*key.Member = std::move(*text);
     return info;
 }
