@@ -9,7 +9,8 @@
 
 namespace qarv::platform::detail {
 
-inline constexpr std::size_t kInterruptSlots = 32;
+// Enough for every volume of the largest archive being written, and more.
+inline constexpr std::size_t kInterruptSlots = 320;
 inline constexpr std::size_t kInterruptPathMax = 4096;
 
 enum SlotState : int { kSlotFree = 0, kSlotFilling = 1, kSlotReady = 2 };

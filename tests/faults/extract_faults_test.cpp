@@ -90,8 +90,10 @@ bool Works(const std::vector<std::string>& argv) {
 class ExtractFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        FDir = fs::temp_directory_path() / ("qarv_faults_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/': one folder per case, not a nest.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        FDir = fs::temp_directory_path() / ("qarv_faults_" + std::to_string(getpid()) + "_" + name);
         fs::remove_all(FDir);
         fs::create_directories(FDir / "in");
         fs::create_directories(FDir / "src");
