@@ -16,24 +16,28 @@ inline constexpr std::size_t kInterruptPathMax = 4096;
 enum SlotState : int { kSlotFree = 0, kSlotFilling = 1, kSlotReady = 2 };
 
 struct TInterruptSlot {
-    std::atomic<int> State{kSlotFree};
-    char Path[kInterruptPathMax]{};
+    // A plain int, reached through std::atomic_ref, keeps the slot a trivial
+    // type: the table is then zeroed memory (.bss), not file data.
+    int State;
+    char Path[kInterruptPathMax];
 };
 
-inline TInterruptSlot gInterruptSlots[kInterruptSlots];
+// Defined once in interrupt_slots.cpp and zero-initialised, so that the
+// table costs the programs that link it no file size.
+extern TInterruptSlot gInterruptSlots[kInterruptSlots];
 // Number of live TInterruptGuard objects, and an interrupt that arrived
 // while one lived (0: none).
-inline std::atomic<int> gGuardDepth{0};
-inline std::atomic<int> gPendingInterrupt{0};
+extern std::atomic<int> gGuardDepth;
+extern std::atomic<int> gPendingInterrupt;
 
 inline int ClaimSlot(const std::string& path) {
     if (path.empty() || path.size() >= kInterruptPathMax) return -1;
     for (std::size_t i = 0; i < kInterruptSlots; ++i) {
         int expected = kSlotFree;
-        if (!gInterruptSlots[i].State.compare_exchange_strong(expected, kSlotFilling)) continue;
+        if (!std::atomic_ref<int>(gInterruptSlots[i].State).compare_exchange_strong(expected, kSlotFilling)) continue;
         path.copy(gInterruptSlots[i].Path, path.size());
         gInterruptSlots[i].Path[path.size()] = '\0';
-        gInterruptSlots[i].State.store(kSlotReady);
+        std::atomic_ref<int>(gInterruptSlots[i].State).store(kSlotReady);
         return static_cast<int>(i);
     }
     return -1;
@@ -41,7 +45,7 @@ inline int ClaimSlot(const std::string& path) {
 
 inline void ReleaseSlot(int slot) {
     if (slot < 0 || static_cast<std::size_t>(slot) >= kInterruptSlots) return;
-    gInterruptSlots[slot].State.store(kSlotFree);
+    std::atomic_ref<int>(gInterruptSlots[slot].State).store(kSlotFree);
 }
 
 // Calls remove(path) for every ready slot; `remove` must be async-signal-safe.
@@ -50,7 +54,7 @@ void RemoveRegisteredFiles(Remove remove) noexcept {
     for (auto& slot : gInterruptSlots) {
         int expected = kSlotReady;
         // Taken out of the table first, so that it is removed only once.
-        if (slot.State.compare_exchange_strong(expected, kSlotFilling)) remove(slot.Path);
+        if (std::atomic_ref<int>(slot.State).compare_exchange_strong(expected, kSlotFilling)) remove(slot.Path);
     }
 }
 

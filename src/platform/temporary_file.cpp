@@ -1,6 +1,8 @@
 #include "platform/temporary_file.hpp"
 
-#include <random>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
@@ -15,12 +17,28 @@ namespace {
 constexpr std::size_t kNameKept = 64;
 constexpr int kNameAttempts = 16;
 
+// The name is created exclusively, so a guessed one can do no harm: the
+// suffix only has to make clashes rare, between runs and between processes
+// extracting into one folder. A mixed clock reading and counter do that
+// without a random engine's code and state in every program (the loader's
+// size counts).
 std::string RandomSuffix() {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 engine{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    static std::atomic<std::uint32_t> counter{0};
+    std::uint64_t x = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (static_cast<std::uint64_t>(counter.fetch_add(1)) << 40) ^
+                      static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&x));
+    // splitmix64's finaliser spreads every input bit over the whole word.
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBULL;
+    x ^= x >> 31;
     std::string suffix(6, '0');
-    for (char& c : suffix) c = kLetters[pick(engine)];
+    for (char& c : suffix) {
+        c = kLetters[x % (sizeof kLetters - 1)];
+        x /= sizeof kLetters - 1;
+    }
     return suffix;
 }
 
