@@ -1,4 +1,4 @@
-# Warnings and sanitizers, applied per target through qarv_target_defaults().
+# Warnings and sanitizers: every target links the qarv_defaults interface library.
 add_library(qarv_defaults INTERFACE)
 if(MSVC)
   target_compile_options(qarv_defaults INTERFACE /W4)

@@ -1,1 +1,0 @@
-qarv_add_fuzzer(fuzz_embedded fuzz_embedded.cpp)

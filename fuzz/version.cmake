@@ -1,1 +1,0 @@
-qarv_add_fuzzer(fuzz_version fuzz_version.cpp)
