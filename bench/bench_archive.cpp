@@ -20,6 +20,7 @@
 #include "archive/cmp_TQarvCompress.hpp"
 #include "bench_corpus.hpp"
 #include "codec/codec_buffers.hpp"
+#include "util/little_endian.hpp"
 
 namespace qarv::bench {
 namespace {
@@ -46,9 +47,7 @@ Workspace& Work() {
     return work;
 }
 
-void PutInt32(Bytes& out, std::size_t at, std::int32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
-}
+void PutInt32(Bytes& out, std::size_t at, std::int32_t v) { PutLe32(&out[at], static_cast<std::uint32_t>(v)); }
 
 // A single-volume archive: count, reserved byte, the records in order, then
 // the compressed data of every member.

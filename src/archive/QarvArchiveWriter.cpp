@@ -13,8 +13,6 @@
 #include "platform/file_state.hpp"
 #include "util/crc32.hpp"
 #include "util/dates.hpp"
-#include "util/paths.hpp"
-#include "util/strings.hpp"
 
 namespace qarv {
 namespace {
@@ -27,11 +25,6 @@ struct FileCloser {
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-void PutInt32(std::uint8_t* at, std::int32_t value) noexcept {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -65,21 +58,28 @@ void QarvArchiveWriter::CheckMemberSize(const std::string& name, std::int64_t si
 }
 
 void QarvArchiveWriter::CheckNameAndVersion(const std::string& name, const std::string& version) {
-    if (IsBlank(name)) throw EArchiveWriter("A member name cannot be blank");
-    // Lookups cut a requested name at its first ';', so such a member could never be found.
-    if (name.find(';') != std::string::npos) throw EArchiveWriter("The member name " + name + " contains a ';'");
-    if (name.size() > TFileHeaderRec::kFileNameRoom)
-        throw EArchiveWriter("The member name " + name + " is " + std::to_string(name.size()) +
-                             " bytes long; at most " + std::to_string(TFileHeaderRec::kFileNameRoom) + " fit");
-    if (version.size() > TFileHeaderRec::kFileVersionRoom)
+    switch (CheckStoredName(name)) {
+        case StoredNameFault::None: break;
+        case StoredNameFault::Blank: throw EArchiveWriter("A member name cannot be blank");
+        case StoredNameFault::LookupEnd:
+            throw EArchiveWriter("The member name " + name + " contains a '" + kLookupNameEnd + "'");
+        case StoredNameFault::TooLong:
+            throw EArchiveWriter("The member name " + name + " is " + std::to_string(name.size()) +
+                                 " bytes long; at most " + std::to_string(kMaxNameLength) + " fit");
+    }
+    if (version.size() > kMaxVersionLength)
         throw EArchiveWriter("The version text " + version + " of " + name + " is " + std::to_string(version.size()) +
-                             " bytes long; at most " + std::to_string(TFileHeaderRec::kFileVersionRoom) + " fit");
+                             " bytes long; at most " + std::to_string(kMaxVersionLength) + " fit");
 }
 
 void QarvArchiveWriter::AddFile(std::string sourcePath, std::string storedName, std::string version,
                                 std::optional<double> fileDate) {
     CheckNameAndVersion(storedName, version);
     if (sourcePath.empty()) throw EArchiveWriter("The source file of " + storedName + " has no name");
+    // A file that cannot be measured counts nothing here; Write reports it when it opens it.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(sourcePath, ec);
+    if (!ec) FInputSize += static_cast<std::int64_t>(size);
     FMembers.push_back({std::move(storedName), std::move(version), std::move(sourcePath), {}, fileDate});
 }
 
@@ -87,22 +87,8 @@ void QarvArchiveWriter::AddMemory(std::string storedName, std::vector<std::uint8
                                   std::string version) {
     CheckNameAndVersion(storedName, version);
     CheckMemberSize(storedName, static_cast<std::int64_t>(data.size()), "size");
+    FInputSize += static_cast<std::int64_t>(data.size());
     FMembers.push_back({std::move(storedName), std::move(version), {}, std::move(data), fileDate});
-}
-
-std::int64_t QarvArchiveWriter::TotalInputSize() const {
-    std::int64_t total = 0;
-    for (const Member& member : FMembers) {
-        if (member.SourcePath.empty()) {
-            total += static_cast<std::int64_t>(member.Data.size());
-            continue;
-        }
-        // A file that cannot be measured is reported when it is opened.
-        std::error_code ec;
-        const std::uintmax_t size = std::filesystem::file_size(member.SourcePath, ec);
-        if (!ec) total += static_cast<std::int64_t>(size);
-    }
-    return total;
 }
 
 TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) const {
@@ -113,7 +99,7 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
                              std::to_string(directorySize) + " bytes, more than the volume size of " +
                              std::to_string(limit) + " bytes");
 
-    TVolumeSetWriter volumes(ChangeFileExt(archivePath, ".1"), limit, FLimits.MaxVolumes);
+    TVolumeSetWriter volumes(VolumeName(archivePath, 1), limit, FLimits.MaxVolumes);
     std::vector<std::uint8_t> block(kReadBlock, 0);
     // The directory's room, filled in at the end.
     for (std::int64_t left = directorySize; left > 0;) {
@@ -130,7 +116,6 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
         volumes.Write(data, size);
     });
 
-    const std::int64_t totalInput = OnProgress ? TotalInputSize() : 0;
     std::int64_t inputDone = 0;
     TArchiveWriteResult result;
     result.Records.reserve(FMembers.size());
@@ -146,7 +131,7 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
             if (FChecksums) crc = Crc32({data, size}, crc);
             encoder->Write({data, size});
             inputDone += static_cast<std::int64_t>(size);
-            if (OnProgress) OnProgress(inputDone, totalInput);
+            if (OnProgress) OnProgress(inputDone, FInputSize);
         };
 
         TFileHeaderRec record;
@@ -211,7 +196,7 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
     // The directory: count, reserved byte 0, then the records in a contiguous
     // chain, each pointing at the next; the last one's link is 0.
     std::vector<std::uint8_t> directory(static_cast<std::size_t>(directorySize), 0);
-    PutInt32(directory.data(), static_cast<std::int32_t>(result.Records.size()));
+    PutLe32(directory.data(), static_cast<std::uint32_t>(result.Records.size()));
     for (std::size_t i = 0; i < result.Records.size(); ++i) {
         TFileHeaderRec& record = result.Records[i];
         const std::int64_t next = i + 1 < result.Records.size() ? DirectorySize(static_cast<std::int64_t>(i + 1)) : 0;

@@ -20,19 +20,9 @@
 
 #include "archive/EArchiveWriter.hpp"
 #include "archive/TFileHeaderRec.hpp"
+#include "archive/archive_format.hpp"
 
 namespace qarv {
-
-// What the format can hold.
-inline constexpr std::int64_t kMaxArchiveVolumeSize = 0x7FFF'FFFF;  // offsets are signed 32-bit
-inline constexpr std::int64_t kMaxMemberSize = 0x7FFF'FFFF;         // sizes are signed 32-bit
-inline constexpr int kMaxArchiveVolumes = 255;                      // volume numbers are bytes
-inline constexpr std::int64_t kDirectoryStart = 5;                  // record count and reserved byte
-
-// The room volume 1 needs for a directory of `memberCount` records.
-[[nodiscard]] constexpr std::int64_t DirectorySize(std::int64_t memberCount) noexcept {
-    return kDirectoryStart + memberCount * static_cast<std::int64_t>(TFileHeaderRec::kSize);
-}
 
 // The stored form of a file date: rounded down to the two-second resolution
 // at which extraction sets it on the target. A target extracted earlier then
@@ -75,11 +65,15 @@ public:
     void AddMemory(std::string storedName, std::vector<std::uint8_t> data, double fileDate, std::string version = {});
 
     [[nodiscard]] std::size_t MemberCount() const noexcept { return FMembers.size(); }
+    // The original bytes of all members: the total of the progress that Write
+    // reports, for a host to show before Write begins. Files count their size
+    // as found when they were added.
+    [[nodiscard]] std::int64_t InputSize() const noexcept { return FInputSize; }
 
     // Called once a member is written, with its record (NextHeader not yet set).
     std::function<void(const TFileHeaderRec&)> OnMemberWritten;
     // Called as input is consumed, block by block: the original bytes done so
-    // far out of the total of all members (file sizes as found when Write began).
+    // far out of InputSize().
     std::function<void(std::int64_t done, std::int64_t total)> OnProgress;
 
     // Writes the archive whose volume 1 is `archivePath` with its extension
@@ -96,13 +90,13 @@ private:
     };
 
     void CheckMemberSize(const std::string& name, std::int64_t size, const char* what) const;
-    [[nodiscard]] std::int64_t TotalInputSize() const;
     static void CheckNameAndVersion(const std::string& name, const std::string& version);
 
     TArchiveLimits FLimits;
     std::int64_t FVolumeSize = 0;
     bool FChecksums = true;
     std::vector<Member> FMembers;
+    std::int64_t FInputSize = 0;
 };
 
 }  // namespace qarv

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/little_endian.hpp"
+
 namespace qarv {
 
 struct TFileHeaderRec {
@@ -33,14 +35,10 @@ struct TFileHeaderRec {
     std::array<std::uint8_t, kSize> Bytes{};
 
     [[nodiscard]] std::int32_t GetInt32(std::size_t offset) const noexcept {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(Bytes[offset]) |
-                                         static_cast<std::uint32_t>(Bytes[offset + 1]) << 8 |
-                                         static_cast<std::uint32_t>(Bytes[offset + 2]) << 16 |
-                                         static_cast<std::uint32_t>(Bytes[offset + 3]) << 24);
+        return static_cast<std::int32_t>(Le32(&Bytes[offset]));
     }
     void SetInt32(std::size_t offset, std::int32_t value) noexcept {
-        const auto v = static_cast<std::uint32_t>(value);
-        for (std::size_t i = 0; i < 4; ++i) Bytes[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        PutLe32(&Bytes[offset], static_cast<std::uint32_t>(value));
     }
     // A short string: a length byte, then the characters. A length byte larger
     // than the field's room is cut to the room, so nothing outside the record is read.
@@ -56,15 +54,8 @@ struct TFileHeaderRec {
         std::memset(&Bytes[offset + 1 + length], 0, room - length);
     }
 
-    [[nodiscard]] double FileDate() const noexcept {
-        std::uint64_t bits = 0;
-        for (std::size_t i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(Bytes[kFileDate + i]) << (8 * i);
-        return std::bit_cast<double>(bits);
-    }
-    void SetFileDate(double date) noexcept {
-        const auto bits = std::bit_cast<std::uint64_t>(date);
-        for (std::size_t i = 0; i < 8; ++i) Bytes[kFileDate + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    }
+    [[nodiscard]] double FileDate() const noexcept { return std::bit_cast<double>(Le64(&Bytes[kFileDate])); }
+    void SetFileDate(double date) noexcept { PutLe64(&Bytes[kFileDate], std::bit_cast<std::uint64_t>(date)); }
     [[nodiscard]] std::uint8_t LastVolume() const noexcept { return Bytes[kLastVolume]; }
     void SetLastVolume(std::uint8_t v) noexcept { Bytes[kLastVolume] = v; }
     [[nodiscard]] std::int32_t LastOffset() const noexcept { return GetInt32(kLastOffset); }

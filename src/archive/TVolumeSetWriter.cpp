@@ -5,11 +5,11 @@
 
 #include "archive/EArchiveWriter.hpp"
 #include "archive/TFileSetReplacement.hpp"
+#include "archive/archive_format.hpp"
 #include "platform/durable_files.hpp"
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/new_file.hpp"
-#include "util/paths.hpp"
 
 namespace qarv {
 namespace {
@@ -18,8 +18,6 @@ namespace {
 // earlier run sit there, the next free suffix is taken instead, so nothing
 // that exists is ever opened, let alone removed.
 constexpr int kWorkNameAttempts = 100;
-// Volume numbers are bytes: no earlier archive has more volumes than this.
-constexpr int kMostVolumes = 255;
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -41,9 +39,7 @@ void TVolumeSetWriter::BeginVolume() {
                              " volumes; choose a larger volume size");
     const int number = FVolumeCount + 1;
     Volume volume;
-    std::string extension = ".";
-    extension.append(std::to_string(number));
-    volume.Path = ChangeFileExt(FVolume1Path, extension);
+    volume.Path = VolumeName(FVolume1Path, number);
     {
         // An interrupt between creating the file and registering it would leave it behind.
         const platform::TInterruptGuard holdInterrupts;
@@ -107,11 +103,10 @@ std::vector<std::string> TVolumeSetWriter::Commit() {
     TFileSetReplacement replacement;
     for (const Volume& volume : FVolumes) replacement.AddFile(volume.WorkPath, volume.Path);
     // An earlier archive's volumes beyond the new last one would otherwise
-    // ship beside it as if they belonged to it.
-    for (int number = FVolumeCount + 1; number <= kMostVolumes; ++number) {
-        std::string extension = ".";
-        extension.append(std::to_string(number));
-        const std::string stale = ChangeFileExt(FVolume1Path, extension);
+    // ship beside it as if they belonged to it. No archive has more volumes
+    // than the format can number.
+    for (int number = FVolumeCount + 1; number <= kMaxArchiveVolumes; ++number) {
+        const std::string stale = VolumeName(FVolume1Path, number);
         if (!platform::FileExists(stale)) break;
         replacement.AddStale(stale);
     }

@@ -16,6 +16,10 @@ struct TlzhFileStats {
     std::uint8_t FileRatio = 0;        // CompressedSize of OriginalSize
     std::int32_t OriginalSize = 0;
     TFileHeaderRec Header{};           // the current file's whole record
+    // Where the current file was written (ExtractDirectory and its target
+    // name), set once it is there: in the end-of-file OnStatus and in
+    // OnAfterExtracting. Empty before, and for a file left in place or only tested.
+    std::string WrittenPath;
     bool FileDone = false;             // true only inside the end-of-file OnStatus
     std::uint8_t TotalPercent = 0;     // TotalBytesDone of TotalCompressed
     std::int32_t TotalBytesDone = 0;

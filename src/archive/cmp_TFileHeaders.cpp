@@ -1,6 +1,7 @@
 #include "archive/cmp_TFileHeaders.hpp"
 
 #include "archive/EQK.hpp"
+#include "archive/archive_format.hpp"
 #include "util/strings.hpp"
 
 namespace qarv {
@@ -22,6 +23,7 @@ void TFileHeader::FillFileStats(TlzhFileStats& Stats) const {
     Stats.FileDone = false;
     Stats.FileRatio = Percent(Stats.CompressedSize, Stats.OriginalSize);
     Stats.Header = FHeaderRec;
+    Stats.WrittenPath.clear();
 }
 
 TFileHeaders::~TFileHeaders() { Clear(); }
@@ -54,7 +56,7 @@ std::int32_t TFileHeaders::IndexOfFile(std::string_view Name) const {
     // try_emplace keeping the first index gives the linear rule's answer.
     for (; FIndexed < FList.size(); ++FIndexed)
         FNameIndex.try_emplace(FoldName(FList[FIndexed]->FHeaderRec.FileName()), static_cast<std::int32_t>(FIndexed));
-    const auto found = FNameIndex.find(FoldName(GetToken(Name, 1, ';')));
+    const auto found = FNameIndex.find(FoldName(GetToken(Name, 1, kLookupNameEnd)));
     return found == FNameIndex.end() ? -1 : found->second;
 }
 

@@ -23,7 +23,7 @@ public:
     void ReadFromStream(TStream& Stream);
     // True when the stored name is not blank (codes 0 to 32 trimmed).
     [[nodiscard]] bool IsValid() const;
-    // The per-file fields of a statistics record; the totals stay.
+    // The per-file fields of a statistics record (WrittenPath emptied); the totals stay.
     void FillFileStats(TlzhFileStats& Stats) const;
 
     bool FLoaded = false;

@@ -1,7 +1,7 @@
 #include "archive/cmp_TQarvCompress.hpp"
 
 #include "archive/EQK.hpp"
-#include "util/paths.hpp"
+#include "archive/archive_format.hpp"
 #include "util/strings.hpp"
 
 namespace qarv {
@@ -19,8 +19,8 @@ TQarvCompress::TQarvCompress(TComponent* Owner)
 TQarvCompress::~TQarvCompress() = default;
 
 void TQarvCompress::SetCompressedFile(std::string_view V) {
-    std::string volume1 = ChangeFileExt(V, ".1");
-    if (!FProgramFile.empty() || !SameName(volume1, ChangeFileExt(FCompressedFile, ".1"))) {
+    std::string volume1 = VolumeName(V, 1);
+    if (!FProgramFile.empty() || !SameName(volume1, VolumeName(FCompressedFile, 1))) {
         FHeadersLoaded = false;
         FCompressedFile = std::move(volume1);
         FProgramFile.clear();

@@ -122,6 +122,8 @@ public:
     [[nodiscard]] bool HeadersLoaded() const noexcept { return FHeadersLoaded; }
 
     // --- events -----------------------------------------------------------
+    // The end-of-file OnStatus and OnAfterExtracting tell where the member
+    // was written: TlzhFileStats::WrittenPath.
     TNotifyEvent OnAborted;
     TlzhFileStatsEvent OnAfterAdding;   // never fired by this component
     TlzhFileStatsEvent OnBeforeAdding;  // never fired by this component

@@ -98,7 +98,11 @@ void TQarvCompress::ExtractOneEntry(const std::string& requested) {
         }
     }
     if (FSkipFile) extract = false;
-    if (extract) WriteCurrentFile(target);
+    if (extract) {
+        WriteCurrentFile(target);
+        // Hosts are told the path rather than left to rebuild it from the rules above.
+        if (!TestOnly) FStats.WrittenPath = target;
+    }
     if (!FSkipFile) FinishFileStatus();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "archive/EQK.hpp"
+#include "archive/archive_format.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "platform/application.hpp"
 #include "platform/files.hpp"
@@ -38,8 +39,7 @@ void TQarvCompress::OpenVolume(std::unique_ptr<TFileStream>& Stream, std::int32_
                                TFileMode Mode) {
     for (int attempt = 1;; ++attempt) {
         Stream.reset();
-        FileName = N == 1 && !FProgramFile.empty() ? FProgramFile
-                                                   : ChangeFileExt(FileName, std::string(".").append(std::to_string(N)));
+        FileName = N == 1 && !FProgramFile.empty() ? FProgramFile : VolumeName(FileName, N);
         bool found = platform::FileExists(FileName);
         if (!found) {
             if (!OnNewDisk) throw EQKCannotOpenCorrectPartition(N);

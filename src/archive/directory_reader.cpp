@@ -1,17 +1,16 @@
 // Reading the directory of volume 1: a signed 32-bit count at offset 0, a
 // reserved byte at 4, then `count` records of 164 bytes, the first at
-// offset 5 and each further one where the previous record's NextHeader
-// points.
+// kDirectoryStart and each further one where the previous record's
+// NextHeader points.
 #include <array>
 
 #include "archive/EQK.hpp"
 #include "archive/TReadWindow.hpp"
+#include "archive/archive_format.hpp"
 #include "archive/cmp_TFileHeaders.hpp"
 
 namespace qarv {
 namespace {
-
-constexpr std::int64_t kFirstRecordOffset = 5;
 
 // Chains may point backwards and revisit records, so the count alone does
 // not bound the work: a count of 2,000,000,000 whose chain loops on one
@@ -27,15 +26,13 @@ constexpr std::int64_t kRevisitAllowance = 4096;
 std::int32_t ReadInt32(TStream& stream, bool& complete) {
     std::array<std::uint8_t, 4> bytes{};
     complete = stream.Read(bytes.data(), bytes.size()) == bytes.size();
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+    return static_cast<std::int32_t>(Le32(bytes.data()));
 }
 
 }  // namespace
 
 std::int64_t MaxDirectoryRecords(std::int64_t volumeSize) noexcept {
-    const std::int64_t room = volumeSize > kFirstRecordOffset ? volumeSize - kFirstRecordOffset : 0;
+    const std::int64_t room = volumeSize > kDirectoryStart ? volumeSize - kDirectoryStart : 0;
     return room / static_cast<std::int64_t>(TFileHeaderRec::kSize) + kRevisitAllowance;
 }
 

@@ -4,15 +4,13 @@
 #include <array>
 
 #include "archive/TFileHeaderRec.hpp"
+#include "archive/archive_format.hpp"
 #include "archive/cmp_TFileHeaders.hpp"
-#include "platform/little_endian.hpp"
 
 namespace qarv {
 namespace {
 
 using platform::ByteSource;
-using platform::Le16;
-using platform::Le32;
 
 // PE: "MZ", the PE signature's offset at 0x3C, "PE\0\0", the 20-byte file
 // header (section count at +2, optional header size at +16), the optional
@@ -143,7 +141,7 @@ std::optional<std::uint64_t> ElfImageEnd(ByteSource& file, const std::array<std:
 // the file can hold, and a first record with a name and sane fields.
 bool StartsPlausibleArchive(ByteSource& file, std::uint64_t start) {
     const std::uint64_t size = file.Size();
-    constexpr std::uint64_t kFirstRecord = 5;
+    constexpr auto kFirstRecord = static_cast<std::uint64_t>(kDirectoryStart);
     if (!EndInside(start, kFirstRecord + TFileHeaderRec::kSize, size)) return false;
     const auto room = static_cast<std::int64_t>(size - start);
 

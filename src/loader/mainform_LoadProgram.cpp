@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "archive/embedded_archive.hpp"
+#include "archive/archive_open.hpp"
 #include "loader/installer_command.hpp"
 #include "loader/installer_start.hpp"
 #include "util/Exception.hpp"
@@ -21,6 +21,9 @@ TForm1::TForm1(TLoaderView& view, TLoaderPlatform& platform, TApplication& appli
     QarvCompress1->CheckIntegrity = true;
     QarvCompress1->OnStatus = [this](TQarvCompress& component, const TlzhFileStats& stats) {
         QarvCompress1Status(component, stats);
+    };
+    QarvCompress1->OnAfterExtracting = [this](TQarvCompress& component, const TlzhFileStats& stats) {
+        QarvCompress1AfterExtracting(component, stats);
     };
 }
 
@@ -41,6 +44,10 @@ void TForm1::QarvCompress1Status(TQarvCompress& /*QarvCompress*/, const TlzhFile
     FView.SetProgressPosition(static_cast<int>(FileStats.TotalPercent));
 }
 
+void TForm1::QarvCompress1AfterExtracting(TQarvCompress& /*QarvCompress*/, const TlzhFileStats& FileStats) {
+    if (FInstallerPath.empty()) FInstallerPath = FileStats.WrittenPath;
+}
+
 namespace {
 
 // The folder of a program file without its trailing delimiter, except at a
@@ -59,10 +66,7 @@ void TForm1::OpenArchive() {
 
     // A single-file setup carries its archive inside the loader's own file.
     const std::string programPath = FPlatform.ProgramFilePath();
-    if (const std::optional<std::int64_t> offset = FindEmbeddedArchive(programPath)) {
-        QarvCompress1->SetEmbeddedArchive(programPath, *offset);
-        return;
-    }
+    if (OpenEmbeddedArchive(*QarvCompress1, programPath)) return;
 
     std::string archivePath = AddBackSlash(FSourceDir) + std::string(kArchiveFileName);
     if (!FPlatform.FileExists(archivePath)) {
@@ -88,19 +92,16 @@ void TForm1::RunLoader() {
         QarvCompress1->ExtractDirectory = RemoveBackSlash(*tempPath);
 
         if (QarvCompress1->GetFileCount() <= 0) throw Exception(kMsgNoFiles);
-        const std::string installerName = QarvCompress1->GetFileStats(0).FileName;
+        // The installer, entry 0, is extracted first.
         const int count = QarvCompress1->GetFileCount();
         for (int index = 0; index < count; ++index)
             QarvCompress1->FilesToProcess().push_back(QarvCompress1->GetFileStats(index).FileName);
         QarvCompress1->Extract();
 
-        // The component writes each member under the last part of its stored
-        // name, whichever delimiter the name uses; the installer is looked
-        // for under the same rule.
-        const std::string installerPath = AddBackSlash(*tempPath) + MemberFileName(installerName);
-        if (!FPlatform.FileExists(installerPath)) throw Exception(kMsgNoInstaller);
+        // Where the component wrote it, still there when it is started.
+        if (FInstallerPath.empty() || !FPlatform.FileExists(FInstallerPath)) throw Exception(kMsgNoInstaller);
 
-        StartInstaller(FPlatform, MakeInstallerStart(installerPath, FSourceDir));
+        StartInstaller(FPlatform, MakeInstallerStart(FInstallerPath, FSourceDir));
         FInstallerStarted = true;
         FApplication.Terminate();
     } catch (...) {

@@ -41,8 +41,8 @@ public:
     ~TForm1() override;
 
     // The archive component, configured as the form was designed: no abort,
-    // owAlways, progress to the bar, no other handler (so a missing volume
-    // is an error rather than a question).
+    // owAlways, progress to the bar, and no handler that could ask for
+    // anything (so a missing volume is an error rather than a question).
     std::unique_ptr<TQarvCompress> QarvCompress1;
 
     // OnActivate: the first activation repaints the window and runs the
@@ -52,6 +52,9 @@ public:
     void Button1Click();
     // OnStatus of QarvCompress1: moves the bar to the overall percentage.
     void QarvCompress1Status(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats);
+    // OnAfterExtracting of QarvCompress1: notes where the installer, the
+    // first member extracted, was written.
+    void QarvCompress1AfterExtracting(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats);
 
     [[nodiscard]] bool Activated() const noexcept { return FActivated; }
     // 0 once the installer has been started, 1 otherwise: the program's exit status.
@@ -70,6 +73,7 @@ private:
     bool FActivated = false;
     bool FInstallerStarted = false;
     std::string FSourceDir;
+    std::string FInstallerPath;  // empty until the installer has been written
 };
 
 }  // namespace qarv

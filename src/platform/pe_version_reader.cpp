@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/little_endian.hpp"
+#include "util/little_endian.hpp"
 
 namespace qarv::platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/little_endian.hpp"
+#include "util/little_endian.hpp"
 
 namespace qarv::platform {
 namespace {

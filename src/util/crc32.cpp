@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "util/little_endian.hpp"
+
 namespace qarv {
 namespace {
 
@@ -30,8 +32,7 @@ std::uint32_t Crc32(std::span<const std::uint8_t> data, std::uint32_t crc) noexc
     std::size_t n = data.size();
     crc = ~crc;
     while (n >= 8) {
-        const std::uint32_t lo = crc ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+        const std::uint32_t lo = crc ^ Le32(p);
         crc = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
               kTables[4][lo >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
         p += 8;

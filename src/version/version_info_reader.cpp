@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/little_endian.hpp"
+#include "util/little_endian.hpp"
 #include "version/version_texts.hpp"
 
 namespace qarv {
@@ -78,9 +78,9 @@ void FillVersionInfo(const platform::VersionLibrary& library, std::span<std::uin
     // answer "\" with whatever value the root node holds.
     const auto fixed = InsideBlock(block, value);
     if (!fixed || length < kFixedInfoSize || fixed->size() < kFixedInfoSize ||
-        platform::Le32(fixed->data()) != kFixedInfoSignature)
+        Le32(fixed->data()) != kFixedInfoSignature)
         return;
-    const auto field = [&](std::size_t offset) { return platform::Le32(fixed->data() + offset); };
+    const auto field = [&](std::size_t offset) { return Le32(fixed->data() + offset); };
 
     info.FileVersion = DottedVersion(field(kFileVersionMS), field(kFileVersionLS));
     info.ProductVersion = DottedVersion(field(kProductVersionMS), field(kProductVersionLS));

@@ -17,6 +17,7 @@
 #include "codec/codec_buffers.hpp"
 #include "platform/TStream.hpp"
 #include "util/dates.hpp"
+#include "util/little_endian.hpp"
 
 namespace qarv::test {
 
@@ -39,9 +40,7 @@ inline Bytes Pattern(std::size_t n, unsigned seed) {
     return out;
 }
 
-inline void PutInt32(Bytes& out, std::size_t at, std::int32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
-}
+inline void PutInt32(Bytes& out, std::size_t at, std::int32_t v) { PutLe32(&out[at], static_cast<std::uint32_t>(v)); }
 
 struct Member {
     std::string name;

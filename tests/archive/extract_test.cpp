@@ -266,6 +266,54 @@ TEST_F(ExtractTest, SkippedFileIsNeitherWrittenNorReported) {
     EXPECT_EQ(events, expected);
 }
 
+// A host is told where each member went instead of rebuilding the path from
+// the extraction rules: the last part of the stored name, a target name the
+// host gave, nothing for a file left in place or only tested.
+TEST_F(ExtractTest, EventsTellWhereEachMemberWasWritten) {
+    Prepare(ArchiveBuilder()
+                .Add("setup.exe", Pattern(9000, 6))
+                .Add("docs\\manual.txt", Text("m"))
+                .Add("kept.txt", Text("k"))
+                .Add("renamed.txt", Text("r")));
+    fs::create_directories(Out());
+    WriteFile(Out() / "kept.txt", Text("old"));
+    c.Overwrite = owNever;
+    std::vector<std::string> seen;
+    const auto note = [&](const char* what, const TlzhFileStats& s) {
+        seen.push_back(std::string(what) + " " + s.FileName + " -> " + s.WrittenPath);
+    };
+    c.OnBeforeExtracting = [&](TQarvCompress& qc, const TlzhFileStats& s) {
+        note("before", s);
+        if (s.FileName == "renamed.txt") qc.SetDestName("other.txt");
+    };
+    c.OnStatus = [&](TQarvCompress&, const TlzhFileStats& s) {
+        if (s.FileDone) note("done", s);
+        else EXPECT_EQ(s.WrittenPath, "") << s.FileName << " is not in place while it is decoded";
+    };
+    c.OnAfterExtracting = [&](TQarvCompress&, const TlzhFileStats& s) { note("after", s); };
+    ExtractAll();
+
+    const std::string setup = (Out() / "setup.exe").string();
+    const std::string manual = (Out() / "manual.txt").string();
+    const std::string other = (Out() / "other.txt").string();
+    const std::vector<std::string> expected = {
+        "before setup.exe -> ",          "done setup.exe -> " + setup,          "after setup.exe -> " + setup,
+        "before docs\\manual.txt -> ",   "done docs\\manual.txt -> " + manual,  "after docs\\manual.txt -> " + manual,
+        "before kept.txt -> ",           "done kept.txt -> ",                   "after kept.txt -> ",
+        "before renamed.txt -> ",        "done renamed.txt -> " + other,        "after renamed.txt -> " + other,
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(ReadFile(other), Text("r"));
+    EXPECT_EQ(c.GetFileStats(0).WrittenPath, "") << "the directory's statistics name no extraction";
+
+    // Only tested: nothing was written anywhere.
+    seen.clear();
+    c.TestOnly = true;
+    c.FilesToProcess().push_back("setup.exe");
+    c.Extract();
+    EXPECT_EQ(seen, (std::vector<std::string>{"before setup.exe -> ", "done setup.exe -> ", "after setup.exe -> "}));
+}
+
 TEST_F(ExtractTest, MissingTargetLevelsAreCreated) {
     Prepare(ArchiveBuilder().Add("a.txt", Text("a")));
     c.ExtractDirectory = (Out() / "one" / "two").string();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "archive/archive_open.hpp"
 #include "archive/embedded_archive.hpp"
 #include "loader_test_support.hpp"
 
@@ -128,6 +129,33 @@ TEST_F(EmbeddedArchive, TheSameArchiveReadsFromTheProgramFileAsFromItsOwn) {
     EXPECT_EQ(FindEmbeddedArchive(program.string()), static_cast<std::int64_t>(kElf64ImageEnd));
     EXPECT_EQ(FindEmbeddedArchive((Root / "missing").string()), std::nullopt);
     EXPECT_EQ(FindEmbeddedArchive(""), std::nullopt);
+}
+
+TEST_F(EmbeddedArchive, OneCallOpensAProgramsArchiveOrThePlainArchiveOfAVolume) {
+    const Bytes archive = Archive();
+    const fs::path program = Root / "product.run";
+    WriteAll(program, Concat(Elf64Image(), archive));
+    WriteAll(Root / "bare.run", Elf64Image());
+
+    TQarvCompress inside;
+    OpenArchive(inside, program.string());
+    EXPECT_EQ(inside.CompressedFile(), program.string());
+    EXPECT_EQ(inside.ArchiveOffset, static_cast<std::int64_t>(kElf64ImageEnd));
+    EXPECT_EQ(inside.GetFileCount(), 2);
+
+    TQarvCompress plain;
+    OpenArchive(plain, (Medium / "setup.3").string());
+    EXPECT_EQ(plain.CompressedFile(), (Medium / "setup.1").string());
+    EXPECT_EQ(plain.ArchiveOffset, 0);
+    EXPECT_EQ(plain.GetFileCount(), 2);
+
+    // The loader's first choice only: anything but a program with an archive leaves the component alone.
+    for (const fs::path& other : {Root / "bare.run", Medium / "setup.1", Root / "missing"}) {
+        EXPECT_FALSE(OpenEmbeddedArchive(plain, other.string())) << other;
+        EXPECT_EQ(plain.CompressedFile(), (Medium / "setup.1").string());
+    }
+    EXPECT_TRUE(OpenEmbeddedArchive(plain, program.string()));
+    EXPECT_EQ(plain.CompressedFile(), program.string());
 }
 
 // Headers that lie: each must give "no archive", never a read outside the

@@ -15,6 +15,7 @@
 
 #include "codec/codec_buffers.hpp"
 #include "pe_builder.hpp"
+#include "util/little_endian.hpp"
 
 namespace {
 
@@ -106,9 +107,7 @@ std::string TranslatedProgram() {
 }
 
 std::uint32_t Le32(const std::string& bytes, std::size_t offset) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
-    return v;
+    return qarv::Le32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + offset);
 }
 
 // Where a member's compressed data sits in a one-volume archive, read from

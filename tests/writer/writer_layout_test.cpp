@@ -7,6 +7,7 @@
 
 #include "archive/QarvArchiveWriter.hpp"
 #include "util/crc32.hpp"
+#include "util/little_endian.hpp"
 #include "writer_test_support.hpp"
 
 namespace qarv {
@@ -15,7 +16,7 @@ namespace {
 using test::Bytes;
 
 std::int32_t Int32At(const Bytes& b, std::size_t at) {
-    return static_cast<std::int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return static_cast<std::int32_t>(Le32(&b[at]));
 }
 
 // A member's fields as they must appear; offsets are those of volume 1's bytes.

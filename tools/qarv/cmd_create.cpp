@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/QarvArchiveWriter.hpp"
+#include "archive/archive_format.hpp"
 #include "archive/version_rules.hpp"
 #include "archive_names.hpp"
 #include "archive_text.hpp"
@@ -50,11 +51,7 @@ struct CreateOptions {
 struct Candidate {
     fs::path Source;
     std::string StoredName;
-    std::int64_t Size = 0;
 };
-
-// The largest volume the format's 32-bit signed offsets can address.
-constexpr std::int64_t kLargestVolume = 2147483647;
 
 // Plain bytes, or a number with K, M or G (binary multiples): 1440K, 650M.
 std::int64_t ParseVolumeSize(const std::string& text) {
@@ -71,8 +68,9 @@ std::int64_t ParseVolumeSize(const std::string& text) {
     else if (!suffix.empty()) throw bad();
     if (value > (std::numeric_limits<std::int64_t>::max() >> shift)) throw bad();
     if (value == 0) throw bad();
-    if (value > (kLargestVolume >> shift))
-        throw CLI::ValidationError("--volume-size", text + " is too large: a volume holds at most 2147483647 bytes");
+    if (value > (kMaxArchiveVolumeSize >> shift))
+        throw CLI::ValidationError("--volume-size", fmt::format("{} is too large: a volume holds at most {} bytes", text,
+                                                                kMaxArchiveVolumeSize));
     return value << shift;
 }
 
@@ -97,11 +95,8 @@ void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>
 // A file named like a volume of the archive being written, in its folder:
 // left out, or an earlier run's archive would be packed into the new one.
 bool IsOutputVolume(const fs::path& file, const fs::path& volume1) {
-    const std::string stem = SystemTextOf(volume1.stem()) + ".";
     const std::string name = SystemTextOf(file.filename());
-    if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) return false;
-    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
+    if (!VolumeNumber(name) || VolumeName(name, 1) != SystemTextOf(volume1.filename())) return false;
     std::error_code ec;
     const fs::path outDir = volume1.parent_path().empty() ? fs::path(".") : volume1.parent_path();
     const fs::path fileDir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
@@ -161,12 +156,12 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
             throw ToolError(fmt::format("cannot store {}: code page {} has no character for part of the name",
                                         candidate.StoredName, names.CodePage()));
         candidate.StoredName = *stored;
-        // A reader looks a member up by the text before the first ';' of the
-        // name asked for, so a member whose own name holds one is never found:
-        // the loader would stop on it.
-        if (candidate.StoredName.find(';') != std::string::npos)
-            throw ToolError(fmt::format("cannot store {}: a member name cannot hold ';'", names.ToSystem(candidate.StoredName)));
-        candidate.Size = static_cast<std::int64_t>(fs::file_size(candidate.Source));
+        // Refused here, naming the file as given, rather than by the writer:
+        // the loader would stop on a member that no lookup can find. The
+        // writer's own words cover the other faults.
+        if (CheckStoredName(candidate.StoredName) == StoredNameFault::LookupEnd)
+            throw ToolError(fmt::format("cannot store {}: a member name cannot hold '{}'", names.ToSystem(candidate.StoredName),
+                                        kLookupNameEnd));
         seen.insert(canonical);
         members.push_back(std::move(candidate));
     }
@@ -189,9 +184,9 @@ std::string MemberVersion(const CreateOptions& options, const Candidate& member,
         case VersionSource::Resource: break;
     }
     std::string version = ExistingFileVersion(SystemTextOf(member.Source));
-    if (version.size() > TFileHeaderRec::kFileVersionRoom) {
+    if (version.size() > kMaxVersionLength) {
         fmt::print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
-                   names.ToSystem(member.StoredName), version, TFileHeaderRec::kFileVersionRoom);
+                   names.ToSystem(member.StoredName), version, kMaxVersionLength);
         version.clear();
     }
     return version;
@@ -218,15 +213,13 @@ void RunCreate(const CreateOptions& options) {
     std::optional<SelfExtractingOutput> sfx;
     if (!options.Sfx.empty()) sfx.emplace(FindLoader(options.Sfx), options.Output);
     const std::string archivePath = sfx ? sfx->ArchivePath() : options.Output;
-    const fs::path volume1 = PathOf(ChangeFileExt(archivePath, ".1"));
+    const fs::path volume1 = PathOf(VolumeName(archivePath, 1));
     const std::vector<Candidate> members = CollectMembers(options, volume1, names);
     if (members.empty()) throw ToolError("nothing to archive");
     WarnAboutSharedTargets(members, names);
-    std::int64_t totalBytes = 0;
-    for (const Candidate& member : members) {
+    for (const Candidate& member : members)
         writer.AddFile(SystemTextOf(member.Source), member.StoredName, MemberVersion(options, member, names));
-        totalBytes += member.Size;
-    }
+    const std::int64_t totalBytes = writer.InputSize();
 
     // The writer reports each member once it is in the archive: the bar
     // moves by the original bytes done and names the member now being packed.

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "archive/EQK.hpp"
+#include "archive/archive_open.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "archive_names.hpp"
-#include "archive_open.hpp"
 #include "commands.hpp"
 #include "member_patterns.hpp"
 #include "platform/files.hpp"

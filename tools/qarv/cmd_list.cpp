@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_open.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "archive_names.hpp"
-#include "archive_open.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "platform/ansi_text.hpp"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "archive/EQK.hpp"
+#include "archive/archive_open.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "archive_names.hpp"
-#include "archive_open.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "progress.hpp"

@@ -6,8 +6,8 @@
 #include <array>
 #include <string_view>
 
-#include "platform/little_endian.hpp"
 #include "platform/version_library.hpp"
+#include "util/little_endian.hpp"
 #include "version/version_info_reader.hpp"
 #include "version/version_tables.hpp"
 
@@ -89,7 +89,7 @@ std::vector<Translation> FileVersionBlock::Translations() {
             const std::size_t offset = address - begin;
             const std::size_t room = std::min<std::size_t>(length, FBlock.size() - offset);
             for (std::size_t at = offset; at + 4 <= offset + room; at += 4) {
-                const Translation t{platform::Le16(&FBlock[at]), platform::Le16(&FBlock[at + 2])};
+                const Translation t{Le16(&FBlock[at]), Le16(&FBlock[at + 2])};
                 if (std::find(found.begin(), found.end(), t) == found.end()) found.push_back(t);
             }
         }

@@ -1,0 +1,56 @@
+#pragma once
+// The facts of the archive format that the reader, the writer, the locator of
+// archives inside programs and the tool share: where the directory starts,
+// what the format's fields can hold, how the volumes of an archive are named
+// and which member names can be stored. The layout of one directory record
+// is TFileHeaderRec's; every integer is little-endian (util/little_endian.hpp).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive/TFileHeaderRec.hpp"
+#include "util/little_endian.hpp"
+
+namespace qarv {
+
+// Volume 1 begins with the signed 32-bit record count and a reserved byte;
+// the first directory record follows them.
+inline constexpr std::int64_t kDirectoryStart = 5;
+
+// What the format can hold.
+inline constexpr std::int64_t kMaxArchiveVolumeSize = 0x7FFF'FFFF;  // offsets are signed 32-bit
+inline constexpr std::int64_t kMaxMemberSize = 0x7FFF'FFFF;         // sizes are signed 32-bit
+inline constexpr int kMaxArchiveVolumes = 255;                      // volume numbers are bytes
+inline constexpr std::size_t kMaxNameLength = TFileHeaderRec::kFileNameRoom;
+inline constexpr std::size_t kMaxVersionLength = TFileHeaderRec::kFileVersionRoom;
+
+// The room volume 1 needs for a directory of `memberCount` records.
+[[nodiscard]] constexpr std::int64_t DirectorySize(std::int64_t memberCount) noexcept {
+    return kDirectoryStart + memberCount * static_cast<std::int64_t>(TFileHeaderRec::kSize);
+}
+
+// Volumes are one name with the volume's number as its extension: setup.1,
+// setup.2, ... The name of volume `number` of the archive that
+// `volumeName` (any of its volumes, or the name without an extension) belongs to.
+[[nodiscard]] std::string VolumeName(std::string_view volumeName, int number);
+// The volume number a file name states: the digits of its extension (a
+// number too large for an int reads as the largest); none when the name has
+// no extension or one that is not all digits.
+[[nodiscard]] std::optional<int> VolumeNumber(std::string_view fileName);
+
+// A reader looks a member up by the part of the name asked for before this
+// character, so a stored name that holds it could never be found.
+inline constexpr char kLookupNameEnd = ';';
+
+// Why a stored name cannot go into an archive; None when it can.
+enum class StoredNameFault : std::uint8_t {
+    None,
+    Blank,       // nothing but characters of code 0 to 32
+    LookupEnd,   // holds kLookupNameEnd
+    TooLong,     // more than kMaxNameLength bytes
+};
+// The faults are looked for in this order; the first one found is returned.
+[[nodiscard]] StoredNameFault CheckStoredName(std::string_view name) noexcept;
+
+}  // namespace qarv
