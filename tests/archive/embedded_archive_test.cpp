@@ -6,8 +6,11 @@
 #include <cstring>
 #include <functional>
 
+#include "archive/QarvArchiveWriter.hpp"
 #include "archive/embedded_archive.hpp"
-#include "loader_test_support.hpp"
+#include "archive_fixture.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace qarv::test {
 namespace {
@@ -86,12 +89,15 @@ Bytes Concat(Bytes a, const Bytes& b) {
     return a;
 }
 
-class EmbeddedArchive : public LoaderFixture {
+class EmbeddedArchive : public ScratchTest {
 public:
-    // A one-member archive's bytes, as `qarv create` writes them.
+    // A two-member archive's bytes, as `qarv create` writes them.
     Bytes Archive() {
-        WriteMedium({{"INSTALL.EXE", Noise(300, 21)}, {"DATA.BIN", Noise(40, 22)}});
-        return ReadAll(Medium / "setup.1");
+        QarvArchiveWriter writer;
+        writer.AddMemory("INSTALL.EXE", Pattern(300, 21), 45000.5);
+        writer.AddMemory("DATA.BIN", Pattern(40, 22), 45000.5);
+        writer.Write(PathOf("setup.1"));
+        return ReadAll(Dir / "setup.1");
     }
     static std::optional<std::int64_t> Find(const Bytes& file) {
         platform::MemorySource source(file);
@@ -122,11 +128,11 @@ TEST_F(EmbeddedArchive, IsFoundWhereEachKindOfProgramImageEnds) {
 
 TEST_F(EmbeddedArchive, TheSameArchiveReadsFromTheProgramFileAsFromItsOwn) {
     const Bytes archive = Archive();
-    const fs::path program = Root / "product.run";
+    const fs::path program = Dir / "product.run";
     WriteAll(program, Concat(Elf64Image(), archive));
 
     EXPECT_EQ(FindEmbeddedArchive(program.string()), static_cast<std::int64_t>(kElf64ImageEnd));
-    EXPECT_EQ(FindEmbeddedArchive((Root / "missing").string()), std::nullopt);
+    EXPECT_EQ(FindEmbeddedArchive((Dir / "missing").string()), std::nullopt);
     EXPECT_EQ(FindEmbeddedArchive(""), std::nullopt);
 }
 
