@@ -1,14 +1,11 @@
 #pragma once
 // Fixtures for the archive tests: archives laid out field by field with
-// TFileHeaderRec and qarv::EncodeBuffer, a stream over memory, and a
-// private temporary folder per test.
+// TFileHeaderRec and qarv::EncodeBuffer, and a stream over memory.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,21 +13,20 @@
 #include "archive/TFileHeaderRec.hpp"
 #include "codec/codec_buffers.hpp"
 #include "platform/TStream.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/dates.hpp"
 #include "util/little_endian.hpp"
 
 namespace qarv::test {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::size_t kRecordSize = TFileHeaderRec::kSize;
 inline constexpr std::int64_t kFirstRecord = 5;
 
 // 2021-06-15 10:20:30 local: a date on an even second, exact at the two-second resolution.
 inline double EvenSecondDate() { return EncodeDateTime({2021, 6, 15, 10, 20, 30, 0}); }
-
-inline Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 inline Bytes Pattern(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -105,45 +101,12 @@ struct ArchiveBuilder {
     }
 };
 
-inline void WriteFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Writes setup.1, setup.2, ... into `dir`; returns the path of volume 1.
 inline std::string WriteVolumes(const fs::path& dir, const std::vector<Bytes>& volumes) {
     fs::create_directories(dir);
-    for (std::size_t i = 0; i < volumes.size(); ++i) WriteFile(dir / ("setup." + std::to_string(i + 1)), volumes[i]);
+    for (std::size_t i = 0; i < volumes.size(); ++i) WriteAll(dir / ("setup." + std::to_string(i + 1)), volumes[i]);
     return (dir / "setup.1").string();
 }
-
-// A fresh folder under the system's temporary directory, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        for (;;) {
-            FPath = fs::temp_directory_path() / ("qarv_archive_test_" + std::to_string(rd()));
-            if (fs::create_directory(FPath)) break;
-        }
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(FPath, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const fs::path& Path() const noexcept { return FPath; }
-    [[nodiscard]] fs::path operator/(const std::string& name) const { return FPath / name; }
-
-private:
-    fs::path FPath;
-};
 
 // A TStream over bytes in memory that counts the reads it serves.
 class MemoryStream final : public TStream {

@@ -11,6 +11,8 @@ struct OffsetCase {
     std::size_t volumeSize;  // 0: one volume
 };
 
+void PrintTo(const OffsetCase& c, std::ostream* out) { *out << c.name; }
+
 class ArchiveOffsetTest : public ExtractTest, public ::testing::WithParamInterface<OffsetCase> {};
 
 TEST_P(ArchiveOffsetTest, ReadsListsAndExtractsBehindLeadingBytes) {
@@ -32,7 +34,7 @@ TEST_P(ArchiveOffsetTest, ReadsListsAndExtractsBehindLeadingBytes) {
 
     c.ExtractDirectory = Out().string();
     ExtractAll();
-    for (const Member& m : builder.members) EXPECT_EQ(ReadFile(Out() / m.name), m.data) << m.name;
+    for (const Member& m : builder.members) EXPECT_EQ(ReadAll(Out() / m.name), m.data) << m.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ArchiveOffsetTest,

@@ -30,7 +30,7 @@ TEST(CompressedFile, NamesVolumeOneAndIgnoresTheSameArchive) {
 }
 
 TEST(CompressedFile, OnlyAnotherArchiveMakesTheDirectoryStale) {
-    TempDir dir;
+    ScratchDir dir;
     WriteVolumes(dir.Path(), ArchiveBuilder().Add("a.txt", Text("a")).Build());
     TQarvCompress c;
     c.SetCompressedFile((dir / "setup.exe").string());
@@ -56,7 +56,7 @@ TEST(FilesToProcess, SetterDropsBlankEntriesFromBothLists) {
 }
 
 TEST(ComponentDirectory, MissingArchiveNamesThePathTried) {
-    TempDir dir;
+    ScratchDir dir;
     TQarvCompress c;
     c.SetCompressedFile((dir / "setup.1").string());
     try {
@@ -73,10 +73,10 @@ TEST(ComponentDirectory, MissingArchiveNamesThePathTried) {
 }
 
 TEST(ComponentDirectory, FailedReadLeavesTheDirectoryUnloaded) {
-    TempDir dir;
+    ScratchDir dir;
     Bytes volume = ArchiveBuilder().Add("a.txt", Text("a")).Add("b.txt", Text("b")).Build().front();
     PutInt32(volume, 0, 3);  // one record more than there is
-    WriteFile(dir / "setup.1", volume);
+    WriteAll(dir / "setup.1", volume);
     TQarvCompress c;
     c.SetCompressedFile((dir / "setup.1").string());
     EXPECT_THROW(c.ReadHeaders(), EQKFHCannotReadHeaders);
@@ -85,7 +85,7 @@ TEST(ComponentDirectory, FailedReadLeavesTheDirectoryUnloaded) {
 }
 
 TEST(ComponentDirectory, FileStatsOfAnEntryStartFromZeroProgress) {
-    TempDir dir;
+    ScratchDir dir;
     ArchiveBuilder builder;
     builder.Add("setup.exe", Pattern(1000, 1)).Add("data.bin", Pattern(3000, 2));
     WriteVolumes(dir.Path(), builder.Build());

@@ -52,7 +52,7 @@ protected:
         c.OnAborted = [this](TComponent&) { events.push_back("aborted"); };
     }
 
-    TempDir dir;
+    ScratchDir dir;
     TQarvCompress c;
     std::vector<std::string> events;
     std::vector<TlzhFileStats> statuses;

@@ -21,9 +21,9 @@ TEST_F(ExtractTest, MembersArriveWithTheirContentsAndDates) {
     Prepare(builder);
     RecordEvents();
     ExtractAll();
-    EXPECT_EQ(ReadFile(Out() / "setup.exe"), builder.members[0].data);
-    EXPECT_TRUE(ReadFile(Out() / "empty.txt").empty());
-    EXPECT_EQ(ReadFile(Out() / "name.txt"), Text("named"));
+    EXPECT_EQ(ReadAll(Out() / "setup.exe"), builder.members[0].data);
+    EXPECT_TRUE(ReadAll(Out() / "empty.txt").empty());
+    EXPECT_EQ(ReadAll(Out() / "name.txt"), Text("named"));
     EXPECT_EQ(DiskDate(Out() / "setup.exe"), DateTimeToDosDateTime(EvenSecondDate()));
     EXPECT_EQ(DiskDate(Out() / "empty.txt"), DateTimeToDosDateTime(odd));
     // The empty member gets only its end-of-file status.
@@ -37,14 +37,14 @@ TEST_F(ExtractTest, MembersArriveWithTheirContentsAndDates) {
 TEST_F(ExtractTest, EventsFollowTheirOrderAndReplaceOnlyForAnExistingTarget) {
     Prepare(ArchiveBuilder().Add("a.txt", Text("aaa")).Add("b.txt", Text("bbb")));
     fs::create_directories(Out());
-    WriteFile(Out() / "b.txt", Text("old contents of b"));
+    WriteAll(Out() / "b.txt", Text("old contents of b"));
     RecordEvents();
     ExtractAll();
     const std::vector<std::string> expected = {"before a.txt", "status a.txt",  "done a.txt",   "after a.txt",
                                                "before b.txt", "replace b.txt", "status b.txt", "done b.txt",
                                                "after b.txt"};
     EXPECT_EQ(events, expected);
-    EXPECT_EQ(ReadFile(Out() / "b.txt"), Text("bbb"));  // truncated, then written
+    EXPECT_EQ(ReadAll(Out() / "b.txt"), Text("bbb"));  // truncated, then written
 }
 
 TEST_F(ExtractTest, ProgressReportsEveryBlockAndEndsAtOneHundredPercent) {
@@ -75,11 +75,11 @@ TEST_F(ExtractTest, ProgressReportsEveryBlockAndEndsAtOneHundredPercent) {
 TEST_F(ExtractTest, OwNeverKeepsTheTargetButMovesProgressPastIt) {
     Prepare(ArchiveBuilder().Add("a.txt", Pattern(9000, 5)));
     fs::create_directories(Out());
-    WriteFile(Out() / "a.txt", Text("old"));
+    WriteAll(Out() / "a.txt", Text("old"));
     c.Overwrite = owNever;
     RecordEvents();
     ExtractAll();
-    EXPECT_EQ(ReadFile(Out() / "a.txt"), Text("old"));
+    EXPECT_EQ(ReadAll(Out() / "a.txt"), Text("old"));
     const std::vector<std::string> expected = {"before a.txt", "done a.txt", "after a.txt"};
     EXPECT_EQ(events, expected);
     EXPECT_EQ(statuses[0].FilePercent, 100);
@@ -107,13 +107,13 @@ TEST_F(ExtractTest, OwDateReplacesOnlyAStrictlyOlderFileAtTwoSecondResolution) {
         Prepare(ArchiveBuilder().Add("a.txt", Text("archived"), row.stored));
         fs::create_directories(Out());
         {
-            WriteFile(Out() / "a.txt", Text("existing"));
+            WriteAll(Out() / "a.txt", Text("existing"));
             TFileStream existing((Out() / "a.txt").string(), TFileMode::OpenReadShared);
             ASSERT_TRUE(existing.SetLastWriteDosDateTime(DateTimeToDosDateTime(row.existing)));
         }
         c.Overwrite = owDate;
         ExtractAll();
-        EXPECT_EQ(ReadFile(Out() / "a.txt"), row.replaced ? Text("archived") : Text("existing"));
+        EXPECT_EQ(ReadAll(Out() / "a.txt"), row.replaced ? Text("archived") : Text("existing"));
     }
 }
 
@@ -133,20 +133,20 @@ TEST_F(ExtractTest, VersionRulesAgainstAFileWithoutVersionInformation) {
         Prepare(ArchiveBuilder().Add("a.txt", Text("archived"), row.storedDate, row.stored));
         fs::create_directories(Out());
         {
-            WriteFile(Out() / "a.txt", Text("existing"));
+            WriteAll(Out() / "a.txt", Text("existing"));
             TFileStream existing((Out() / "a.txt").string(), TFileMode::OpenReadShared);
             ASSERT_TRUE(existing.SetLastWriteDosDateTime(DateTimeToDosDateTime(EvenSecondDate())));
         }
         c.Overwrite = row.rule;
         ExtractAll();
-        EXPECT_EQ(ReadFile(Out() / "a.txt"), row.replaced ? Text("archived") : Text("existing")) << row.stored;
+        EXPECT_EQ(ReadAll(Out() / "a.txt"), row.replaced ? Text("archived") : Text("existing")) << row.stored;
     }
 }
 
 TEST_F(ExtractTest, UnknownOverwriteValueFailsForAnExistingTarget) {
     Prepare(ArchiveBuilder().Add("a.txt", Text("a")));
     fs::create_directories(Out());
-    WriteFile(Out() / "a.txt", Text("x"));
+    WriteAll(Out() / "a.txt", Text("x"));
     c.Overwrite = static_cast<TOverwriteType>(9);
     ListAll();
     try {
@@ -164,7 +164,7 @@ TEST_F(ExtractTest, WrongSizeIsReportedAndTheEarlierFileStays) {
     builder.tweak = [](std::size_t, TFileHeaderRec& rec) { rec.SetOriginalSize(rec.OriginalSize() + 1); };
     Prepare(builder);
     fs::create_directories(Out());
-    WriteFile(Out() / "a.txt", Text("earlier"));
+    WriteAll(Out() / "a.txt", Text("earlier"));
     ListAll();
     try {
         c.Extract();
@@ -172,7 +172,7 @@ TEST_F(ExtractTest, WrongSizeIsReportedAndTheEarlierFileStays) {
     } catch (const EQKWrongDecompressedSize& e) {
         EXPECT_EQ(e.FileName, "dir\\a.txt");
     }
-    EXPECT_EQ(ReadFile(Out() / "a.txt"), Text("earlier"));
+    EXPECT_EQ(ReadAll(Out() / "a.txt"), Text("earlier"));
     EXPECT_EQ(OutNames(), std::vector<std::string>{"a.txt"});  // no temporary file left
     EXPECT_TRUE(c.Abort);
     EXPECT_TRUE(c.FilesToProcess().empty());
@@ -201,7 +201,7 @@ TEST_F(ExtractTest, FailurePartWayKeepsEarlierFilesAndTouchesNoLaterOne) {
     } catch (const EQKFHFileNotInArchive& e) {
         EXPECT_EQ(e.FileName, "missing.txt;extra");
     }
-    EXPECT_EQ(ReadFile(Out() / "a.txt"), Text("a"));
+    EXPECT_EQ(ReadAll(Out() / "a.txt"), Text("a"));
     EXPECT_FALSE(fs::exists(Out() / "c.txt"));
     EXPECT_TRUE(c.Abort);
     EXPECT_TRUE(c.FilesToProcess().empty());
@@ -276,7 +276,7 @@ TEST_F(ExtractTest, EventsTellWhereEachMemberWasWritten) {
                 .Add("kept.txt", Text("k"))
                 .Add("renamed.txt", Text("r")));
     fs::create_directories(Out());
-    WriteFile(Out() / "kept.txt", Text("old"));
+    WriteAll(Out() / "kept.txt", Text("old"));
     c.Overwrite = owNever;
     std::vector<std::string> seen;
     const auto note = [&](const char* what, const TlzhFileStats& s) {
@@ -303,7 +303,7 @@ TEST_F(ExtractTest, EventsTellWhereEachMemberWasWritten) {
         "before renamed.txt -> ",        "done renamed.txt -> " + other,        "after renamed.txt -> " + other,
     };
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(ReadFile(other), Text("r"));
+    EXPECT_EQ(ReadAll(other), Text("r"));
     EXPECT_EQ(c.GetFileStats(0).WrittenPath, "") << "the directory's statistics name no extraction";
 
     // Only tested: nothing was written anywhere.
@@ -318,7 +318,7 @@ TEST_F(ExtractTest, MissingTargetLevelsAreCreated) {
     Prepare(ArchiveBuilder().Add("a.txt", Text("a")));
     c.ExtractDirectory = (Out() / "one" / "two").string();
     ExtractAll();
-    EXPECT_EQ(ReadFile(Out() / "one" / "two" / "a.txt"), Text("a"));
+    EXPECT_EQ(ReadAll(Out() / "one" / "two" / "a.txt"), Text("a"));
 }
 
 TEST_F(ExtractTest, StoredPathsCannotLeaveTheExtractDirectory) {
@@ -330,13 +330,13 @@ TEST_F(ExtractTest, StoredPathsCannotLeaveTheExtractDirectory) {
         {"/abs/evil4.txt", "evil4.txt"},    {"dir/..", nullptr},              {"..", nullptr},
         {".", nullptr},                     {"sub\\", nullptr},               {"a:..", nullptr},
     };
-    WriteFile(dir / "sentinel", Text("untouched"));
+    WriteAll(dir / "sentinel", Text("untouched"));
     for (const auto& row : cases) {
         SCOPED_TRACE(row.stored);
         Prepare(ArchiveBuilder().Add(row.stored, Text("payload")));
         if (row.target) {
             ExtractAll();
-            EXPECT_EQ(ReadFile(Out() / row.target), Text("payload"));
+            EXPECT_EQ(ReadAll(Out() / row.target), Text("payload"));
         } else {
             ListAll();
             EXPECT_THROW(c.Extract(), EQKCouldNotCreateFile);
@@ -346,7 +346,7 @@ TEST_F(ExtractTest, StoredPathsCannotLeaveTheExtractDirectory) {
     for (const auto& entry : fs::directory_iterator(dir.Path())) top.push_back(entry.path().filename().string());
     std::sort(top.begin(), top.end());
     EXPECT_EQ(top, (std::vector<std::string>{"out", "sentinel", "src"}));
-    EXPECT_EQ(ReadFile(dir / "sentinel"), Text("untouched"));
+    EXPECT_EQ(ReadAll(dir / "sentinel"), Text("untouched"));
 }
 
 TEST_F(ExtractTest, FolderAtTheTargetIsNamedAsTheReason) {
@@ -380,17 +380,17 @@ TEST_F(ExtractTest, DateRuleNamesWhyTheExistingFileCannotBeRead) {
 }
 
 TEST_F(ExtractTest, HardLinkAtTheTargetIsReplacedNotWrittenThrough) {
-    WriteFile(dir / "outside.txt", Text("outside"));
+    WriteAll(dir / "outside.txt", Text("outside"));
     Prepare(ArchiveBuilder().Add("a.txt", Text("payload")));
     fs::create_directories(Out());
     fs::create_hard_link(dir / "outside.txt", Out() / "a.txt");
     ExtractAll();
-    EXPECT_EQ(ReadFile(Out() / "a.txt"), Text("payload"));
-    EXPECT_EQ(ReadFile(dir / "outside.txt"), Text("outside"));
+    EXPECT_EQ(ReadAll(Out() / "a.txt"), Text("payload"));
+    EXPECT_EQ(ReadAll(dir / "outside.txt"), Text("outside"));
 }
 
 TEST_F(ExtractTest, SymbolicLinkAtTheTargetIsNotFollowed) {
-    WriteFile(dir / "outside.txt", Text("outside"));
+    WriteAll(dir / "outside.txt", Text("outside"));
     for (const char* link : {"to_file.txt", "dangling.txt"}) {
         SCOPED_TRACE(link);
         Prepare(ArchiveBuilder().Add(link, Text("payload")));
@@ -399,7 +399,7 @@ TEST_F(ExtractTest, SymbolicLinkAtTheTargetIsNotFollowed) {
         ListAll();
         EXPECT_THROW(c.Extract(), EQKCouldNotCreateFile);
     }
-    EXPECT_EQ(ReadFile(dir / "outside.txt"), Text("outside"));
+    EXPECT_EQ(ReadAll(dir / "outside.txt"), Text("outside"));
     EXPECT_FALSE(fs::exists(dir / "nowhere.txt"));
 }
 #endif

@@ -26,7 +26,7 @@ TEST_F(ExtractTest, MemberAcrossSeveralVolumes) {
     Prepare(builder, DirectoryEnd(3) + 3000);
     RecordEvents();
     ExtractAll();
-    for (const Member& m : builder.members) EXPECT_EQ(ReadFile(Out() / m.name), m.data) << m.name;
+    for (const Member& m : builder.members) EXPECT_EQ(ReadAll(Out() / m.name), m.data) << m.name;
     // CompressedFile follows the volumes in use.
     EXPECT_EQ(c.CompressedFile(), (Src() / ("setup." + std::to_string(volumes.size()))).string());
     EXPECT_EQ(statuses.back().TotalPercent, 100);
@@ -46,8 +46,8 @@ TEST_F(ExtractTest, VolumeEndingExactlyOnAReadBoundary) {
     ASSERT_EQ(a.Header.DataOffset(), static_cast<std::int32_t>(DirectoryEnd(2)));
     ASSERT_EQ(a.Header.LastVolume(), 2);
     ExtractAll();
-    EXPECT_EQ(ReadFile(Out() / "a.bin"), builder.members[0].data);
-    EXPECT_EQ(ReadFile(Out() / "b.bin"), builder.members[1].data);
+    EXPECT_EQ(ReadAll(Out() / "a.bin"), builder.members[0].data);
+    EXPECT_EQ(ReadAll(Out() / "b.bin"), builder.members[1].data);
 }
 
 TEST_F(ExtractTest, FirstVolumeZeroMeansVolumeOne) {
@@ -62,8 +62,8 @@ TEST_F(ExtractTest, FirstVolumeZeroMeansVolumeOne) {
     };
     Prepare(builder, DirectoryEnd(2) + 20000);
     ExtractAll();
-    EXPECT_EQ(ReadFile(Out() / "zero.bin"), builder.members[0].data);
-    EXPECT_EQ(ReadFile(Out() / "later.bin"), builder.members[1].data);
+    EXPECT_EQ(ReadAll(Out() / "zero.bin"), builder.members[0].data);
+    EXPECT_EQ(ReadAll(Out() / "later.bin"), builder.members[1].data);
 }
 
 TEST_F(ExtractTest, MissingVolumeWithoutAHostIsReportedAtOnce) {
@@ -79,7 +79,7 @@ TEST_F(ExtractTest, MissingVolumeWithoutAHostIsReportedAtOnce) {
         EXPECT_EQ(e.DiskNumber, 2);
         EXPECT_EQ(e.Message, "Could not open the correct disk file 2");
     }
-    EXPECT_EQ(ReadFile(Out() / "first.bin"), Text("in volume one"));
+    EXPECT_EQ(ReadAll(Out() / "first.bin"), Text("in volume one"));
     EXPECT_TRUE(c.Abort);
 }
 
@@ -112,7 +112,7 @@ TEST_F(ExtractTest, HostPointsToTheFolderOfAMovedVolume) {
         };
         ExtractAll();
         EXPECT_EQ(asked, 1);  // later volumes are looked for where volume 2 was found
-        EXPECT_EQ(ReadFile(Out() / "split.bin"), builder.members[0].data);
+        EXPECT_EQ(ReadAll(Out() / "split.bin"), builder.members[0].data);
         EXPECT_EQ(ExtractFilePath(c.CompressedFile()), AddBackSlash(disk2.string()));
         fs::remove_all(disk2);
         fs::remove_all(Out());
@@ -154,8 +154,8 @@ TEST_F(ExtractTest, EmptyNextVolumeIsRetriedABoundedNumberOfTimes) {
     // yields nothing either and is reopened and reread a few times, not
     // forever; being the member's last, it is the short one.
     ASSERT_EQ(c.GetFileStats(0).Header.LastVolume(), 3);
-    WriteFile(Src() / "setup.2", {});
-    WriteFile(Src() / "setup.3", {});
+    WriteAll(Src() / "setup.2", Bytes{});
+    WriteAll(Src() / "setup.3", Bytes{});
     ListAll();
     try {
         c.Extract();
@@ -180,8 +180,8 @@ TEST_F(ExtractTest, DataEndingEarlyNamesTheShortVolume) {
         ArchiveBuilder builder;
         builder.Add("m.bin", Noise(5000, 11));
         Prepare(builder, row.volumeSize);
-        const Bytes whole = ReadFile(Src() / row.cutVolume);
-        WriteFile(Src() / row.cutVolume, Bytes(whole.begin(), whole.end() - 100));
+        const Bytes whole = ReadAll(Src() / row.cutVolume);
+        WriteAll(Src() / row.cutVolume, Bytes(whole.begin(), whole.end() - 100));
         fs::remove_all(Out());
         ListAll();
         try {

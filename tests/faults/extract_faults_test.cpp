@@ -6,33 +6,23 @@
 // that nothing partial, and no temporary file, is left under the target.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "support/files.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace qarv::test {
 namespace {
 
 namespace fs = std::filesystem;
 using Env = std::map<std::string, std::string>;
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spill(const fs::path& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 // Little redundancy, so the compressed data spans several of the streams' buffers.
 std::string Noise(std::size_t size, unsigned seed) {
@@ -42,99 +32,42 @@ std::string Noise(std::size_t size, unsigned seed) {
     return s;
 }
 
-struct Outcome {
-    int Status = -1;  // as waitpid gives it
-    std::string Err;
-};
-
-// Runs `argv` with `env` added to this process's environment; stdout is dropped.
-Outcome RunProgram(const std::vector<std::string>& argv, const Env& env, const fs::path& errFile) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    Outcome outcome;
-    waitpid(pid, &outcome.Status, 0);
-    outcome.Err = Slurp(errFile);
-    return outcome;
-}
-
-bool Works(const std::vector<std::string>& argv) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-class ExtractFaults : public ::testing::Test {
+class ExtractFaults : public ScratchTest {
 protected:
     void SetUp() override {
-        // A parameterised test's name holds a '/': one folder per case, not a nest.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        FDir = fs::temp_directory_path() / ("qarv_faults_" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(FDir);
-        fs::create_directories(FDir / "in");
-        fs::create_directories(FDir / "src");
+        fs::create_directories(Dir / "in");
+        fs::create_directories(Dir / "src");
         fs::create_directories(Out());
-        Spill(FDir / "in" / "big.bin", Big());
-        Spill(FDir / "in" / "small.txt", "small");
-        const Outcome create = RunProgram({kTool, "create", "-q", "-o", Archive(), (FDir / "in").string()}, {}, FDir / "err");
-        ASSERT_EQ(create.Status, 0) << create.Err;
+        WriteAll(Dir / "in" / "big.bin", Big());
+        WriteAll(Dir / "in" / "small.txt", "small");
+        const RunResult create = RunProgram({.Args = {kTool, "create", "-q", "-o", Archive(), (Dir / "in").string()}});
+        ASSERT_EQ(create.ExitCode, 0) << create.Err;
         // An earlier file under the member's name, which a failure must leave as it was.
-        Spill(Out() / "big.bin", "earlier");
+        WriteAll(Out() / "big.bin", "earlier");
     }
-    void TearDown() override { fs::remove_all(FDir); }
 
     static const std::string& Big() {
         static const std::string big = Noise(3 << 20, 5);
         return big;
     }
-    fs::path Out() const { return FDir / "out"; }
-    std::string Archive() const { return (FDir / "src" / "setup.1").string(); }
+    fs::path Out() const { return Dir / "out"; }
+    std::string Archive() const { return (Dir / "src" / "setup.1").string(); }
     std::vector<std::string> ExtractArgs() const { return {kTool, "extract", "-q", Archive(), "-d", Out().string()}; }
-    Outcome Extract(const Env& env, std::vector<std::string> prefix = {}) {
+    RunResult Extract(const Env& env, std::vector<std::string> prefix = {}) {
         std::vector<std::string> argv = std::move(prefix);
         const auto args = ExtractArgs();
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunProgram(argv, env, FDir / "err");
+        return RunProgram({.Args = argv, .Env = env});
     }
-    std::vector<std::string> OutNames() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Out())) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> OutNames() const { return Listing(Out()); }
     // What every failing case leaves: the earlier big.bin untouched, no
     // temporary file, and small.txt only when it came before the failure.
     void ExpectNothingPartial() const {
-        EXPECT_EQ(Slurp(Out() / "big.bin"), "earlier");
+        EXPECT_EQ(ReadText(Out() / "big.bin"), "earlier");
         for (const std::string& name : OutNames()) EXPECT_EQ(name.find(".qarv-"), std::string::npos) << name;
     }
 
     static constexpr const char* kTool = QARV_TOOL_PATH;
-    fs::path FDir;
 };
 
 struct ShimCase {
@@ -143,6 +76,8 @@ struct ShimCase {
     const char* cause;  // what stderr must name, after the file
 };
 
+void PrintTo(const ShimCase& c, std::ostream* out) { *out << c.name; }
+
 class ExtractShimFaults : public ExtractFaults, public ::testing::WithParamInterface<ShimCase> {};
 
 TEST_P(ExtractShimFaults, FailureIsNamedAndLeavesNothingPartial) {
@@ -150,9 +85,9 @@ TEST_P(ExtractShimFaults, FailureIsNamedAndLeavesNothingPartial) {
     env["LD_PRELOAD"] = QARV_FAULT_SHIM_PATH;
     // The sanitizer runtime need not come first: the shim has no instrumentation.
     env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=0";
-    const Outcome result = Extract(env);
-    ASSERT_TRUE(WIFEXITED(result.Status)) << result.Status;
-    EXPECT_EQ(WEXITSTATUS(result.Status), 1) << result.Err;
+    const RunResult result = Extract(env);
+    ASSERT_NE(result.ExitCode, -1) << "signal " << result.Signal;
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
     EXPECT_NE(result.Err.find(GetParam().cause), std::string::npos) << result.Err;
     ExpectNothingPartial();
 }
@@ -185,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST_F(ExtractFaults, DiskFullNamesTheFileAndTheSystemsReason) {
-    const Outcome result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
+    const RunResult result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
                                     {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
                                     {"QARV_FAULT_OP", "write"},
                                     {"QARV_FAULT_PATTERN", ".qarv-"},
@@ -198,15 +133,15 @@ TEST_F(ExtractFaults, DiskFullNamesTheFileAndTheSystemsReason) {
 }
 
 TEST_F(ExtractFaults, InterruptedReadsAreRetried) {
-    const Outcome result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
+    const RunResult result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
                                     {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
                                     {"QARV_FAULT_OP", "read"},
                                     {"QARV_FAULT_PATTERN", "setup.1"},
                                     {"QARV_FAULT_NTH", "3"},
                                     {"QARV_FAULT_TIMES", "2"},
                                     {"QARV_FAULT_ERRNO", "EINTR"}});
-    EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(Slurp(Out() / "big.bin"), Big());
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(ReadText(Out() / "big.bin"), Big());
     EXPECT_EQ(OutNames(), (std::vector<std::string>{"big.bin", "small.txt"}));
 }
 
@@ -215,21 +150,23 @@ struct SignalCase {
     int signal;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
 class ExtractInterrupted : public ExtractFaults, public ::testing::WithParamInterface<SignalCase> {};
 
 // The shim raises the signal at the third write of the member's temporary
 // file: the process is stopped mid-member, as by a user at that moment.
 TEST_P(ExtractInterrupted, EndsByTheSignalAndRemovesTheTemporaryFile) {
     const int sig = GetParam().signal;
-    const Outcome result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
+    const RunResult result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
                                     {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
                                     {"QARV_FAULT_OP", "write"},
                                     {"QARV_FAULT_PATTERN", ".qarv-"},
                                     {"QARV_FAULT_NTH", "3"},
                                     {"QARV_FAULT_TIMES", "1"},
                                     {"QARV_FAULT_SIGNAL", std::to_string(sig)}});
-    ASSERT_TRUE(WIFSIGNALED(result.Status)) << result.Status << " " << result.Err;
-    EXPECT_EQ(WTERMSIG(result.Status), sig);
+    ASSERT_NE(result.Signal, 0) << result.ExitCode << " " << result.Err;
+    EXPECT_EQ(result.Signal, sig);
     ExpectNothingPartial();
 }
 
@@ -244,6 +181,8 @@ struct StraceCase {
     const char* cause;
 };
 
+void PrintTo(const StraceCase& c, std::ostream* out) { *out << c.name; }
+
 class ExtractStraceFaults : public ExtractFaults, public ::testing::WithParamInterface<StraceCase> {};
 
 TEST_P(ExtractStraceFaults, FailureIsNamedAndLeavesNothingPartial) {
@@ -251,9 +190,9 @@ TEST_P(ExtractStraceFaults, FailureIsNamedAndLeavesNothingPartial) {
     std::vector<std::string> prefix{"strace", "-f", "-o", "/dev/null"};
     for (const std::string& option : GetParam().options)
         prefix.push_back(option == "{archive}" ? Archive() : option);
-    const Outcome result = Extract({{"ASAN_OPTIONS", "detect_leaks=0"}}, prefix);
-    ASSERT_TRUE(WIFEXITED(result.Status)) << result.Status;
-    EXPECT_EQ(WEXITSTATUS(result.Status), 1) << result.Err;
+    const RunResult result = Extract({{"ASAN_OPTIONS", "detect_leaks=0"}}, prefix);
+    ASSERT_NE(result.ExitCode, -1) << "signal " << result.Signal;
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
     EXPECT_NE(result.Err.find(GetParam().cause), std::string::npos) << result.Err;
     ExpectNothingPartial();
 }
@@ -273,16 +212,16 @@ TEST_F(ExtractFaults, RealFullDiskInAPrivateTmpfs) {
                 "mount -t tmpfs -o size=64k none \"$0\"", Out().string()}))
         GTEST_SKIP() << "no private mount namespace here";
     std::string command = "mount -t tmpfs -o size=1m none \"$1\" && printf earlier > \"$1/big.bin\" && ";
-    for (const std::string& arg : ExtractArgs()) command += "'" + arg + "' ";
+    for (const std::string& arg : ExtractArgs()) command += ShellQuote(arg) + " ";
     command += "; status=$?; cat \"$1/big.bin\" > \"$2/big.after\"; ls -A \"$1\" > \"$2/listing\"; exit $status";
-    const Outcome result = RunProgram({"unshare", "-m", "--propagation", "private", "sh", "-c", command, "sh",
-                                Out().string(), FDir.string()},
-                               {{"ASAN_OPTIONS", "detect_leaks=0"}}, FDir / "err");
-    ASSERT_TRUE(WIFEXITED(result.Status)) << result.Status;
-    EXPECT_EQ(WEXITSTATUS(result.Status), 1) << result.Err;
+    const RunResult result = RunProgram({.Args = {"unshare", "-m", "--propagation", "private", "sh", "-c", command, "sh",
+                                                  Out().string(), Dir.string()},
+                                         .Env = {{"ASAN_OPTIONS", "detect_leaks=0"}}});
+    ASSERT_NE(result.ExitCode, -1) << "signal " << result.Signal;
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
     EXPECT_NE(result.Err.find("big.bin: No space left on device"), std::string::npos) << result.Err;
-    EXPECT_EQ(Slurp(FDir / "big.after"), "earlier");
-    EXPECT_EQ(Slurp(FDir / "listing").find(".qarv-"), std::string::npos) << Slurp(FDir / "listing");
+    EXPECT_EQ(ReadText(Dir / "big.after"), "earlier");
+    EXPECT_EQ(ReadText(Dir / "listing").find(".qarv-"), std::string::npos) << ReadText(Dir / "listing");
 }
 
 }  // namespace

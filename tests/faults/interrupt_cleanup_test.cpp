@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <ostream>
 #include <string>
 
 #include "platform/interrupt_cleanup.hpp"
+#include "support/files.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace qarv::test {
 namespace {
@@ -19,41 +21,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qarv::platform;
 
-class InterruptCleanupTest : public ::testing::Test {
+class InterruptCleanupTest : public ScratchTest {
 protected:
-    void SetUp() override {
-        FDir = fs::temp_directory_path() / ("qarv_interrupt_" + std::to_string(getpid()));
-        fs::create_directories(FDir);
-    }
-    void TearDown() override { fs::remove_all(FDir); }
-
     std::string Touch(const std::string& name) const {
-        const fs::path path = FDir / name;
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        if (f != nullptr) std::fclose(f);
+        const fs::path path = Dir / name;
+        WriteAll(path, "");
         return path.string();
     }
-
-    // Runs `body` in a child and returns its wait status.
-    static int RunChild(const std::function<void()>& body) {
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            body();
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return status;
-    }
-
-    fs::path FDir;
 };
 
 struct SignalCase {
     const char* name;
     int signal;
 };
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
 class InterruptSignalTest : public InterruptCleanupTest, public ::testing::WithParamInterface<SignalCase> {};
 
@@ -62,15 +44,15 @@ TEST_P(InterruptSignalTest, RemovesRegisteredFilesAndEndsByTheSignal) {
     const std::string released = Touch("released");
     const std::string other = Touch("other");
     const int sig = GetParam().signal;
-    const int status = RunChild([&] {
+    const RunResult child = RunInChildProcess([&] {
         InstallInterruptCleanup();
         (void)RegisterTemporaryFile(registered);
         UnregisterTemporaryFile(RegisterTemporaryFile(released));
         raise(sig);
         _exit(3);  // not reached when the signal ends the process
     });
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), sig);
+    ASSERT_NE(child.Signal, 0) << "exit code " << child.ExitCode;
+    EXPECT_EQ(child.Signal, sig);
     EXPECT_FALSE(fs::exists(registered));
     EXPECT_TRUE(fs::exists(released));
     EXPECT_TRUE(fs::exists(other));
@@ -83,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptSignalTest,
 
 TEST_F(InterruptCleanupTest, GuardDelaysTheInterruptUntilTheLastGuardEnds) {
     const std::string temp = Touch("temp");
-    const std::string marker = (FDir / "reached").string();
-    const int status = RunChild([&] {
+    const std::string marker = (Dir / "reached").string();
+    const RunResult child = RunInChildProcess([&] {
         InstallInterruptCleanup();
         (void)RegisterTemporaryFile(temp);
         {
@@ -99,23 +81,23 @@ TEST_F(InterruptCleanupTest, GuardDelaysTheInterruptUntilTheLastGuardEnds) {
         }
         _exit(3);
     });
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    ASSERT_NE(child.Signal, 0) << "exit code " << child.ExitCode;
+    EXPECT_EQ(child.Signal, SIGINT);
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_FALSE(fs::exists(temp));
 }
 
 TEST_F(InterruptCleanupTest, IgnoredSignalStaysIgnored) {
     const std::string temp = Touch("temp");
-    const int status = RunChild([&] {
+    const RunResult child = RunInChildProcess([&] {
         signal(SIGHUP, SIG_IGN);
         InstallInterruptCleanup();
         (void)RegisterTemporaryFile(temp);
         raise(SIGHUP);
         _exit(3);
     });
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
+    ASSERT_NE(child.ExitCode, -1) << "signal " << child.Signal;
+    EXPECT_EQ(child.ExitCode, 3);
     EXPECT_TRUE(fs::exists(temp));
 }
 

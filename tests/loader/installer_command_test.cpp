@@ -2,6 +2,7 @@
 // without its trailing delimiter, and the cut of long Windows command lines.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "loader/installer_command.hpp"
@@ -14,6 +15,8 @@ struct StartCase {
     const char* SourceDir;
     const char* Argument;
 };
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.Name; }
 
 constexpr StartCase kStartCases[] = {
 #ifdef _WIN32

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,12 +19,14 @@
 #include "loader/loader_view.hpp"
 #include "loader/mainform_LoadProgram.hpp"
 #include "platform/application.hpp"
+#include "support/elf_image.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/paths.hpp"
 
 namespace qarv::test {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 
 class RecordingView final : public TLoaderView {
 public:
@@ -102,16 +102,6 @@ public:
     std::vector<std::string> Shown;
 };
 
-inline Bytes ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteAll(const fs::path& path, const Bytes& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
 // Bytes that compress poorly enough to spread over volumes of a few KiB.
 inline Bytes Noise(std::size_t size, std::uint32_t seed) {
     Bytes bytes(size);
@@ -122,44 +112,23 @@ inline Bytes Noise(std::size_t size, std::uint32_t seed) {
     return bytes;
 }
 
-// The smallest program image the locator accepts: a 64-byte ELF64 header
-// with no program or section headers, so the image ends at byte 64.
-inline Bytes TinyElfProgram() {
-    Bytes image(64, 0);
-    const std::uint8_t ident[] = {0x7F, 'E', 'L', 'F', 2, 1, 1};
-    std::copy(std::begin(ident), std::end(ident), image.begin());
-    return image;
-}
-
 struct Member {
     std::string Name;
     Bytes Data;
 };
 
-// A medium folder and a temporary folder under a fresh scratch folder; the
+// A medium folder and a temporary folder in the test's scratch folder; the
 // form under test runs with the fakes, its errors going to the recording
 // application as a window system would hand them over.
-class LoaderFixture : public ::testing::Test {
+class LoaderFixture : public ScratchTest {
 public:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("qarv-loader-") + info->test_suite_name() + "-" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        Root = fs::temp_directory_path() / name;
-        fs::remove_all(Root);
-        Medium = Root / "medium";
-        Temp = Root / "temp";
         fs::create_directories(Medium);
         Platform.CurrentDir = Medium.string();
         Platform.TempPath = AddBackSlash(Temp.string());
         SetApplication(&App);
     }
-    void TearDown() override {
-        SetApplication(nullptr);
-        std::error_code ignored;
-        fs::remove_all(Root, ignored);
-    }
+    void TearDown() override { SetApplication(nullptr); }
 
     void WriteMedium(const std::vector<Member>& members, std::int64_t volumeSize = 0) {
         QarvArchiveWriter writer;
@@ -174,7 +143,8 @@ public:
 
     [[nodiscard]] std::string TempFile(const std::string& name) const { return AddBackSlash(Temp.string()) + name; }
 
-    fs::path Root, Medium, Temp;
+    const fs::path Medium = Dir / "medium";
+    const fs::path Temp = Dir / "temp";
     std::vector<std::string> Volumes;
     RecordingView View;
     FakePlatform Platform;

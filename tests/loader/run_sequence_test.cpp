@@ -2,6 +2,7 @@
 // extracted, what is started, what the window shows, which message the user
 // sees and what is never done after a failure.
 #include <algorithm>
+#include <ostream>
 
 #include "loader_test_support.hpp"
 
@@ -60,6 +61,8 @@ struct LoaderFailure {
     bool TempFolderCreated;
 };
 
+void PrintTo(const LoaderFailure& c, std::ostream* out) { *out << c.Name; }
+
 class LoaderFailures : public LoaderFixture, public ::testing::WithParamInterface<LoaderFailure> {};
 
 TEST_P(LoaderFailures, ShowTheirMessageInTheFailedWindow) {
@@ -111,10 +114,12 @@ struct ArchivePlace {
     const char* UsedFolder;  // "current", "program", or null: the message
 };
 
+void PrintTo(const ArchivePlace& c, std::ostream* out) { *out << c.Name; }
+
 class ArchivePlaces : public LoaderFixture, public ::testing::WithParamInterface<ArchivePlace> {};
 
 TEST_P(ArchivePlaces, DecideWhichMediumIsUnpacked) {
-    const fs::path programDir = Root / "program";
+    const fs::path programDir = Dir / "program";
     fs::create_directories(programDir);
     Platform.ProgramPath = (programDir / "setup").string();
     WriteMedium({{"INSTALL.EXE", Noise(10, 14)}});
@@ -158,6 +163,8 @@ struct StartCase {
     bool AsksForElevation;
     const char* Reason;  // null: started
 };
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.Name; }
 
 class InstallerStarts : public LoaderFixture, public ::testing::WithParamInterface<StartCase> {};
 
@@ -212,9 +219,9 @@ TEST_F(RunSequence, ArchiveInsideTheProgramFileIsUnpackedAndChecked) {
     WriteMedium(members);
     const Bytes archive = ReadAll(Medium / "setup.1");
     fs::remove(Medium / "setup.1");
-    Bytes program = TinyElfProgram();
+    Bytes program = MinimalElf();
     program.insert(program.end(), archive.begin(), archive.end());
-    const fs::path programPath = Root / "product.run";
+    const fs::path programPath = Dir / "product.run";
     WriteAll(programPath, program);
     Platform.ProgramPath = programPath.string();
 
@@ -223,7 +230,7 @@ TEST_F(RunSequence, ArchiveInsideTheProgramFileIsUnpackedAndChecked) {
         std::size_t DamagedByte;  // 0: intact
     };
     // Noise is coded as literals: one changed data byte keeps every size.
-    for (const Case& c : {Case{"intact", 0}, Case{"damaged", TinyElfProgram().size() + 5 + 2 * 164 + 100}}) {
+    for (const Case& c : {Case{"intact", 0}, Case{"damaged", MinimalElf().size() + 5 + 2 * 164 + 100}}) {
         SCOPED_TRACE(c.Name);
         Bytes file = program;
         if (c.DamagedByte != 0) file[c.DamagedByte] ^= 0x01;

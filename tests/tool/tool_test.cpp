@@ -2,53 +2,30 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "codec/codec_buffers.hpp"
-#include "pe_builder.hpp"
+#include "support/files.hpp"
+#include "support/pe_builder.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/little_endian.hpp"
 
+namespace qarv::test {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct RunResult {
-    int ExitCode = -1;
-    std::string Out, Err;
-};
-
 // Test texts are UTF-8; on Windows a path made from a narrow string would
 // read them in the ANSI code page instead.
 fs::path U8(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-std::string U8Name(const fs::path& path) {
-    const std::u8string name = path.filename().u8string();
-    return std::string(name.begin(), name.end());
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spill(const fs::path& path, const std::string& data) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << data;
-}
 
 #ifdef _WIN32
-// cmd.exe: no argument of these tests holds a double quote.
-std::string Quote(const std::string& arg) { return "\"" + arg + "\""; }
-
 // The build names the tool by its path on the build machine; under wine
 // that file system is drive Z:.
 std::string ToolPath() {
@@ -59,12 +36,6 @@ std::string ToolPath() {
     return path;
 }
 #else
-std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 std::string ToolPath() { return QARV_TOOL_PATH; }
 #endif
 
@@ -85,14 +56,13 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 
 // A Windows program whose version resource says 1.2.3.4.
 std::string VersionedProgram() {
-    const auto image = qarv::test::BuildPe(qarv::test::Encode(qarv::test::SimpleVersionRoot()));
+    const auto image = BuildPe(Encode(SimpleVersionRoot()));
     return std::string(image.Bytes.begin(), image.Bytes.end());
 }
 
 // A program whose string tables are those of most real files: a neutral
 // and a German one in Unicode, listed in that order, none for 040904E4.
 std::string TranslatedProgram() {
-    using namespace qarv::test;
     VersionNode translations;
     translations.Key = u"Translation";
     translations.Value = {0x00, 0x00, 0xB0, 0x04, 0x07, 0x04, 0xB0, 0x04};
@@ -132,19 +102,19 @@ MemberData FindMember(const std::string& volume, const std::string& name) {
 // incompressible data almost every byte is a literal, whose change keeps the
 // size; the first such byte from the middle is taken.
 void DamageKeepingTheSize(const fs::path& archive, const std::string& name) {
-    std::string volume = Slurp(archive);
+    std::string volume = ReadText(archive);
     const MemberData member = FindMember(volume, name);
     ASSERT_GT(member.Size, 0u);
     const auto decode = [&] {
         const auto* data = reinterpret_cast<const std::uint8_t*>(volume.data() + member.Offset);
-        return qarv::DecodeBuffer({data, member.Size});
+        return DecodeBuffer({data, member.Size});
     };
     const auto original = decode();
     for (std::size_t at = member.Offset + member.Size / 2; at < member.Offset + member.Size; ++at) {
         volume[at] = static_cast<char>(volume[at] ^ 0x5A);
         const auto damaged = decode();
         if (damaged.size() == member.OriginalSize && damaged != original) {
-            std::ofstream(archive, std::ios::binary | std::ios::trunc) << volume;
+            WriteAll(archive, volume);
             return;
         }
         volume[at] = static_cast<char>(volume[at] ^ 0x5A);
@@ -152,74 +122,35 @@ void DamageKeepingTheSize(const fs::path& archive, const std::string& name) {
     FAIL() << "no literal byte in " << name;
 }
 
-class Tool : public ::testing::Test {
+class Tool : public ScratchTest {
 protected:
-    void SetUp() override {
-        Dir = fs::temp_directory_path() / ("qarv-tool-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(Dir, ignored);
-    }
-
-    // Runs qarv in Dir; `input`, when given, is its standard input, and
-    // `stdoutPath`, when given, receives its standard output.
-    RunResult Run(const std::vector<std::string>& args, const std::optional<std::string>& input = std::nullopt,
-                  const std::string& stdoutPath = {}) {
-#ifdef _WIN32
-        std::string command = "cd /d " + Quote(Dir.string()) + " && " + Quote(ToolPath());
-#else
-        std::string command = "cd " + Quote(Dir.string()) + " && " + Quote(ToolPath());
-#endif
-        for (const auto& arg : args) command.append(" ").append(Quote(arg));
-        if (input) {
-            Spill(Dir / ".in", *input);
-            command.append(" <").append(Quote((Dir / ".in").string()));
-        }
-        command.append(" >").append(Quote(stdoutPath.empty() ? (Dir / ".out").string() : stdoutPath));
-        command.append(" 2>").append(Quote((Dir / ".err").string()));
-        RunResult result;
-#ifdef _WIN32
-        // cmd /c drops the outer quotes of its command line: one more pair keeps the others.
-        result.ExitCode = std::system(("\"" + command + "\"").c_str());
-#else
-        const int status = std::system(command.c_str());
-        // A POSIX wait status: the exit code sits in bits 8 to 15 when the program exited.
-        result.ExitCode = (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;
-#endif
-        result.Out = Slurp(Dir / ".out");
-        result.Err = Slurp(Dir / ".err");
+    // Runs qarv in Dir with `input` as its standard input; `stdoutPath`,
+    // when given, receives its standard output.
+    RunResult Run(const std::vector<std::string>& args, const std::string& input = {}, const fs::path& stdoutPath = {}) {
+        std::vector<std::string> command = {ToolPath()};
+        command.insert(command.end(), args.begin(), args.end());
+        RunResult result = RunProgram({.Args = command, .WorkingDir = Dir, .Input = input, .StdoutPath = stdoutPath});
 #ifdef _WIN32
         // The standard streams are text streams there.
         for (std::string* text : {&result.Out, &result.Err})
             for (std::size_t at; (at = text->find("\r\n")) != std::string::npos;) text->erase(at, 1);
 #endif
-        for (const char* scratch : {".in", ".out", ".err"}) fs::remove(Dir / scratch);
         return result;
     }
 
     // Runs qarv on a terminal that `script` makes, typing `input`; what the
     // terminal showed (both streams and the echo of the input) and the exit code.
     RunResult RunOnTerminal(const std::string& args, const std::string& input = {}) {
-        Spill(Dir / ".in", input);
-        const std::string command = "cd " + Quote(Dir.string()) + " && script -qec " +
-                                    Quote(Quote(ToolPath()) + " " + args) + " /dev/null >.tty <.in";
-        const int status = std::system(command.c_str());
-        RunResult result;
-        result.ExitCode = (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;
-        result.Out = Slurp(Dir / ".tty");
-        fs::remove(Dir / ".tty");
-        fs::remove(Dir / ".in");
-        return result;
+        return RunProgram({.Args = {"script", "-qec", ShellQuote(ToolPath()) + " " + args, "/dev/null"},
+                           .WorkingDir = Dir,
+                           .Input = input});
     }
 
     static bool HaveTerminals() {
 #ifdef _WIN32
         return false;
 #else
-        return std::system("command -v script >/dev/null 2>&1") == 0;
+        return Works({"sh", "-c", "command -v script"});
 #endif
     }
 
@@ -241,18 +172,10 @@ protected:
             {"tree/b/c.txt", "c"},
             {"tree/Grüße/naïve café.txt", RandomText(3000, 3)},
         };
-        for (const auto& [path, data] : Files) Spill(Dir / U8(path), data);
-        Spill(Dir / "install.exe", VersionedProgram());
+        for (const auto& [path, data] : Files) WriteAll(Dir / U8(path), data);
+        WriteAll(Dir / "install.exe", VersionedProgram());
     }
 
-    std::vector<std::string> Listing(const fs::path& dir) {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(U8Name(e.path()));
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path Dir;
     std::vector<std::pair<std::string, std::string>> Files;
 };
 
@@ -312,13 +235,13 @@ TEST_F(Tool, CreateListTestExtractRoundTrip) {
     EXPECT_EQ(Listing(Dir / "out dir"), (std::vector<std::string>{"c.txt", "empty.dat", "install.exe", "large file.bin",
                                                                  "naïve café.txt", "notes one.txt", "readme.txt", "zero"}));
     for (const auto& [path, data] : Files)
-        EXPECT_EQ(Slurp(Dir / "out dir" / U8(path).filename()), data) << path;
-    EXPECT_EQ(Slurp(Dir / "out dir" / "install.exe"), VersionedProgram());
+        EXPECT_EQ(ReadText(Dir / "out dir" / U8(path).filename()), data) << path;
+    EXPECT_EQ(ReadText(Dir / "out dir" / "install.exe"), VersionedProgram());
 }
 
 TEST_F(Tool, StoredVersionsComeFromTheResourceOrTheOptions) {
-    Spill(Dir / "app.exe", VersionedProgram());
-    Spill(Dir / "data.txt", "no version resource");
+    WriteAll(Dir / "app.exe", VersionedProgram());
+    WriteAll(Dir / "data.txt", "no version resource");
     struct Case {
         std::vector<std::string> Options;
         std::string App, Data;
@@ -341,10 +264,10 @@ TEST_F(Tool, StoredVersionsComeFromTheResourceOrTheOptions) {
 }
 
 TEST_F(Tool, DamagedMembersFailTestAndExtractOnlyWhenTagged) {
-    Spill(Dir / "m" / "a.txt", RandomText(20000, 4));
-    Spill(Dir / "m" / "noise one.bin", RandomBytes(64 << 10, 5));
-    Spill(Dir / "m" / "noise two.bin", RandomBytes(64 << 10, 6));
-    Spill(Dir / "m" / "z.txt", "last");
+    WriteAll(Dir / "m" / "a.txt", RandomText(20000, 4));
+    WriteAll(Dir / "m" / "noise one.bin", RandomBytes(64 << 10, 5));
+    WriteAll(Dir / "m" / "noise two.bin", RandomBytes(64 << 10, 6));
+    WriteAll(Dir / "m" / "z.txt", "last");
     const std::string integrity = "The decompressed file does not match the checksum stored in the archive. The file is ";
 
     ASSERT_EQ(Run({"create", "-o", "tagged.1", "m"}).ExitCode, 0);
@@ -366,11 +289,11 @@ TEST_F(Tool, DamagedMembersFailTestAndExtractOnlyWhenTagged) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "qarv: noise one.bin: " + integrity + "noise one.bin\n" +
                      "qarv: noise two.bin: " + integrity + "noise two.bin\n");
-    EXPECT_EQ(Slurp(Dir / "out" / "z.txt"), "last");
-    EXPECT_EQ(Slurp(Dir / "out" / "a.txt"), Slurp(Dir / "m" / "a.txt"));
+    EXPECT_EQ(ReadText(Dir / "out" / "z.txt"), "last");
+    EXPECT_EQ(ReadText(Dir / "out" / "a.txt"), ReadText(Dir / "m" / "a.txt"));
     r = Run({"extract", "tagged.1", "-d", "unchecked", "--no-check"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_NE(Slurp(Dir / "unchecked" / "noise one.bin"), Slurp(Dir / "m" / "noise one.bin"));
+    EXPECT_NE(ReadText(Dir / "unchecked" / "noise one.bin"), ReadText(Dir / "m" / "noise one.bin"));
 
     // Without tags the same damage goes unnoticed: the sizes still match.
     ASSERT_EQ(Run({"create", "-o", "plain.1", "--no-checksums", "m"}).ExitCode, 0);
@@ -393,7 +316,7 @@ TEST_F(Tool, MissingVolumeIsAskedForWithPromptDisk) {
     RunResult r = Run({"extract", "media/setup.1", "-d", "out"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "qarv: big data\\large file.bin: " + missing + "\n");
-    EXPECT_EQ(Slurp(Dir / "out" / "readme.txt"), "read me\r\n");
+    EXPECT_EQ(ReadText(Dir / "out" / "readme.txt"), "read me\r\n");
 
     // The members that live in other volumes still pass.
     r = Run({"test", "media/setup.1"});
@@ -414,30 +337,30 @@ TEST_F(Tool, MissingVolumeIsAskedForWithPromptDisk) {
     ASSERT_EQ(r.ExitCode, 0) << r.Out;
     EXPECT_NE(r.Out.find("Volume 3 (setup.3) is not in nowhere"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("Volume 4 (setup.4) is not in second disk"), std::string::npos) << r.Out;
-    for (const auto& [path, data] : Files) EXPECT_EQ(Slurp(Dir / "out2" / U8(path).filename()), data) << path;
+    for (const auto& [path, data] : Files) EXPECT_EQ(ReadText(Dir / "out2" / U8(path).filename()), data) << path;
 }
 
 TEST_F(Tool, ExtractChosenNamesAndOverwritePolicy) {
     MakeTree();
     ASSERT_EQ(Run({"create", "-o", "a.1", "tree/readme.txt", "tree/b"}).ExitCode, 0);
     fs::create_directories(Dir / "x");
-    Spill(Dir / "x" / "readme.txt", "changed");
+    WriteAll(Dir / "x" / "readme.txt", "changed");
 
     RunResult r = Run({"extract", "a.1", "-d", "x", "--overwrite", "never", "README.TXT", "c.txt"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, "  readme.txt  (kept the existing file)\n  c.txt\n");
-    EXPECT_EQ(Slurp(Dir / "x" / "readme.txt"), "changed");
-    EXPECT_EQ(Slurp(Dir / "x" / "c.txt"), "c");
+    EXPECT_EQ(ReadText(Dir / "x" / "readme.txt"), "changed");
+    EXPECT_EQ(ReadText(Dir / "x" / "c.txt"), "c");
 
     r = Run({"extract", "a.1", "-d", "x", "--overwrite", "always", "readme.txt"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(Slurp(Dir / "x" / "readme.txt"), "read me\r\n");
+    EXPECT_EQ(ReadText(Dir / "x" / "readme.txt"), "read me\r\n");
 
     // A name that matches nothing is reported; the others are still extracted.
     r = Run({"extract", "a.1", "-d", "y", "not-there.txt", "c.txt"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "qarv: not-there.txt: no such member in the archive\n");
-    EXPECT_EQ(Slurp(Dir / "y" / "c.txt"), "c");
+    EXPECT_EQ(ReadText(Dir / "y" / "c.txt"), "c");
 }
 
 TEST_F(Tool, UsageErrorsExit2) {
@@ -489,13 +412,13 @@ TEST_F(Tool, FailuresExit1AndLeaveNothingBehind) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("more than 255 volumes"), std::string::npos) << r.Err;
 
-    Spill(Dir / "long" / std::string(104, 'n'), "x");
+    WriteAll(Dir / "long" / std::string(104, 'n'), "x");
     r = Run({"create", "-o", "a.1", "long"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("at most 103 fit"), std::string::npos) << r.Err;
 
     // A reader cuts a name at ';': such a member could never be extracted.
-    Spill(Dir / "semi" / "a;b.txt", "x");
+    WriteAll(Dir / "semi" / "a;b.txt", "x");
     r = Run({"create", "-o", "a.1", "semi"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "qarv: cannot store a;b.txt: a member name cannot hold ';'\n");
@@ -514,15 +437,15 @@ TEST_F(Tool, FailuresExit1AndLeaveNothingBehind) {
 }
 
 TEST_F(Tool, WarnsWhenMembersShareAFileName) {
-    Spill(Dir / "t" / "one" / "Same.txt", "1");
-    Spill(Dir / "t" / "two" / "same.TXT", "2");
+    WriteAll(Dir / "t" / "one" / "Same.txt", "1");
+    WriteAll(Dir / "t" / "two" / "same.TXT", "2");
     const RunResult r = Run({"create", "-o", "a.1", "t"});
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_NE(r.Err.find("warning: one\\Same.txt and two\\same.TXT both extract as same.TXT"), std::string::npos) << r.Err;
 }
 
 TEST_F(Tool, EarlierVolumesInTheTreeAreLeftOut) {
-    Spill(Dir / "m" / "setup.exe", "installer");
+    WriteAll(Dir / "m" / "setup.exe", "installer");
     ASSERT_EQ(Run({"create", "-o", "m/setup.1", "m"}).ExitCode, 0);
     const RunResult again = Run({"create", "-o", "m/setup.1", "m"});
     ASSERT_EQ(again.ExitCode, 0) << again.Err;
@@ -533,7 +456,7 @@ TEST_F(Tool, EarlierVolumesInTheTreeAreLeftOut) {
 // gives them one.
 TEST_F(Tool, ProgressBarOnATerminal) {
     if (!HaveTerminals()) GTEST_SKIP() << "no script(1) to make a terminal";
-    Spill(Dir / "m" / "data.bin", RandomBytes(1 << 20, 7));
+    WriteAll(Dir / "m" / "data.bin", RandomBytes(1 << 20, 7));
     const auto onTerminal = [&](const std::string& args) {
         const RunResult r = RunOnTerminal(args);
         EXPECT_EQ(r.ExitCode, 0) << args;
@@ -549,11 +472,11 @@ TEST_F(Tool, ProgressBarOnATerminal) {
 // The command line as a user meets it: each row is one run, its exit status
 // and what its streams must hold.
 TEST_F(Tool, CommandLineCases) {
-    Spill(Dir / "m" / "readme.txt", "read me");
-    Spill(Dir / "m" / "docs" / "guide.txt", "guide");
-    Spill(Dir / "m" / "docs" / "notes.txt", "notes");
-    Spill(Dir / "app.exe", TranslatedProgram());
-    Spill(Dir / "empty.1", std::string(100, '\0'));  // counts no members, as most files that are no archive
+    WriteAll(Dir / "m" / "readme.txt", "read me");
+    WriteAll(Dir / "m" / "docs" / "guide.txt", "guide");
+    WriteAll(Dir / "m" / "docs" / "notes.txt", "notes");
+    WriteAll(Dir / "app.exe", TranslatedProgram());
+    WriteAll(Dir / "empty.1", std::string(100, '\0'));  // counts no members, as most files that are no archive
     ASSERT_EQ(Run({"create", "-q", "-o", "a.1", "m"}).ExitCode, 0);
 
     struct Case {
@@ -621,36 +544,37 @@ TEST_F(Tool, NamesAreStoredInTheAnsiCodePage) {
 #ifdef _WIN32
     GTEST_SKIP() << "on Windows names are the system's ANSI text already and are not converted";
 #endif
-    Spill(Dir / "w" / "Grüße" / "naïve café.txt", "western");
+    WriteAll(Dir / "w" / "Grüße" / "naïve café.txt", "western");
     ASSERT_EQ(Run({"create", "-o", "w.1", "w"}).ExitCode, 0);
     const std::string stored = "Gr\xFC\xDF" "e\\na\xEF" "ve caf\xE9.txt";
-    EXPECT_EQ(FindMember(Slurp(Dir / "w.1"), stored).OriginalSize, 7u);
+    EXPECT_EQ(FindMember(ReadText(Dir / "w.1"), stored).OriginalSize, 7u);
     EXPECT_EQ(ListJson("w.1")["Members"][0]["FileName"], "Grüße\\naïve café.txt");
     RunResult r = Run({"list", "w.1"});
     EXPECT_NE(r.Out.find("\nGrüße\\naïve café.txt  "), std::string::npos) << r.Out;
 
     // Extracted under the name of this system; an existing file of that name
     // is judged by the overwrite rules.
-    Spill(Dir / "out" / "naïve café.txt", "mine");
+    WriteAll(Dir / "out" / "naïve café.txt", "mine");
     r = Run({"extract", "w.1", "-d", "out", "--overwrite", "never", "grüße/*"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, "  Grüße\\naïve café.txt  (kept the existing file)\n");
     EXPECT_EQ(Listing(Dir / "out"), std::vector<std::string>{"naïve café.txt"});
-    EXPECT_EQ(Slurp(Dir / "out" / "naïve café.txt"), "mine");
+    EXPECT_EQ(ReadText(Dir / "out" / "naïve café.txt"), "mine");
     r = Run({"extract", "w.1", "-d", "out"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(Listing(Dir / "out"), std::vector<std::string>{"naïve café.txt"});
-    EXPECT_EQ(Slurp(Dir / "out" / "naïve café.txt"), "western");
+    EXPECT_EQ(ReadText(Dir / "out" / "naïve café.txt"), "western");
 
     // A name the code page cannot hold is refused; another code page can hold it.
-    Spill(Dir / "c" / "жук.txt", "cyrillic");
+    WriteAll(Dir / "c" / "жук.txt", "cyrillic");
     r = Run({"create", "-o", "c.1", "c"});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "qarv: cannot store жук.txt: code page 1252 has no character for part of the name\n");
     ASSERT_EQ(Run({"create", "--codepage", "1251", "-o", "c.1", "c"}).ExitCode, 0);
-    EXPECT_EQ(FindMember(Slurp(Dir / "c.1"), "\xE6\xF3\xEA.txt").OriginalSize, 8u);
+    EXPECT_EQ(FindMember(ReadText(Dir / "c.1"), "\xE6\xF3\xEA.txt").OriginalSize, 8u);
     r = Run({"list", "--codepage", "1251", "--json", "c.1"});
     EXPECT_EQ(json::parse(r.Out)["Members"][0]["FileName"], "жук.txt");
 }
 
 }  // namespace
+}  // namespace qarv::test

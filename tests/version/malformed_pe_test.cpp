@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pe_builder.hpp"
+#include "support/pe_builder.hpp"
 #include "version_test_support.hpp"
 
 namespace qarv {

@@ -14,7 +14,7 @@ namespace {
 
 using test::Bytes;
 
-class Integrity : public test::ScratchDir {
+class Integrity : public test::ScratchTest {
 protected:
     // Two members; "b.bin" is random, so its data is all literals and
     // changing one literal byte keeps the decoded size.

@@ -24,10 +24,10 @@ constexpr std::int64_t kVolumeSize = 4096;
 // Random bytes barely compress: about three volumes of kVolumeSize.
 constexpr std::size_t kThreeVolumesOfInput = 10000;
 
-class WriterReplace : public test::ScratchDir {
+class WriterReplace : public test::ScratchTest {
 protected:
     void SetUp() override {
-        ScratchDir::SetUp();
+        ScratchTest::SetUp();
         fs::create_directories(Dir / "src");
         test::WriteAll(Dir / "src" / "payload.bin", test::RandomBytes(kThreeVolumesOfInput, 7));
     }

@@ -13,7 +13,7 @@ namespace {
 
 using test::Bytes;
 
-class WriterExtract : public test::ScratchDir {};
+class WriterExtract : public test::ScratchTest {};
 
 TEST_F(WriterExtract, EveryMemberComesBackFromEveryVolumeSize) {
     const double date = EncodeDateTime({2022, 3, 4, 5, 6, 8, 0});

@@ -51,7 +51,7 @@ void ExpectDirectory(const Bytes& volume1, const std::vector<ExpectedRecord>& ex
     }
 }
 
-class WriterLayout : public test::ScratchDir {
+class WriterLayout : public test::ScratchTest {
 protected:
     std::vector<Bytes> Volumes(const TArchiveWriteResult& result) {
         std::vector<Bytes> volumes;

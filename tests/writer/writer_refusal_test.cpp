@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <functional>
+#include <ostream>
 
 #include "archive/QarvArchiveWriter.hpp"
 #include "writer_test_support.hpp"
@@ -19,6 +20,8 @@ struct RefusalCase {
     const char* MessagePart;
     TArchiveLimits Limits{};
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.What; }
 
 // A member whose L zero bytes encode to exactly ceil(L / 8) bytes.
 Bytes CompressingTo(std::size_t compressedBytes) { return Bytes(8 * compressedBytes, 0); }
@@ -59,7 +62,7 @@ const RefusalCase kRefusals[] = {
     {"missing source file", [](auto& w) { w.AddFile("no-such-file", "x"); }, "Cannot open no-such-file"},
 };
 
-class WriterRefusal : public test::ScratchDir, public ::testing::WithParamInterface<RefusalCase> {};
+class WriterRefusal : public test::ScratchTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(WriterRefusal, RefusesWithAClearMessageAndLeavesNothing) {
     const RefusalCase& c = GetParam();
@@ -85,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriterRefusal, ::testing::ValuesIn(kRefusals), [
     return name;
 });
 
-class WriterBounds : public test::ScratchDir {};
+class WriterBounds : public test::ScratchTest {};
 
 // One step short of each refusal is accepted, so the bounds are not off by one.
 TEST_F(WriterBounds, LargestOfEachIsAccepted) {
@@ -110,11 +113,11 @@ TEST_F(WriterBounds, LargestOfEachIsAccepted) {
     EXPECT_EQ(bounded.Write(PathOf("bounded.1")).Records[0].OriginalSize(), 1000);
 }
 
-class WriterCleanup : public test::ScratchDir {
+class WriterCleanup : public test::ScratchTest {
 protected:
     // An earlier archive and a stray working file, which a failed write must leave alone.
     void SetUp() override {
-        ScratchDir::SetUp();
+        ScratchTest::SetUp();
         test::WriteAll(PathOf("out.1"), test::Text("old volume 1"));
         test::WriteAll(PathOf("out.2"), test::Text("old volume 2"));
         test::WriteAll(PathOf("out.1.part"), test::Text("not ours"));

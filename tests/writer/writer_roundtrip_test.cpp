@@ -14,7 +14,7 @@ namespace {
 
 using test::Bytes;
 
-class WriterRoundTrip : public test::ScratchDir {
+class WriterRoundTrip : public test::ScratchTest {
 protected:
     // Members of many sizes around the codec's block and group edges.
     std::vector<std::pair<std::string, Bytes>> Members() {

@@ -1,36 +1,23 @@
 #pragma once
-// Fixtures for the writer tests: a private scratch folder per test, whole-file
-// reads, and a member's compressed bytes gathered from the volumes by the
-// reader's rules (DataOffset to LastOffset, volume ends crossed in order).
+// Fixtures for the writer tests: test data, and a member's compressed bytes
+// gathered from the volumes by the reader's rules (DataOffset to LastOffset,
+// volume ends crossed in order). Scratch folders and whole files come from
+// the shared test support.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "archive/TFileHeaderRec.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace qarv::test {
 
-using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
-
-inline Bytes ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteAll(const fs::path& path, const Bytes& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-inline Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 inline Bytes RandomBytes(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -49,34 +36,6 @@ inline Bytes TextLike(std::size_t n, unsigned seed) {
         for (const char* w = kWords[rng() % 7]; *w && out.size() < n; ++w) out.push_back(static_cast<std::uint8_t>(*w));
     return out;
 }
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("qarv-") + info->test_suite_name() + "-" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        Dir = fs::temp_directory_path() / name;
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(Dir, ignored);
-    }
-    [[nodiscard]] std::string PathOf(const std::string& name) const { return (Dir / name).string(); }
-    // The names in the folder, sorted.
-    [[nodiscard]] std::vector<std::string> Listing() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Dir)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path Dir;
-};
 
 // Reads volume N (1-based) of `volumes` as the reader would; `volumes[0]` is volume 1.
 inline Bytes MemberCompressedBytes(const std::vector<Bytes>& volumes, const TFileHeaderRec& rec) {

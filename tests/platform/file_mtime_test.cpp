@@ -1,23 +1,23 @@
+// A file's modification date as the platform reads it: the local time of
+// the last write, to the millisecond the file system kept.
 #include <gtest/gtest.h>
-
-#include <limits>
 
 #include <chrono>
 #include <ctime>
 
-#include "archive/QarvArchiveWriter.hpp"
 #include "platform/file_mtime.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/dates.hpp"
-#include "writer_test_support.hpp"
 
 namespace qarv {
 namespace {
 
-class FileMtime : public test::ScratchDir {};
+class FileMtime : public test::ScratchTest {};
 
 TEST_F(FileMtime, IsTheLocalTimeOfTheLastWrite) {
     const std::string path = PathOf("f.txt");
-    test::WriteAll(path, test::Text("x"));
+    test::WriteAll(path, "x");
     for (std::time_t seconds : {std::time_t{1'000'000'000}, std::time_t{1'600'000'001}, std::time_t{1'700'000'000}}) {
         SCOPED_TRACE(seconds);
         const auto when = std::chrono::system_clock::from_time_t(seconds) + std::chrono::milliseconds{250};
@@ -40,22 +40,6 @@ TEST_F(FileMtime, IsTheLocalTimeOfTheLastWrite) {
 
 TEST_F(FileMtime, MissingFileHasNoDate) {
     EXPECT_FALSE(FileModificationDate(PathOf("missing")));
-}
-
-TEST(StoredFileDate, DropsOddSecondsAndMilliseconds) {
-    const double exact = EncodeDateTime({2020, 2, 29, 23, 59, 59, 999});
-    EXPECT_EQ(StoredFileDate(exact), EncodeDateTime({2020, 2, 29, 23, 59, 58, 0}));
-    const double even = EncodeDateTime({1999, 12, 31, 1, 2, 4, 0});
-    EXPECT_EQ(StoredFileDate(even), even);
-}
-
-TEST(StoredFileDate, DatesOutsideThePackedRangeAreClampedSoExtractionCanSetThem) {
-    const double earliest = EncodeDateTime({1980, 1, 1, 0, 0, 0, 0});
-    EXPECT_EQ(StoredFileDate(EncodeDateTime({1970, 1, 1, 0, 0, 0, 0})), earliest);
-    EXPECT_EQ(StoredFileDate(-5.0), earliest);
-    EXPECT_EQ(StoredFileDate(std::numeric_limits<double>::quiet_NaN()), earliest);
-    EXPECT_EQ(StoredFileDate(EncodeDateTime({2150, 6, 1, 0, 0, 0, 0})), EncodeDateTime({2099, 12, 31, 23, 59, 58, 0}));
-    EXPECT_NE(DateTimeToDosDateTime(StoredFileDate(1e9)), 0u);
 }
 
 }  // namespace

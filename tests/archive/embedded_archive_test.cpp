@@ -6,9 +6,12 @@
 #include <cstring>
 #include <functional>
 
+#include "archive/QarvArchiveWriter.hpp"
 #include "archive/archive_open.hpp"
 #include "archive/embedded_archive.hpp"
-#include "loader_test_support.hpp"
+#include "archive_fixture.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace qarv::test {
 namespace {
@@ -87,12 +90,15 @@ Bytes Concat(Bytes a, const Bytes& b) {
     return a;
 }
 
-class EmbeddedArchive : public LoaderFixture {
+class EmbeddedArchive : public ScratchTest {
 public:
-    // A one-member archive's bytes, as `qarv create` writes them.
+    // A two-member archive's bytes, as `qarv create` writes them.
     Bytes Archive() {
-        WriteMedium({{"INSTALL.EXE", Noise(300, 21)}, {"DATA.BIN", Noise(40, 22)}});
-        return ReadAll(Medium / "setup.1");
+        QarvArchiveWriter writer;
+        writer.AddMemory("INSTALL.EXE", Pattern(300, 21), 45000.5);
+        writer.AddMemory("DATA.BIN", Pattern(40, 22), 45000.5);
+        writer.Write(PathOf("setup.1"));
+        return ReadAll(Dir / "setup.1");
     }
     static std::optional<std::int64_t> Find(const Bytes& file) {
         platform::MemorySource source(file);
@@ -123,19 +129,19 @@ TEST_F(EmbeddedArchive, IsFoundWhereEachKindOfProgramImageEnds) {
 
 TEST_F(EmbeddedArchive, TheSameArchiveReadsFromTheProgramFileAsFromItsOwn) {
     const Bytes archive = Archive();
-    const fs::path program = Root / "product.run";
+    const fs::path program = Dir / "product.run";
     WriteAll(program, Concat(Elf64Image(), archive));
 
     EXPECT_EQ(FindEmbeddedArchive(program.string()), static_cast<std::int64_t>(kElf64ImageEnd));
-    EXPECT_EQ(FindEmbeddedArchive((Root / "missing").string()), std::nullopt);
+    EXPECT_EQ(FindEmbeddedArchive((Dir / "missing").string()), std::nullopt);
     EXPECT_EQ(FindEmbeddedArchive(""), std::nullopt);
 }
 
 TEST_F(EmbeddedArchive, OneCallOpensAProgramsArchiveOrThePlainArchiveOfAVolume) {
     const Bytes archive = Archive();
-    const fs::path program = Root / "product.run";
+    const fs::path program = Dir / "product.run";
     WriteAll(program, Concat(Elf64Image(), archive));
-    WriteAll(Root / "bare.run", Elf64Image());
+    WriteAll(Dir / "bare.run", Elf64Image());
 
     TQarvCompress inside;
     OpenArchive(inside, program.string());
@@ -144,15 +150,15 @@ TEST_F(EmbeddedArchive, OneCallOpensAProgramsArchiveOrThePlainArchiveOfAVolume) 
     EXPECT_EQ(inside.GetFileCount(), 2);
 
     TQarvCompress plain;
-    OpenArchive(plain, (Medium / "setup.3").string());
-    EXPECT_EQ(plain.CompressedFile(), (Medium / "setup.1").string());
+    OpenArchive(plain, (Dir / "setup.3").string());
+    EXPECT_EQ(plain.CompressedFile(), (Dir / "setup.1").string());
     EXPECT_EQ(plain.ArchiveOffset, 0);
     EXPECT_EQ(plain.GetFileCount(), 2);
 
     // The loader's first choice only: anything but a program with an archive leaves the component alone.
-    for (const fs::path& other : {Root / "bare.run", Medium / "setup.1", Root / "missing"}) {
+    for (const fs::path& other : {Dir / "bare.run", Dir / "setup.1", Dir / "missing"}) {
         EXPECT_FALSE(OpenEmbeddedArchive(plain, other.string())) << other;
-        EXPECT_EQ(plain.CompressedFile(), (Medium / "setup.1").string());
+        EXPECT_EQ(plain.CompressedFile(), (Dir / "setup.1").string());
     }
     EXPECT_TRUE(OpenEmbeddedArchive(plain, program.string()));
     EXPECT_EQ(plain.CompressedFile(), program.string());

@@ -1,4 +1,4 @@
-#include "pe_builder.hpp"
+#include "support/pe_builder.hpp"
 
 #include <algorithm>
 

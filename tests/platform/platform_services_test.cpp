@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,6 +13,8 @@
 
 #include "platform/directories.hpp"
 #include "platform/process_start.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 #include "util/paths.hpp"
 
 namespace qarv {
@@ -77,31 +78,18 @@ private:
     std::optional<std::string> FOld;
 };
 
-class PrivateTempOnPosix : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Scratch = fs::temp_directory_path() / ("qarv-loader-tmpdir-" + std::string(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(Scratch);
-        fs::create_directories(Scratch);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(Scratch, ignored);
-    }
-    fs::path Scratch;
-};
+using PrivateTempOnPosix = test::ScratchTest;
 
 TEST_F(PrivateTempOnPosix, PrefersTmpdir) {
-    TmpdirOverride tmpdir(Scratch.c_str());
+    TmpdirOverride tmpdir(Dir.c_str());
     const std::optional<std::string> path = platform::CreatePrivateTempDirectory();
     ASSERT_TRUE(path);
-    EXPECT_EQ(fs::path(RemoveBackSlash(*path)).parent_path(), Scratch);
+    EXPECT_EQ(fs::path(RemoveBackSlash(*path)).parent_path(), Dir);
 }
 
 TEST_F(PrivateTempOnPosix, IgnoresARelativeTmpdir) {
     const fs::path here = fs::current_path();
-    fs::current_path(Scratch);
+    fs::current_path(Dir);
     std::optional<std::string> path;
     {
         TmpdirOverride tmpdir(".");
@@ -110,7 +98,7 @@ TEST_F(PrivateTempOnPosix, IgnoresARelativeTmpdir) {
     fs::current_path(here);
     ASSERT_TRUE(path);
     EXPECT_EQ(path->front(), '/');
-    EXPECT_NE(fs::path(RemoveBackSlash(*path)).parent_path(), Scratch);
+    EXPECT_NE(fs::path(RemoveBackSlash(*path)).parent_path(), Dir);
     fs::remove(RemoveBackSlash(*path));
 }
 
@@ -149,42 +137,35 @@ std::string WaitForFile(const fs::path& path) {
     // The child runs on its own; give it time to write, without measuring anything.
     for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test::ReadText(path);
 }
 
 TEST_F(PrivateTempOnPosix, StartProgramPassesTheArgumentVerbatimWithoutAShell) {
-    const fs::path script = Scratch / "install";
-    {
-        std::ofstream out(script);
-        out << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.out\"\n";
-    }
+    const fs::path script = Dir / "install";
+    test::WriteAll(script, "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.out\"\n");
     fs::permissions(script, fs::perms::owner_read | fs::perms::owner_write);
-    const std::string argument = Scratch.string() + "/a dir; $(touch pwned) `touch pwned2`";
+    const std::string argument = Dir.string() + "/a dir; $(touch pwned) `touch pwned2`";
 
     ASSERT_EQ(platform::StartProgram({"ignored on POSIX", script.string(), argument}).Status,
               platform::TStartStatus::Started);
 
-    EXPECT_EQ(WaitForFile(Scratch / "install.out"), "1|" + argument);
+    EXPECT_EQ(WaitForFile(Dir / "install.out"), "1|" + argument);
     EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_FALSE(fs::exists("pwned"));
-    EXPECT_FALSE(fs::exists(Scratch / "pwned"));
+    EXPECT_FALSE(fs::exists(Dir / "pwned"));
 }
 
 // A start that fails says why, in the system's words; nothing asks for elevation here.
 TEST_F(PrivateTempOnPosix, StartProgramReportsWhyAStartFailed) {
-    {
-        std::ofstream text(Scratch / "README.TXT");
-        text << "not a program\n";
-    }
-    fs::create_directories(Scratch / "folder");
+    test::WriteAll(Dir / "README.TXT", "not a program\n");
+    fs::create_directories(Dir / "folder");
     struct Case {
         const char* Name;
         const char* Reason;
     };
     for (const Case& c : {Case{"missing", "No such file or directory"}, Case{"README.TXT", "Exec format error"},
                           Case{"folder", "Permission denied"}}) {
-        const platform::TStartResult result = platform::StartProgram({"", (Scratch / c.Name).string(), "/"});
+        const platform::TStartResult result = platform::StartProgram({"", (Dir / c.Name).string(), "/"});
         EXPECT_EQ(result.Status, platform::TStartStatus::Failed) << c.Name;
         EXPECT_EQ(result.Reason, c.Reason) << c.Name;
     }

@@ -1,0 +1,107 @@
+// qarv create --sfx and the other commands on its output, run as a user runs
+// them: which loader goes in front, what the program holds, and that a
+// failure leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/embedded_archive.hpp"
+#include "support/elf_image.hpp"
+#include "support/files.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace qarv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SfxTool : public ScratchTest {
+public:
+    void SetUp() override {
+        WriteAll(Dir / "payload" / "INSTALL.EXE", std::string(5000, 'i') + "installer");
+        WriteAll(Dir / "payload" / "DATA.BIN", std::string(3000, 'd'));
+        fs::create_directories(Dir / "loaders");
+        fs::create_directories(Dir / "out");
+    }
+
+    // qarv with the given arguments, in Dir, with QARV_LOADER_DIR set to Dir/loaders.
+    RunResult Qarv(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), QARV_TOOL_PATH);
+        return RunProgram({.Args = arguments, .WorkingDir = Dir, .Env = {{"QARV_LOADER_DIR", (Dir / "loaders").string()}}});
+    }
+
+    // Files in Dir/out other than `keep`: temporaries that a run left behind.
+    std::vector<std::string> Leftovers(const std::string& keep) {
+        std::vector<std::string> names;
+        for (const std::string& name : Listing(Dir / "out"))
+            if (name != keep) names.push_back(name);
+        return names;
+    }
+};
+
+TEST_F(SfxTool, WritesTheLoaderImageThenAnArchiveThatEveryCommandReads) {
+    // The loader as found by name; a signature after its image is left out.
+    const Bytes loader = MinimalElf();
+    Bytes signedLoader = loader;
+    const Bytes signature = Text("appended signature");
+    signedLoader.insert(signedLoader.end(), signature.begin(), signature.end());
+    WriteAll(Dir / "loaders" / "setup-linux", signedLoader);
+
+    const RunResult create = Qarv({"create", "--sfx", "linux", "-o", "out/product.run", "-q", "--installer",
+                                   "payload/INSTALL.EXE", "payload/DATA.BIN"});
+    ASSERT_EQ(create.ExitCode, 0) << create.Err;
+
+    const fs::path product = Dir / "out" / "product.run";
+    const Bytes bytes = ReadAll(product);
+    ASSERT_GE(bytes.size(), loader.size());
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + kMinimalElfSize), loader);
+    EXPECT_EQ(FindEmbeddedArchive(product.string()), static_cast<std::int64_t>(loader.size()));
+    EXPECT_NE(fs::status(product).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_TRUE(Leftovers("product.run").empty());
+
+    EXPECT_EQ(Qarv({"list", "out/product.run"}).ExitCode, 0);
+    EXPECT_EQ(Qarv({"test", "out/product.run"}).ExitCode, 0);
+    const RunResult extract = Qarv({"extract", "out/product.run", "-q", "-d", "unpacked"});
+    ASSERT_EQ(extract.ExitCode, 0) << extract.Err;
+    for (const char* name : {"INSTALL.EXE", "DATA.BIN"})
+        EXPECT_EQ(ReadAll(Dir / "unpacked" / name), ReadAll(Dir / "payload" / name)) << name;
+}
+
+TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
+    WriteAll(Dir / "loaders" / "not-a-program", "just text, no program headers");
+    WriteAll(Dir / "out" / "product.run", "the earlier product");
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Options;
+        int ExitCode;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"no such loader", {"--sfx", "loaders/missing"}, 1, "cannot find the loader loaders/missing"},
+        {"not a program", {"--sfx", "loaders/not-a-program"}, 1, "is not a loader program"},
+        {"volumes", {"--sfx", "loaders/not-a-program", "--volume-size", "1M"}, 2, "--sfx"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"create"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        arguments.insert(arguments.end(), {"-o", "out/product.run", "payload/DATA.BIN"});
+        const RunResult run = Qarv(arguments);
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Name << ": " << run.Err;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Name << ": " << run.Err;
+        EXPECT_EQ(ReadText(Dir / "out" / "product.run"), "the earlier product") << c.Name;
+        EXPECT_TRUE(Leftovers("product.run").empty()) << c.Name;
+    }
+}
+
+TEST_F(SfxTool, TheRealLoaderFindsItsArchive) {
+    const RunResult create = Qarv({"create", "--sfx", QARV_LOADER_PATH, "-o", "out/setup-alone", "-q", "payload/INSTALL.EXE"});
+    ASSERT_EQ(create.ExitCode, 0) << create.Err;
+    EXPECT_EQ(FindEmbeddedArchive((Dir / "out" / "setup-alone").string()),
+              static_cast<std::int64_t>(fs::file_size(QARV_LOADER_PATH)));
+}
+
+}  // namespace
+}  // namespace qarv::test
