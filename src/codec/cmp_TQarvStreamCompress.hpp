@@ -64,7 +64,7 @@ protected:
 
 private:
     // Decodes the groups that lie wholly inside the input block and fit the
-    // output block; returns where the careful per-byte path has to take over.
+    // output block, and stops where the careful per-byte path has to take over.
     void DecodeFastGroups() noexcept;
     // One group the careful way: every byte through GetByte/PutByte. False
     // when the input ran out inside the group.

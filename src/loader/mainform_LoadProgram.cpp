@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "archive/archive_open.hpp"
-#include "loader/installer_command.hpp"
 #include "loader/installer_start.hpp"
 #include "util/Exception.hpp"
 #include "util/paths.hpp"

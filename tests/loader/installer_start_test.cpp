@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "loader/installer_command.hpp"
+#include "loader/installer_start.hpp"
 
 namespace qarv {
 namespace {
