@@ -12,27 +12,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tool_run.hpp"
 
 namespace qarv::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Env = std::map<std::string, std::string>;
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spill(const fs::path& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 // Little redundancy, so the compressed data spans several of the streams' buffers.
 std::string Noise(std::size_t size, unsigned seed) {
@@ -40,34 +30,6 @@ std::string Noise(std::size_t size, unsigned seed) {
     std::string s(size, '\0');
     for (char& c : s) c = static_cast<char>(rng() % 5 == 0 ? 'a' : rng());
     return s;
-}
-
-struct Outcome {
-    int Status = -1;  // as waitpid gives it
-    std::string Err;
-};
-
-// Runs `argv` with `env` added to this process's environment; stdout is dropped.
-Outcome RunProgram(const std::vector<std::string>& argv, const Env& env, const fs::path& errFile) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    Outcome outcome;
-    waitpid(pid, &outcome.Status, 0);
-    outcome.Err = Slurp(errFile);
-    return outcome;
 }
 
 bool Works(const std::vector<std::string>& argv) {
@@ -146,11 +108,7 @@ struct ShimCase {
 class ExtractShimFaults : public ExtractFaults, public ::testing::WithParamInterface<ShimCase> {};
 
 TEST_P(ExtractShimFaults, FailureIsNamedAndLeavesNothingPartial) {
-    Env env = GetParam().env;
-    env["LD_PRELOAD"] = QARV_FAULT_SHIM_PATH;
-    // The sanitizer runtime need not come first: the shim has no instrumentation.
-    env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=0";
-    const Outcome result = Extract(env);
+    const Outcome result = Extract(ShimFault(GetParam().env));
     ASSERT_TRUE(WIFEXITED(result.Status)) << result.Status;
     EXPECT_EQ(WEXITSTATUS(result.Status), 1) << result.Err;
     EXPECT_NE(result.Err.find(GetParam().cause), std::string::npos) << result.Err;
@@ -185,12 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST_F(ExtractFaults, DiskFullNamesTheFileAndTheSystemsReason) {
-    const Outcome result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
-                                    {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
-                                    {"QARV_FAULT_OP", "write"},
-                                    {"QARV_FAULT_PATTERN", ".qarv-"},
-                                    {"QARV_FAULT_NTH", "2"},
-                                    {"QARV_FAULT_ERRNO", "ENOSPC"}});
+    const Outcome result = Extract(ShimFault({{"QARV_FAULT_OP", "write"},
+                                              {"QARV_FAULT_PATTERN", ".qarv-"},
+                                              {"QARV_FAULT_NTH", "2"},
+                                              {"QARV_FAULT_ERRNO", "ENOSPC"}}));
     EXPECT_NE(result.Err.find("Could not write the file " + (Out() / "big.bin").string() + ": No space left on device"),
               std::string::npos)
         << result.Err;
@@ -198,13 +154,11 @@ TEST_F(ExtractFaults, DiskFullNamesTheFileAndTheSystemsReason) {
 }
 
 TEST_F(ExtractFaults, InterruptedReadsAreRetried) {
-    const Outcome result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
-                                    {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
-                                    {"QARV_FAULT_OP", "read"},
-                                    {"QARV_FAULT_PATTERN", "setup.1"},
-                                    {"QARV_FAULT_NTH", "3"},
-                                    {"QARV_FAULT_TIMES", "2"},
-                                    {"QARV_FAULT_ERRNO", "EINTR"}});
+    const Outcome result = Extract(ShimFault({{"QARV_FAULT_OP", "read"},
+                                              {"QARV_FAULT_PATTERN", "setup.1"},
+                                              {"QARV_FAULT_NTH", "3"},
+                                              {"QARV_FAULT_TIMES", "2"},
+                                              {"QARV_FAULT_ERRNO", "EINTR"}}));
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(Slurp(Out() / "big.bin"), Big());
     EXPECT_EQ(OutNames(), (std::vector<std::string>{"big.bin", "small.txt"}));
@@ -221,13 +175,11 @@ class ExtractInterrupted : public ExtractFaults, public ::testing::WithParamInte
 // file: the process is stopped mid-member, as by a user at that moment.
 TEST_P(ExtractInterrupted, EndsByTheSignalAndRemovesTheTemporaryFile) {
     const int sig = GetParam().signal;
-    const Outcome result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
-                                    {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
-                                    {"QARV_FAULT_OP", "write"},
-                                    {"QARV_FAULT_PATTERN", ".qarv-"},
-                                    {"QARV_FAULT_NTH", "3"},
-                                    {"QARV_FAULT_TIMES", "1"},
-                                    {"QARV_FAULT_SIGNAL", std::to_string(sig)}});
+    const Outcome result = Extract(ShimFault({{"QARV_FAULT_OP", "write"},
+                                              {"QARV_FAULT_PATTERN", ".qarv-"},
+                                              {"QARV_FAULT_NTH", "3"},
+                                              {"QARV_FAULT_TIMES", "1"},
+                                              {"QARV_FAULT_SIGNAL", std::to_string(sig)}}));
     ASSERT_TRUE(WIFSIGNALED(result.Status)) << result.Status << " " << result.Err;
     EXPECT_EQ(WTERMSIG(result.Status), sig);
     ExpectNothingPartial();
