@@ -1,16 +1,14 @@
 #include "archive/QarvArchiveWriter.hpp"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "archive/TVolumeSetWriter.hpp"
 #include "codec/QarvEncoder.hpp"
-#include "platform/file_mtime.hpp"
-#include "platform/file_state.hpp"
+#include "platform/TFileStream.hpp"
+#include "platform/system_error.hpp"
 #include "util/crc32.hpp"
 #include "util/dates.hpp"
 
@@ -19,12 +17,6 @@ namespace {
 
 constexpr std::size_t kReadBlock = 1 << 16;
 
-std::string ErrnoText() { return std::strerror(errno); }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -139,32 +131,38 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
             record.SetFileDate(member.Date.value_or(0.0));
             take(member.Data.data(), member.Data.size());
         } else {
-            FilePtr file(std::fopen(member.SourcePath.c_str(), "rb"));
-            if (!file) throw EArchiveWriter("Cannot open " + member.SourcePath + ": " + ErrnoText());
-            // Reads are whole blocks already; a stream buffer would only cost a system call per file.
-            std::setvbuf(file.get(), nullptr, _IONBF, 0);
+            std::unique_ptr<TFileStream> file;
+            try {
+                file = std::make_unique<TFileStream>(member.SourcePath, TFileMode::OpenReadShared);
+            } catch (const EFOpenError& e) {
+                throw EArchiveWriter("Cannot open " + member.SourcePath + ": " + e.Reason);
+            }
+            const auto state = [&] {
+                std::optional<FileState> now = file->State();
+                if (!now) throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + platform::LastSystemErrorText());
+                return *now;
+            };
             // What the file looked like when opened: the bytes read must be
             // exactly those, or the member would be stored torn or short.
-            const std::optional<platform::TFileState> opened = platform::OpenFileState(file.get());
-            if (!opened) throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + ErrnoText());
+            const FileState opened = state();
             if (member.Date) {
                 record.SetFileDate(*member.Date);
             } else {
-                const std::optional<double> date = FileModificationDate(member.SourcePath);
+                const std::optional<double> date = file->LastWriteDate();
                 if (!date) throw EArchiveWriter("Cannot read the modification date of " + member.SourcePath);
                 record.SetFileDate(StoredFileDate(*date));
             }
             for (;;) {
-                const std::size_t n = std::fread(block.data(), 1, block.size(), file.get());
-                if (n > 0) take(block.data(), n);
-                if (n < block.size()) {
-                    if (std::ferror(file.get())) throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + ErrnoText());
-                    break;
+                std::size_t n = 0;
+                try {
+                    n = file->Read(block.data(), block.size());
+                } catch (const EFReadError& e) {
+                    throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + e.Reason);
                 }
+                if (n > 0) take(block.data(), n);
+                if (n < block.size()) break;  // the end of the file
             }
-            const std::optional<platform::TFileState> read = platform::OpenFileState(file.get());
-            if (!read) throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + ErrnoText());
-            if (original != opened->Size || *read != *opened)
+            if (original != opened.Size || state() != opened)
                 throw EArchiveWriter("The file " + member.SourcePath + " changed while it was read");
         }
         encoder->Finish();

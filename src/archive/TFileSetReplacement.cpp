@@ -1,10 +1,6 @@
 #include "archive/TFileSetReplacement.hpp"
 
-#include <cerrno>
-#include <cstring>
-
 #include "archive/EArchiveWriter.hpp"
-#include "platform/durable_files.hpp"
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "util/paths.hpp"
@@ -17,8 +13,6 @@ namespace {
 constexpr const char* kAsideSuffix = ".old";
 constexpr int kAsideNameAttempts = 100;
 
-std::string ErrnoText(int error) { return std::strerror(error); }
-
 }  // namespace
 
 void TFileSetReplacement::AddFile(std::string workPath, std::string target) {
@@ -29,31 +23,34 @@ void TFileSetReplacement::AddStale(std::string path) { FStale.push_back({std::mo
 
 void TFileSetReplacement::MoveAside(const std::string& path, std::string& aside) {
     if (!platform::FileExists(path)) return;
+    std::string reason;
     for (int attempt = 0; attempt < kAsideNameAttempts; ++attempt) {
         std::string name = path + kAsideSuffix;
         if (attempt > 0) name.append(std::to_string(attempt));
-        if (platform::MoveToFreeName(path, name)) {
+        if (platform::MoveToFreeName(path, name, reason)) {
             aside = std::move(name);
             return;
         }
-        if (errno != EEXIST) break;
+        // A leftover of an earlier run holds the name: the next one, else give up.
+        if (!platform::NameTaken(name)) break;
     }
-    const int error = errno;
-    std::string message = "Cannot move the earlier " + path + " aside: " + ErrnoText(error);
+    std::string message = "Cannot move the earlier " + path + " aside: " + reason;
     message.append(RollBack(0));
     throw EArchiveWriter(message);
 }
 
 std::string TFileSetReplacement::RollBack(std::size_t movedIn) noexcept {
     std::string unrestored;
+    std::string ignored;  // the message names what is left where, not why
     const auto restore = [&](const std::string& aside, const std::string& path) {
         if (aside.empty()) return;
-        if (!platform::MoveReplacing(aside, path)) unrestored.append("; the earlier " + path + " is left as " + aside);
+        if (!platform::MoveReplacing(aside, path, ignored))
+            unrestored.append("; the earlier " + path + " is left as " + aside);
     };
     for (std::size_t i = 0; i < FMoves.size(); ++i) {
         Move& move = FMoves[i];
         // A new file moved in goes back to its working name, so that its owner removes it as before.
-        if (i < movedIn && !platform::MoveReplacing(move.Target, move.WorkPath) && move.Aside.empty())
+        if (i < movedIn && !platform::MoveReplacing(move.Target, move.WorkPath, ignored) && move.Aside.empty())
             platform::RemoveFile(move.Target);
         restore(move.Aside, move.Target);
         move.Aside.clear();
@@ -70,20 +67,17 @@ void TFileSetReplacement::Run() {
     for (Move& move : FMoves) MoveAside(move.Target, move.Aside);
     for (Stale& stale : FStale) MoveAside(stale.Path, stale.Aside);
 
+    std::string reason;
     for (std::size_t i = 0; i < FMoves.size(); ++i) {
         const Move& move = FMoves[i];
-        if (!platform::MoveReplacing(move.WorkPath, move.Target)) {
-            const int error = errno;
-            throw EArchiveWriter("Cannot replace " + move.Target + ": " + ErrnoText(error) + RollBack(i));
-        }
+        if (!platform::MoveReplacing(move.WorkPath, move.Target, reason))
+            throw EArchiveWriter("Cannot replace " + move.Target + ": " + reason + RollBack(i));
     }
     // The new names must be durable before the only other copy of the
     // earlier files goes.
-    if (!FMoves.empty() && !platform::SyncDirectory(ExtractFilePath(FMoves.front().Target))) {
-        const int error = errno;
-        throw EArchiveWriter("Cannot sync the folder of " + FMoves.front().Target + ": " + ErrnoText(error) +
+    if (!FMoves.empty() && !platform::SyncDirectory(ExtractFilePath(FMoves.front().Target), reason))
+        throw EArchiveWriter("Cannot sync the folder of " + FMoves.front().Target + ": " + reason +
                              RollBack(FMoves.size()));
-    }
 
     // The new set is complete; an earlier file that cannot be removed now is
     // only a leftover, not a reason to undo it.

@@ -1,15 +1,12 @@
 #include "archive/TVolumeSetWriter.hpp"
 
-#include <cerrno>
-#include <cstring>
-
 #include "archive/EArchiveWriter.hpp"
 #include "archive/TFileSetReplacement.hpp"
 #include "archive/archive_format.hpp"
-#include "platform/durable_files.hpp"
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
-#include "platform/new_file.hpp"
+#include "platform/system_error.hpp"
+#include "util/paths.hpp"
 
 namespace qarv {
 namespace {
@@ -18,8 +15,6 @@ namespace {
 // earlier run sit there, the next free suffix is taken instead, so nothing
 // that exists is ever opened, let alone removed.
 constexpr int kWorkNameAttempts = 100;
-
-std::string ErrnoText() { return std::strerror(errno); }
 
 }  // namespace
 
@@ -43,15 +38,18 @@ void TVolumeSetWriter::BeginVolume() {
     {
         // An interrupt between creating the file and registering it would leave it behind.
         const platform::TInterruptGuard holdInterrupts;
-        for (int attempt = 0; attempt < kWorkNameAttempts && volume.File == nullptr; ++attempt) {
+        for (int attempt = 0; attempt < kWorkNameAttempts && !volume.File; ++attempt) {
             volume.WorkPath = volume.Path;
             volume.WorkPath.append(".part");
             if (attempt > 0) volume.WorkPath.append(std::to_string(attempt));
-            volume.File = CreateNewFile(volume.WorkPath);
-            if (volume.File == nullptr && errno != EEXIST)
-                throw EArchiveWriter("Cannot create the volume " + volume.Path + ": " + ErrnoText());
+            try {
+                volume.File = std::make_unique<TFileStream>(volume.WorkPath, TFileMode::CreateNew);
+            } catch (const EFCreateError& e) {
+                if (!platform::NameTaken(volume.WorkPath))
+                    throw EArchiveWriter("Cannot create the volume " + volume.Path + ": " + e.Reason);
+            }
         }
-        if (volume.File == nullptr)
+        if (!volume.File)
             throw EArchiveWriter("Cannot create the volume " + volume.Path + ": no free working file name beside it");
         volume.CleanupSlot = platform::RegisterTemporaryFile(volume.WorkPath);
     }
@@ -63,18 +61,20 @@ void TVolumeSetWriter::BeginVolume() {
 }
 
 void TVolumeSetWriter::CloseVolume(Volume& volume) {
-    if (volume.File == nullptr) return;
-    std::FILE* file = volume.File;
-    volume.File = nullptr;
-    // Forced to the device now, so that the commit never puts a volume in
-    // place whose bytes a power cut could still take.
-    const bool flushed = platform::SyncFile(file);
-    const bool closed = std::fclose(file) == 0;
-    if (!flushed || !closed) FailWrite(volume);
+    if (!volume.File) return;
+    const std::unique_ptr<TFileStream> file = std::move(volume.File);
+    try {
+        // Forced to the device now, so that the commit never puts a volume
+        // in place whose bytes a power cut could still take.
+        file->Sync();
+        file->Close();
+    } catch (const EFWriteError& e) {
+        FailWrite(volume, e.Reason);
+    }
 }
 
-void TVolumeSetWriter::FailWrite(const Volume& volume) const {
-    throw EArchiveWriter("Cannot write the volume " + volume.Path + ": " + ErrnoText());
+void TVolumeSetWriter::FailWrite(const Volume& volume, const std::string& reason) const {
+    throw EArchiveWriter("Cannot write the volume " + volume.Path + ": " + reason);
 }
 
 void TVolumeSetWriter::Write(const std::uint8_t* data, std::size_t size) {
@@ -83,7 +83,11 @@ void TVolumeSetWriter::Write(const std::uint8_t* data, std::size_t size) {
         const std::int64_t room = FLimit - FOffset;
         const std::size_t chunk = room < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(room) : size;
         Volume& volume = FVolumes.back();
-        if (std::fwrite(data, 1, chunk, volume.File) != chunk) FailWrite(volume);
+        try {
+            volume.File->Write(data, chunk);
+        } catch (const EFWriteError& e) {
+            FailWrite(volume, e.Reason);
+        }
         FOffset += static_cast<std::int64_t>(chunk);
         data += chunk;
         size -= chunk;
@@ -92,10 +96,15 @@ void TVolumeSetWriter::Write(const std::uint8_t* data, std::size_t size) {
 
 void TVolumeSetWriter::PatchVolume1(std::int64_t offset, const std::uint8_t* data, std::size_t size) {
     Volume& volume = FVolumes.front();
-    // Volumes stay below 2 GiB, so every offset fits a long, even where long has 32 bits.
-    if (std::fseek(volume.File, static_cast<long>(offset), SEEK_SET) != 0) FailWrite(volume);
-    if (std::fwrite(data, 1, size, volume.File) != size) FailWrite(volume);
-    if (std::fseek(volume.File, 0, SEEK_END) != 0) FailWrite(volume);
+    TFileStream& file = *volume.File;
+    try {
+        const std::int64_t end = file.Position();
+        if (!file.Seek(offset)) FailWrite(volume, platform::LastSystemErrorText());
+        file.Write(data, size);
+        if (!file.Seek(end)) FailWrite(volume, platform::LastSystemErrorText());
+    } catch (const EFWriteError& e) {
+        FailWrite(volume, e.Reason);
+    }
 }
 
 std::vector<std::string> TVolumeSetWriter::Commit() {
@@ -127,8 +136,7 @@ std::vector<std::string> TVolumeSetWriter::Commit() {
 void TVolumeSetWriter::Discard() noexcept {
     const platform::TInterruptGuard holdInterrupts;
     for (Volume& volume : FVolumes) {
-        if (volume.File != nullptr) std::fclose(volume.File);
-        volume.File = nullptr;
+        volume.File.reset();  // what it still held is lost with the file
         if (!volume.WorkPath.empty()) platform::RemoveFile(volume.WorkPath);
         platform::UnregisterTemporaryFile(volume.CleanupSlot);
         volume.CleanupSlot = -1;

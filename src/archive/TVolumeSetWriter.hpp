@@ -8,9 +8,11 @@
 // mixed archive and never harms a file that was already there; until Commit
 // the destructor, or an interrupt, removes every file this object created.
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/TFileStream.hpp"
 
 namespace qarv {
 
@@ -46,14 +48,14 @@ private:
     struct Volume {
         std::string Path;      // final name
         std::string WorkPath;  // the fresh file written until Commit
-        std::FILE* File = nullptr;
+        std::unique_ptr<TFileStream> File;
         int CleanupSlot = -1;  // the work file's entry in the interrupt clean-up, -1 for none
     };
 
     void BeginVolume();
     void CloseVolume(Volume& volume);
     void Discard() noexcept;
-    [[noreturn]] void FailWrite(const Volume& volume) const;
+    [[noreturn]] void FailWrite(const Volume& volume, const std::string& reason) const;
 
     std::string FVolume1Path;
     std::int64_t FLimit;

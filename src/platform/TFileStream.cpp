@@ -124,6 +124,12 @@ void TFileStream::Flush() {
     if (pending != 0 && !WriteHandle(FHandle, Buffer(), pending, reason)) RaiseWriteError(reason);
 }
 
+void TFileStream::Sync() {
+    Flush();
+    std::string reason;
+    if (!SyncHandle(FHandle, reason)) RaiseWriteError(reason);
+}
+
 void TFileStream::Close() {
     if (!FOpen) return;
     FOpen = false;
@@ -169,6 +175,10 @@ std::int64_t TFileStream::Size() const {
 }
 
 std::optional<std::uint32_t> TFileStream::LastWriteDosDateTime() const { return HandleDosDateTime(FHandle); }
+
+std::optional<double> TFileStream::LastWriteDate() const { return HandleLastWriteDate(FHandle); }
+
+std::optional<FileState> TFileStream::State() const { return HandleState(FHandle); }
 
 bool TFileStream::SetLastWriteDosDateTime(std::uint32_t packed) {
     // Bytes written after the date is set would move it again.

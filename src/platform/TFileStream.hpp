@@ -3,9 +3,10 @@
 // 8192-byte blocks of the extraction and the OS: one system call moves a
 // few hundred KiB. Opening failures raise EFOpenError / EFCreateError,
 // failed reads EFReadError and failed writes EFWriteError, each with the
-// system's reason. Buffered bytes reach the file at Flush, Close, a seek or
-// a date change; only Close reports a failure to write them back, so a
-// writer calls it before trusting the file.
+// system's reason. Buffered bytes reach the file at Flush, Sync, Close, a
+// seek or a date change; the destructor drops a failure to write them back,
+// so a writer calls Close (after Sync, when the bytes must survive a power
+// cut) before trusting the file.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,14 +21,22 @@ enum class TFileMode : std::uint16_t {
     // Read access; other openers may read and write the file meanwhile
     // (fmOpenRead | fmShareDenyNone). Only regular files are opened.
     OpenReadShared = 0x0040,
-    // Read and write access, no sharing; an existing file is truncated. A
-    // symbolic link (or other reparse point) at the path is never followed:
-    // the open fails instead.
-    CreateExclusive = 0xFF00,
+    // Read and write access, no sharing; the file is created, or truncated
+    // when it exists. A symbolic link (or other reparse point) at the path is
+    // never followed: the open fails instead.
+    CreateOrTruncate = 0xFF00,
     // Read and write access to a file that this open creates: it fails when
     // anything, a symbolic link included, is at the path. Other openers may
     // only delete or rename it (an interrupt removes it while it is open).
     CreateNew = 0xFF04,
+};
+
+// What an open file looks like now: compared before and after reading it, it
+// tells a file that stayed put from one that changed under the reader.
+struct FileState {
+    std::int64_t Size = 0;
+    std::int64_t ModifiedTicks = 0;  // last-write time in the system's finest unit
+    friend bool operator==(const FileState&, const FileState&) = default;
 };
 
 class EFOpenError : public Exception {
@@ -67,6 +76,9 @@ public:
 
     // Hands the buffered bytes to the OS.
     void Flush();
+    // Flushes and forces the file's bytes to the device, so that a file put
+    // in place afterwards cannot lose them to a power cut; EFWriteError on failure.
+    void Sync();
     // Flushes and closes the handle; a failure of either raises
     // EFWriteError. The stream is unusable afterwards.
     void Close();
@@ -75,6 +87,14 @@ public:
     // word) in local time; none when the time has no DOS form (before 1980
     // or after 2107) or cannot be read.
     [[nodiscard]] std::optional<std::uint32_t> LastWriteDosDateTime() const;
+    // The last-write time as a file date (days since 1899-12-30, local time,
+    // to the millisecond); none when it cannot be read or lies outside the
+    // years 1 to 9999.
+    [[nodiscard]] std::optional<double> LastWriteDate() const;
+    // The file's size (from its start, whatever the origin) and last-write
+    // time as the OS has them: bytes still in the buffer are not counted.
+    // None when they cannot be read; LastSystemErrorText() then says why.
+    [[nodiscard]] std::optional<FileState> State() const;
     // Flushes, then sets the last-write time from a packed DOS date and time
     // in local time. False when the fields name no real moment or the OS refuses.
     [[nodiscard]] bool SetLastWriteDosDateTime(std::uint32_t packed);

@@ -22,7 +22,12 @@ inline constexpr std::intptr_t kNoHandle = -1;
 [[nodiscard]] bool SeekHandle(std::intptr_t handle, std::int64_t offset);
 // -1 when it cannot be determined.
 [[nodiscard]] std::int64_t HandleSize(std::intptr_t handle);
+// Forces the file's bytes (those the OS holds) to the device.
+[[nodiscard]] bool SyncHandle(std::intptr_t handle, std::string& reason);
 [[nodiscard]] bool CloseHandle(std::intptr_t handle, std::string& reason);
+// None when they cannot be read; the system's last error says why.
+[[nodiscard]] std::optional<FileState> HandleState(std::intptr_t handle);
+[[nodiscard]] std::optional<double> HandleLastWriteDate(std::intptr_t handle);
 [[nodiscard]] std::optional<std::uint32_t> HandleDosDateTime(std::intptr_t handle);
 [[nodiscard]] bool SetHandleDosDateTime(std::intptr_t handle, std::uint32_t packed);
 

@@ -31,4 +31,13 @@ std::optional<std::uint32_t> FileAge(const std::string& path) {
     }
 }
 
+std::optional<double> FileModificationDate(const std::string& path) {
+    try {
+        const TFileStream stream(path, TFileMode::OpenReadShared);
+        return stream.LastWriteDate();
+    } catch (const EFOpenError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace qarv::platform

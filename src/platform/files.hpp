@@ -1,6 +1,7 @@
 #pragma once
-// File-system services of the extraction: existence tests, directory
-// creation, a file's last-write time, and putting a finished file in place.
+// File-system services around the file stream: existence tests, folder
+// creation, a file's last-write time, and putting finished files in place.
+// Every failure that a caller reports comes with the system's own reason.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,25 +11,41 @@ namespace qarv::platform {
 // True when something that is not a directory exists at `path`.
 [[nodiscard]] bool FileExists(const std::string& path);
 [[nodiscard]] bool DirectoryExists(const std::string& path);
+// True when anything at all is at `path`: a file, a folder, a device or a
+// symbolic link, dangling or not. What tells a name that is merely taken
+// from a failure worth reporting, when a fresh name is being sought.
+[[nodiscard]] bool NameTaken(const std::string& path);
 // Creates one directory level; false when it cannot.
 bool CreateDir(const std::string& path);
 // Creates every missing level of `dir`, outermost first. A drive or file
 // system root counts as present. False when a level cannot be created.
 bool ForceDirectories(const std::string& dir);
-// The last-write time of the file at `path` as a packed DOS date and time in
-// local time, read through a shared read-only open; none when the file
-// cannot be opened or its time has no DOS form.
+// The last-write time of the file at `path`, read through a shared
+// read-only open: as a packed DOS date and time in local time (none when
+// the time has no DOS form), or as a file date (FileModificationDate, to
+// the millisecond). None when the file cannot be opened.
 [[nodiscard]] std::optional<std::uint32_t> FileAge(const std::string& path);
+[[nodiscard]] std::optional<double> FileModificationDate(const std::string& path);
 
-// True when a file may be put at `path` by MoveFileReplacing: nothing is
-// there, or a regular file (not a symbolic link, folder or device). Else
-// false, with the reason in `reason`.
+// True when a file may be put at `path` by MoveReplacing without harm to
+// anything but a file: nothing is there, or a regular file (not a symbolic
+// link, folder or device). Else false, with the reason in `reason`.
 [[nodiscard]] bool IsReplaceableTarget(const std::string& path, std::string& reason);
 // Renames `from` to `to`, replacing a file at `to` in one step: whoever looks
 // at `to` sees the old file or the new one, never a part. A hard link at
-// `to` is replaced, not written through. False with the reason on failure.
-[[nodiscard]] bool MoveFileReplacing(const std::string& from, const std::string& to, std::string& reason);
-// Removes the file at `path`. False on failure, with errno set.
+// `to` is replaced, not written through. Where the system allows, the change
+// is on the device when the call returns. False with the reason on failure.
+[[nodiscard]] bool MoveReplacing(const std::string& from, const std::string& to, std::string& reason);
+// Renames `from` to `to` only when nothing is at `to`, written through like
+// MoveReplacing. False with the reason on failure; NameTaken(to) then tells
+// whether the name was the obstacle.
+[[nodiscard]] bool MoveToFreeName(const std::string& from, const std::string& to, std::string& reason);
+// Makes the entries of folder `dir` (created, renamed, removed files)
+// durable; "" is the current folder. Where every move is written through,
+// there is nothing left to do. False with the reason on failure.
+[[nodiscard]] bool SyncDirectory(const std::string& dir, std::string& reason);
+// Removes the file at `path`. False on failure; the callers only tidy up,
+// so there is no reason to report.
 bool RemoveFile(const std::string& path) noexcept;
 
 }  // namespace qarv::platform

@@ -71,7 +71,7 @@ bool TTemporaryFile::Commit(std::string& reason) {
     // An interrupt between the move and the unregistering would remove a
     // file of the same name created by someone else in the meantime.
     const TInterruptGuard guard;
-    if (!MoveFileReplacing(FPath, FTargetPath, reason)) return false;
+    if (!MoveReplacing(FPath, FTargetPath, reason)) return false;
     UnregisterTemporaryFile(FSlot);
     FCommitted = true;
     return true;

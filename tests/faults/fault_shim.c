@@ -1,7 +1,7 @@
 /* An LD_PRELOAD library that makes chosen file calls of a program fail, so
- * that tests can meet a full disk, an I/O error or a failed close on demand.
- * Configured by the environment:
- *   QARV_FAULT_OP       read | write | close | rename | open (open: creating opens only)
+ * that tests can meet a full disk, an I/O error, a failed sync or close on
+ * demand. Configured by the environment:
+ *   QARV_FAULT_OP       read | write | fsync | close | rename | open (open: creating opens only)
  *   QARV_FAULT_PATTERN  a text the file's path must contain (rename: the source)
  *   QARV_FAULT_NTH      the first matching call to fail, counted from 1 (default 1)
  *   QARV_FAULT_TIMES    how many calls fail from there on, 0 for all (default 0)
@@ -87,6 +87,11 @@ ssize_t read(int fd, void* buffer, size_t count) {
 ssize_t write(int fd, const void* buffer, size_t count) {
     if (FdMatches("write", fd) && Fail() < 0) return -1;
     return NEXT("write", ssize_t (*)(int, const void*, size_t))(fd, buffer, count);
+}
+
+int fsync(int fd) {
+    if (FdMatches("fsync", fd) && Fail() < 0) return -1;
+    return NEXT("fsync", int (*)(int))(fd);
 }
 
 int close(int fd) {

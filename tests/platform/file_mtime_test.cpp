@@ -5,7 +5,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/file_mtime.hpp"
+#include "platform/files.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 #include "util/dates.hpp"
@@ -23,7 +23,7 @@ TEST_F(FileMtime, IsTheLocalTimeOfTheLastWrite) {
         const auto when = std::chrono::system_clock::from_time_t(seconds) + std::chrono::milliseconds{250};
         std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(when));
         const std::tm local = *std::localtime(&seconds);
-        const std::optional<double> date = FileModificationDate(path);
+        const std::optional<double> date = platform::FileModificationDate(path);
         ASSERT_TRUE(date);
         const DateParts parts = DecodeDateTime(*date);
         EXPECT_EQ(parts.Year, local.tm_year + 1900);
@@ -39,7 +39,7 @@ TEST_F(FileMtime, IsTheLocalTimeOfTheLastWrite) {
 }
 
 TEST_F(FileMtime, MissingFileHasNoDate) {
-    EXPECT_FALSE(FileModificationDate(PathOf("missing")));
+    EXPECT_FALSE(platform::FileModificationDate(PathOf("missing")));
 }
 
 }  // namespace

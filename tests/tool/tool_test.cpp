@@ -539,6 +539,39 @@ TEST_F(Tool, CommandLineCases) {
     EXPECT_FALSE(fs::exists(Dir / "b.1"));
 }
 
+// encode and decode put their output in place only once it is complete: an
+// earlier file is replaced whole and no temporary stays beside it; '-' is a
+// standard stream, and a name that is no file is refused rather than replaced.
+TEST_F(Tool, EncodeAndDecodeReplaceTheirOutputWhole) {
+    const std::string payload = RandomText(300'000, 4);
+    WriteAll(Dir / "payload.txt", payload);
+    WriteAll(Dir / "payload.qsk", "an earlier stream");
+    ASSERT_EQ(Run({"encode", "payload.txt", "payload.qsk"}).ExitCode, 0);
+    const std::string encoded = ReadText(Dir / "payload.qsk");
+    const auto* data = reinterpret_cast<const std::uint8_t*>(encoded.data());
+    const std::vector<std::uint8_t> decoded = qarv::DecodeBuffer({data, encoded.size()});
+    EXPECT_EQ(std::string(decoded.begin(), decoded.end()), payload);
+    ASSERT_EQ(Run({"decode", "payload.qsk", "back.txt"}).ExitCode, 0);
+    EXPECT_EQ(ReadText(Dir / "back.txt"), payload);
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"back.txt", "payload.qsk", "payload.txt"}));
+
+    const RunResult piped = Run({"decode", "-", "-"}, encoded);
+    EXPECT_EQ(piped.ExitCode, 0) << piped.Err;
+    EXPECT_EQ(piped.Out, payload);
+
+    const RunResult missing = Run({"encode", "missing.txt", "back.txt"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(missing.Err.starts_with("qarv: cannot open missing.txt: ")) << missing.Err;
+    EXPECT_EQ(ReadText(Dir / "back.txt"), payload);
+#ifndef _WIN32
+    const RunResult device = Run({"decode", "payload.qsk", "/dev/null"});
+    EXPECT_EQ(device.ExitCode, 1);
+    EXPECT_EQ(device.Err, "qarv: cannot open /dev/null: Not a regular file\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+#endif
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"back.txt", "payload.qsk", "payload.txt"}));
+}
+
 // Names are stored in an ANSI code page, whatever this system's text is.
 TEST_F(Tool, NamesAreStoredInTheAnsiCodePage) {
 #ifdef _WIN32

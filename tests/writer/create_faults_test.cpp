@@ -60,9 +60,11 @@ protected:
         EXPECT_EQ(test::RunProgram({.Args = {QARV_TOOL_PATH, "test", "setup.1"}, .WorkingDir = Dir}).ExitCode, 0);
     }
 
-    // Writes are counted on the working files of the volumes only: the
-    // program's own start-up may write elsewhere first.
-    [[nodiscard]] std::vector<std::string> OnlyVolumeWrites(const std::string& injection) const {
+    // Writes are counted on the working files of the volumes only, reads on
+    // the source only: the program's own start-up reads and may write
+    // elsewhere first. Both move 256 KiB a call: a volume takes four writes.
+    [[nodiscard]] std::vector<std::string> CountedPaths(const std::string& injection) const {
+        if (injection.starts_with("read:")) return {"-P", (Dir / "src" / "payload.bin").string()};
         if (!injection.starts_with("write:")) return {};
         std::vector<std::string> paths;
         for (int n = 1; n <= 3; ++n) paths.insert(paths.end(), {"-P", PathOf("setup." + std::to_string(n) + ".part")});
@@ -90,7 +92,7 @@ TEST_F(CreateFaults, AFailedStepLeavesTheEarlierArchiveWhole) {
     // three new ones in (rename) and syncs the folder.
     const Case cases[] = {
         {"write:error=ENOSPC:when=3", "qarv: Cannot write the volume setup.1: No space left on device"},
-        {"write:error=EIO:when=400", "qarv: Cannot write the volume setup.2: Input/output error"},
+        {"write:error=EIO:when=6", "qarv: Cannot write the volume setup.2: Input/output error"},
         {"fsync:error=EIO:when=1", "qarv: Cannot write the volume setup.2: Input/output error"},
         {"fsync:error=EIO:when=3", "qarv: Cannot write the volume setup.3: Input/output error"},
         {"renameat2:error=EIO:when=1", "qarv: Cannot move the earlier setup.1 aside: Input/output error"},
@@ -103,7 +105,7 @@ TEST_F(CreateFaults, AFailedStepLeavesTheEarlierArchiveWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Injection);
-        EXPECT_EQ(Create(Inject(c.Injection, OnlyVolumeWrites(c.Injection))), 1);
+        EXPECT_EQ(Create(Inject(c.Injection, CountedPaths(c.Injection))), 1);
         EXPECT_EQ(Stderr, std::string(c.Message) + "\n");
         ExpectEarlierArchiveOnly();
     }
@@ -117,15 +119,15 @@ TEST_F(CreateFaults, InterruptRemovesTemporariesAndEndsAsTheSignalWould) {
         bool Committed;  // the signal came during the commit, which completes first
     };
     const Case cases[] = {
-        {"read:signal=INT:when=20", SIGINT, false},     // reading the source
-        {"write:signal=TERM:when=300", SIGTERM, false},  // writing volume 2
+        {"read:signal=INT:when=3", SIGINT, false},     // reading the source
+        {"write:signal=TERM:when=6", SIGTERM, false},  // writing volume 2
         {"fsync:signal=HUP:when=3", SIGHUP, false},     // finishing the volumes
         {"renameat2:signal=TERM:when=2", SIGTERM, true},
         {"rename:signal=INT:when=2", SIGINT, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Injection);
-        EXPECT_EQ(Create(Inject(c.Injection, OnlyVolumeWrites(c.Injection))), 128 + c.Signal);
+        EXPECT_EQ(Create(Inject(c.Injection, CountedPaths(c.Injection))), 128 + c.Signal);
         if (c.Committed) {
             ExpectNewArchiveOnly();
             for (int n = 1; n <= kEarlierVolumes; ++n) test::WriteAll(Volume(n), EarlierVolume(n));

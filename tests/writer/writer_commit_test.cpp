@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/QarvArchiveWriter.hpp"
+#include "platform/files.hpp"
 #include "writer_test_support.hpp"
 
 namespace qarv {
@@ -79,15 +80,24 @@ TEST_F(WriterReplace, FailedMoveInRestoresTheEarlierArchive) {
     // the move of volume 2 fails, so the earlier volume 1 has to come back.
     WriteEarlierArchive(1);
     fs::create_directories(Dir / "setup.2" / "inside");
+    std::string message;
     try {
         WritePayload();
         ADD_FAILURE() << "no error";
     } catch (const EArchiveWriter& e) {
-        EXPECT_NE(e.Message.find("Cannot replace " + PathOf("setup.2") + ": "), std::string::npos) << e.Message;
+        message = e.Message;
     }
     ExpectEarlierArchive(1);
     EXPECT_EQ(Listing(), Names({"setup.1", "setup.2", "src"}));
     EXPECT_TRUE(fs::is_directory(Dir / "setup.2" / "inside"));
+
+    // The reason is the system's own text for that move (on Windows too,
+    // where it is no errno's text), as the file layer reports it.
+    test::WriteAll(PathOf("probe"), test::Text("probe"));
+    std::string reason;
+    EXPECT_FALSE(platform::MoveReplacing(PathOf("probe"), PathOf("setup.2"), reason));
+    fs::remove(PathOf("probe"));
+    EXPECT_EQ(message, "Cannot replace " + PathOf("setup.2") + ": " + reason);
 }
 
 // The source is changed from inside the progress report, after its first block is read.

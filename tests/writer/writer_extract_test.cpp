@@ -3,7 +3,7 @@
 
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
-#include "platform/file_mtime.hpp"
+#include "platform/files.hpp"
 #include "util/dates.hpp"
 #include "util/paths.hpp"
 #include "writer_test_support.hpp"
@@ -58,7 +58,7 @@ TEST_F(WriterExtract, EveryMemberComesBackFromEveryVolumeSize) {
         for (const auto& [name, data] : members) {
             const std::string file = target + "/" + MemberFileName(name);
             EXPECT_EQ(test::ReadAll(file), data) << name;
-            EXPECT_EQ(FileModificationDate(file), date) << name;
+            EXPECT_EQ(platform::FileModificationDate(file), date) << name;
         }
     }
 }

@@ -6,7 +6,7 @@
 
 #include "archive/QarvArchiveWriter.hpp"
 #include "codec/codec_buffers.hpp"
-#include "platform/file_mtime.hpp"
+#include "platform/files.hpp"
 #include "writer_test_support.hpp"
 
 namespace qarv {
@@ -102,7 +102,7 @@ TEST_F(WriterRoundTrip, FileDateIsTheModificationDateAtTwoSecondResolution) {
     const auto when = std::chrono::sys_days{std::chrono::year{2021} / 6 / 15} + std::chrono::hours{10} +
                       std::chrono::minutes{20} + std::chrono::seconds{31};
     std::filesystem::last_write_time(source, std::chrono::file_clock::from_sys(when));
-    const std::optional<double> exact = FileModificationDate(source);
+    const std::optional<double> exact = platform::FileModificationDate(source);
     ASSERT_TRUE(exact);
 
     QarvArchiveWriter writer;

@@ -10,51 +10,78 @@
 
 #include "codec/QarvEncoder.hpp"
 #include "commands.hpp"
+#include "platform/TFileStream.hpp"
+#include "platform/files.hpp"
 #include "platform/stdio_mode.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qarv::tool {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept {
-        if (f != stdin && f != stdout) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+constexpr const char* kStandardStream = "-";
 
-FilePtr OpenFile(const std::string& path, const char* mode) {
-    if (path == "-") return FilePtr(mode[0] == 'w' ? stdout : stdin);
-    FilePtr f(std::fopen(path.c_str(), mode));
-    if (!f) throw ToolError(fmt::format("cannot open {}: {}", path, std::strerror(errno)));
-    return f;
+std::unique_ptr<TFileStream> OpenInput(const std::string& path) {
+    try {
+        return std::make_unique<TFileStream>(path, TFileMode::OpenReadShared);
+    } catch (const EFOpenError& e) {
+        throw ToolError(fmt::format("cannot open {}: {}", path, e.Reason));
+    }
 }
 
-// Runs one codec over IN -> OUT. The input is opened first so that a missing
-// input never truncates an existing output; a failure removes the partial output.
+// The output is written under a temporary name beside it and only then takes
+// its place, so a failed run leaves an earlier file as it was and nothing
+// partial. What is at the name must be a file: a device or a link would be
+// replaced, not written to.
+std::unique_ptr<platform::TTemporaryFile> CreateOutput(const std::string& path) {
+    std::string reason;
+    if (!platform::IsReplaceableTarget(path, reason)) throw ToolError(fmt::format("cannot open {}: {}", path, reason));
+    try {
+        return std::make_unique<platform::TTemporaryFile>(path);
+    } catch (const EFCreateError& e) {
+        throw ToolError(fmt::format("cannot open {}: {}", path, e.Reason));
+    }
+}
+
+// Runs one codec over IN -> OUT. The input is opened first, so that a
+// missing input creates nothing.
 template <typename Codec>
 void Transcode(const std::string& inPath, const std::string& outPath, Codec codec) {
-    if (inPath == "-" || outPath == "-") platform::SetBinaryStdio();
-    FilePtr in = OpenFile(inPath, "rb");
-    FilePtr out = OpenFile(outPath, "wb");
+    const bool standardIn = inPath == kStandardStream, standardOut = outPath == kStandardStream;
+    if (standardIn || standardOut) platform::SetBinaryStdio();
+    const std::unique_ptr<TFileStream> in = standardIn ? nullptr : OpenInput(inPath);
+    const std::unique_ptr<platform::TTemporaryFile> output = standardOut ? nullptr : CreateOutput(outPath);
+    // Closed before the temporary file is committed or removed.
+    const std::unique_ptr<TFileStream> out = output ? output->TakeStream() : nullptr;
+    const auto failedWrite = [&](const std::string& reason) {
+        return ToolError(fmt::format("cannot write {}: {}", outPath, reason));
+    };
     try {
         codec(
             [&](std::uint8_t* data, std::size_t size) {
-                const std::size_t n = std::fread(data, 1, size, in.get());
-                if (n == 0 && std::ferror(in.get())) throw ToolError(fmt::format("cannot read {}", inPath));
+                if (in) return in->Read(data, size);
+                const std::size_t n = std::fread(data, 1, size, stdin);
+                if (n == 0 && std::ferror(stdin)) throw ToolError(fmt::format("cannot read {}", inPath));
                 return n;
             },
             [&](const std::uint8_t* data, std::size_t size) {
-                if (std::fwrite(data, 1, size, out.get()) != size)
-                    throw ToolError(fmt::format("cannot write {}: {}", outPath, std::strerror(errno)));
+                if (out) {
+                    out->Write(data, size);
+                } else if (std::fwrite(data, 1, size, stdout) != size) {
+                    throw failedWrite(std::strerror(errno));
+                }
             });
-        if (std::fflush(out.get()) != 0) throw ToolError(fmt::format("cannot write {}: {}", outPath, std::strerror(errno)));
-    } catch (...) {
-        if (outPath != "-") {
-            out.reset();
-            std::remove(outPath.c_str());
+        if (out) {
+            out->Close();
+        } else if (std::fflush(stdout) != 0) {
+            throw failedWrite(std::strerror(errno));
         }
-        throw;
+    } catch (const EFReadError& e) {
+        throw ToolError(fmt::format("cannot read {}: {}", inPath, e.Reason));
+    } catch (const EFWriteError& e) {
+        throw failedWrite(e.Reason);
     }
+    std::string reason;
+    if (output && !output->Commit(reason)) throw ToolError(fmt::format("cannot replace {}: {}", outPath, reason));
 }
 
 void AddCodecCommand(CLI::App& app, const char* name, const char* description, bool encode) {

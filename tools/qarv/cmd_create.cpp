@@ -234,7 +234,7 @@ void RunCreate(const CreateOptions& options) {
     writer.OnMemberWritten = [&](const TFileHeaderRec& rec) {
         ++written;
         if (!options.Quiet)
-            bar.Print(stdout, fmt::format("  {}  {} -> {}\n", names.ToSystem(rec.FileName()), rec.OriginalSize(), rec.CompressedSize()));
+            bar.Print(fmt::format("  {}  {} -> {}\n", names.ToSystem(rec.FileName()), rec.OriginalSize(), rec.CompressedSize()));
         showProgress();
     };
     // Within a member the bar follows the writer block by block.

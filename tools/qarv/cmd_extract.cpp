@@ -121,7 +121,7 @@ void RunExtract(const ExtractOptions& options) {
     compress.OnReplace = [&](TQarvCompress&, const TlzhFileStats&) { replaced = true; };
     compress.OnAfterExtracting = [&](TQarvCompress&, const TlzhFileStats& s) {
         if (options.Quiet) return;
-        bar.Print(stdout, fmt::format("  {}{}\n", names.ToSystem(s.FileName),
+        bar.Print(fmt::format("  {}{}\n", names.ToSystem(s.FileName),
                                       existed && !replaced ? "  (kept the existing file)" : ""));
     };
 
@@ -137,7 +137,7 @@ void RunExtract(const ExtractOptions& options) {
             compress.Extract();
         } catch (const Exception& error) {
             failed = true;
-            bar.Print(stderr, fmt::format("qarv: {}: {}\n", names.ToSystem(member), names.ToSystem(error.what())));
+            bar.PrintError(fmt::format("qarv: {}: {}\n", names.ToSystem(member), names.ToSystem(error.what())));
         }
         doneBefore += compressedSize[FoldName(member)];
     }

@@ -68,18 +68,18 @@ void RunTest(const TestOptions& options) {
         if (found >= 0 && found != i) {
             // An extraction by this name gets the earlier member; this one is never extracted.
             ++outcome.Unreachable;
-            bar.Print(stderr, fmt::format("qarv: warning: {}: an earlier member has the same name; this one "
+            bar.PrintError(fmt::format("qarv: warning: {}: an earlier member has the same name; this one "
                                           "is never extracted\n", shown));
         } else {
             try {
                 compress.SetFilesToProcess({member.FileName});
                 compress.Extract();
                 ++outcome.Passed;
-                if (!options.Quiet) bar.Print(stdout, fmt::format("  OK      {}\n", shown));
+                if (!options.Quiet) bar.Print(fmt::format("  OK      {}\n", shown));
             } catch (const Exception& error) {
                 ++outcome.Failed;
-                if (!options.Quiet) bar.Print(stdout, fmt::format("  FAILED  {}\n", shown));
-                bar.Print(stderr, fmt::format("qarv: {}: {}\n", shown, names.ToSystem(error.what())));
+                if (!options.Quiet) bar.Print(fmt::format("  FAILED  {}\n", shown));
+                bar.PrintError(fmt::format("qarv: {}: {}\n", shown, names.ToSystem(error.what())));
             }
         }
         doneBefore += member.CompressedSize;

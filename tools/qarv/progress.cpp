@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/terminal.hpp"
 
@@ -71,7 +72,8 @@ void ProgressBar::Clear() {
     FShown = false;
 }
 
-void ProgressBar::Print(std::FILE* stream, std::string_view text) {
+void ProgressBar::PrintAround(bool toErrors, std::string_view text) {
+    auto* stream = toErrors ? stderr : stdout;
     const bool wasShown = FShown;
     Clear();
     fmt::print(stream, "{}", text);

@@ -1,10 +1,10 @@
 #pragma once
 // A one-line progress bar on standard error, drawn only when that is a
 // terminal: redirected output and scripts see no control characters. Lines
-// the commands print while it is shown go through Print, which takes the bar
-// away and draws it again below them, so the two never tear each other.
+// the commands print while it is shown go through Print or PrintError, which
+// take the bar away and draw it again below them, so the two never tear each
+// other.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -20,13 +20,16 @@ public:
 
     // `done` of `total` units (bytes), and what is being worked on.
     void Update(std::int64_t done, std::int64_t total, std::string_view label);
-    // Writes `text` (a whole line, with its line end) to `stream` around the bar.
-    void Print(std::FILE* stream, std::string_view text);
+    // Writes `text` (a whole line, with its line end) to standard output
+    // around the bar; PrintError to standard error, for warnings and failures.
+    void Print(std::string_view text) { PrintAround(false, text); }
+    void PrintError(std::string_view text) { PrintAround(true, text); }
     // Takes the bar off the screen until the next Update (before a question).
     void Clear();
 
 private:
     void Draw();
+    void PrintAround(bool toErrors, std::string_view text);
 
     bool FEnabled;
     int FWidth = 0;

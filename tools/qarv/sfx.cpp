@@ -2,33 +2,34 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "archive/embedded_archive.hpp"
 #include "commands.hpp"
+#include "platform/TFileStream.hpp"
 #include "platform/byte_source.hpp"
+#include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/process_path.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qarv::tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Temporaries carry a random tag so that two runs on one folder keep apart.
-std::string TemporaryName(const std::string& output, const char* kind) {
+// The archive's temporary carries a random tag so that two runs on one folder keep apart.
+std::string TemporaryArchiveName(const std::string& output) {
     static const unsigned tag = std::random_device{}();
     const fs::path out(output);
-    return (out.parent_path() / fmt::format(".{}.{}-{:08x}", out.filename().string(), kind, tag)).string();
-}
-
-void RemoveQuietly(const std::string& path) {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove(path, ignored);
+    return (out.parent_path() / fmt::format(".{}.archive-{:08x}", out.filename().string(), tag)).string();
 }
 
 bool IsFile(const fs::path& path) {
@@ -36,25 +37,27 @@ bool IsFile(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
-// Copies [0, length) of `from` to `to`, then all of `rest`.
-void WriteProgram(const std::string& loaderPath, std::uint64_t length, const std::string& archivePath,
-                  const std::string& to) {
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    if (!out) throw ToolError("cannot create " + to);
-    std::ifstream loader(loaderPath, std::ios::binary);
-    std::vector<char> buffer(1 << 16);
-    while (length > 0 && loader) {
-        const auto chunk = static_cast<std::streamsize>(std::min<std::uint64_t>(length, buffer.size()));
-        loader.read(buffer.data(), chunk);
-        if (loader.gcount() != chunk) throw ToolError("cannot read the loader " + loaderPath);
-        out.write(buffer.data(), chunk);
-        length -= static_cast<std::uint64_t>(chunk);
+// Appends the first `length` bytes of the file at `path` to `out`, or all of
+// it without a length; `what` names the file when it cannot be read. A
+// failed write raises EFWriteError for the caller, who names the output.
+void Append(TFileStream& out, const std::string& path, std::optional<std::uint64_t> length, const std::string& what) {
+    std::vector<std::uint8_t> buffer(1 << 16);
+    std::uint64_t left = length.value_or(UINT64_MAX);
+    try {
+        TFileStream in(path, TFileMode::OpenReadShared);
+        while (left > 0) {
+            const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+            const std::size_t got = in.Read(buffer.data(), chunk);
+            out.Write(buffer.data(), got);
+            left -= got;
+            if (got < chunk) break;  // the end of the file
+        }
+    } catch (const EFOpenError& e) {
+        throw ToolError("cannot read " + what + ": " + e.Reason);
+    } catch (const EFReadError& e) {
+        throw ToolError("cannot read " + what + ": " + e.Reason);
     }
-    std::ifstream archive(archivePath, std::ios::binary);
-    if (!archive) throw ToolError("cannot read " + archivePath);
-    out << archive.rdbuf();
-    out.flush();
-    if (!out) throw ToolError("cannot write " + to);
+    if (length && left > 0) throw ToolError("cannot read " + what + ": it ends before its program image does");
 }
 
 }  // namespace
@@ -104,15 +107,13 @@ std::string FindLoader(const std::string& nameOrPath) {
 SelfExtractingOutput::SelfExtractingOutput(std::string loaderPath, std::string output)
     : FLoaderPath(std::move(loaderPath)), FOutput(std::move(output)) {
     // The writer names volume 1 with the extension ".1".
-    FArchivePath = TemporaryName(FOutput, "archive") + ".1";
+    FArchivePath = TemporaryArchiveName(FOutput) + ".1";
     FArchiveSlot = platform::RegisterTemporaryFile(FArchivePath);
 }
 
 SelfExtractingOutput::~SelfExtractingOutput() {
-    RemoveQuietly(FArchivePath);
-    RemoveQuietly(FProgramTemp);
+    (void)platform::RemoveFile(FArchivePath);
     platform::UnregisterTemporaryFile(FArchiveSlot);
-    platform::UnregisterTemporaryFile(FProgramSlot);
 }
 
 void SelfExtractingOutput::Finish() {
@@ -125,23 +126,32 @@ void SelfExtractingOutput::Finish() {
     }
     if (!imageEnd) throw ToolError(FLoaderPath + " is not a loader program (no Windows or Linux program headers)");
 
-    FProgramTemp = TemporaryName(FOutput, "program");
-    FProgramSlot = platform::RegisterTemporaryFile(FProgramTemp);
-    WriteProgram(FLoaderPath, *imageEnd, FArchivePath, FProgramTemp);
+    std::unique_ptr<platform::TTemporaryFile> program;
+    try {
+        program = std::make_unique<platform::TTemporaryFile>(FOutput);
+    } catch (const EFCreateError& e) {
+        throw ToolError("cannot create " + FOutput + ": " + e.Reason);
+    }
+    {
+        const std::unique_ptr<TFileStream> out = program->TakeStream();
+        try {
+            Append(*out, FLoaderPath, *imageEnd, "the loader " + FLoaderPath);
+            Append(*out, FArchivePath, std::nullopt, FArchivePath);
+            // On the device before it takes the earlier program's place.
+            out->Sync();
+            out->Close();
+        } catch (const EFWriteError& e) {
+            throw ToolError("cannot write " + FOutput + ": " + e.Reason);
+        }
+    }
     std::error_code error;
-    fs::permissions(FProgramTemp,
+    fs::permissions(program->Path(),
                     fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec | fs::perms::owner_read |
                         fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::add, error);
-    if (error) throw ToolError("cannot make " + FProgramTemp + " executable: " + error.message());
-    // Renamed and forgotten in one step: an interrupt in between would
-    // delete the finished program.
-    const platform::TInterruptGuard guard;
-    fs::rename(FProgramTemp, FOutput, error);
-    if (error) throw ToolError("cannot replace " + FOutput + ": " + error.message());
-    FProgramTemp.clear();
-    platform::UnregisterTemporaryFile(FProgramSlot);
-    FProgramSlot = -1;
+    if (error) throw ToolError("cannot make " + program->Path() + " executable: " + error.message());
+    std::string reason;
+    if (!program->Commit(reason)) throw ToolError("cannot replace " + FOutput + ": " + reason);
 }
 
 }  // namespace qarv::tool

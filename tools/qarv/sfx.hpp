@@ -25,8 +25,9 @@ struct NamedLoader {
 
 // Writes OUT all or nothing: the archive goes first to a temporary volume
 // beside OUT (ArchivePath(), for the archive writer), then Finish() writes
-// the loader's program image and the archive to a temporary file, makes it
-// executable and renames it over OUT. Temporaries never outlive the object.
+// the loader's program image and the archive to a temporary file, syncs it,
+// makes it executable and moves it over OUT. On any failure the earlier OUT
+// stays as it was. Temporaries never outlive the object.
 class SelfExtractingOutput {
 public:
     SelfExtractingOutput(std::string loaderPath, std::string output);
@@ -42,10 +43,7 @@ private:
     std::string FLoaderPath;
     std::string FOutput;
     std::string FArchivePath;
-    std::string FProgramTemp;
-    // Interrupt clean-up slots of the two temporaries.
-    int FArchiveSlot = -1;
-    int FProgramSlot = -1;
+    int FArchiveSlot = -1;  // the archive's entry in the interrupt clean-up
 };
 
 }  // namespace qarv::tool

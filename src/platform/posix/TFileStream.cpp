@@ -1,5 +1,6 @@
 // The POSIX side of TFileStream: file descriptors.
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include "platform/file_handle.hpp"
 #include "platform/posix/dos_time.hpp"
 #include "platform/system_error.hpp"
+#include "util/Exception.hpp"
+#include "util/dates.hpp"
 
 namespace qarv::platform::detail {
 namespace {
@@ -16,9 +19,10 @@ int Fd(std::intptr_t handle) noexcept { return static_cast<int>(handle); }
 constexpr const char* kNotARegularFile = "Not a regular file";
 
 // O_NONBLOCK keeps a FIFO at the path from blocking the open; only regular
-// files pass the type check right after it.
+// files pass the type check right after it. A created file gets what the
+// umask leaves of read and write for all, as any program's output does.
 int OpenRegular(const std::string& fileName, int flags, std::string& reason) {
-    const int fd = open(fileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+    const int fd = open(fileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         reason = LastSystemErrorText();
         return -1;
@@ -39,7 +43,7 @@ std::intptr_t OpenHandle(const std::string& fileName, TFileMode mode, std::strin
         case TFileMode::OpenReadShared: return OpenRegular(fileName, O_RDONLY, reason);
         // O_NOFOLLOW: a symbolic link planted at the target, dangling or not,
         // makes the open fail instead of writing wherever it points.
-        case TFileMode::CreateExclusive: return OpenRegular(fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, reason);
+        case TFileMode::CreateOrTruncate: return OpenRegular(fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, reason);
         // O_EXCL refuses anything at the path, a link included.
         case TFileMode::CreateNew: return OpenRegular(fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, reason);
     }
@@ -90,6 +94,16 @@ std::int64_t HandleSize(std::intptr_t handle) {
     return static_cast<std::int64_t>(info.st_size);
 }
 
+bool SyncHandle(std::intptr_t handle, std::string& reason) {
+    int result = 0;
+    do {
+        result = fsync(Fd(handle));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return true;
+    reason = LastSystemErrorText();
+    return false;
+}
+
 bool CloseHandle(std::intptr_t handle, std::string& reason) {
     // Not retried on EINTR: the descriptor is released either way on Linux.
     if (close(Fd(handle)) == 0) return true;
@@ -101,6 +115,34 @@ std::optional<std::uint32_t> HandleDosDateTime(std::intptr_t handle) {
     struct stat info {};
     if (fstat(Fd(handle), &info) != 0) return std::nullopt;
     return TimeToDosDateTime(info.st_mtime);
+}
+
+std::optional<FileState> HandleState(std::intptr_t handle) {
+    struct stat info {};
+    if (fstat(Fd(handle), &info) != 0) return std::nullopt;
+    return FileState{static_cast<std::int64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+std::optional<double> HandleLastWriteDate(std::intptr_t handle) {
+    struct stat info {};
+    if (fstat(Fd(handle), &info) != 0) return std::nullopt;
+    std::tm local{};
+    if (localtime_r(&info.st_mtim.tv_sec, &local) == nullptr) return std::nullopt;
+    DateParts parts;
+    parts.Year = local.tm_year + 1900;
+    parts.Month = local.tm_mon + 1;
+    parts.Day = local.tm_mday;
+    parts.Hour = local.tm_hour;
+    parts.Minute = local.tm_min;
+    // A leap second shows as second 60; the file date has no room for it.
+    parts.Second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    parts.Millisecond = static_cast<int>(info.st_mtim.tv_nsec / 1'000'000);
+    try {
+        return EncodeDateTime(parts);
+    } catch (const EConvertError&) {
+        return std::nullopt;  // a year outside 1 to 9999
+    }
 }
 
 bool SetHandleDosDateTime(std::intptr_t handle, std::uint32_t packed) {

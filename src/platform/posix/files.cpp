@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,11 @@ bool FileExists(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool NameTaken(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
 }
 
 bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
@@ -41,11 +47,48 @@ bool IsReplaceableTarget(const std::string& path, std::string& reason) {
     return false;
 }
 
-bool MoveFileReplacing(const std::string& from, const std::string& to, std::string& reason) {
+// A rename is durable once its folder is synced (SyncDirectory); there is no
+// write-through form of the call itself.
+bool MoveReplacing(const std::string& from, const std::string& to, std::string& reason) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     reason = LastSystemErrorText();
     return false;
 }
 
+bool MoveToFreeName(const std::string& from, const std::string& to, std::string& reason) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        reason = LastSystemErrorText();
+        return false;
+    }
+#endif
+    // No atomic form on this file system: look first. The names are the
+    // caller's own in its output folder, so nobody else races for them.
+    struct stat info {};
+    if (lstat(to.c_str(), &info) == 0) {
+        errno = EEXIST;
+    } else if (errno == ENOENT && std::rename(from.c_str(), to.c_str()) == 0) {
+        return true;
+    }
+    reason = LastSystemErrorText();
+    return false;
+}
+
+bool SyncDirectory(const std::string& dir, std::string& reason) {
+    const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = LastSystemErrorText();
+        return false;
+    }
+    const int result = fsync(fd);
+    // Some file systems cannot sync a folder at all; their entries are as durable as they get.
+    const bool synced = result == 0 || errno == EINVAL || errno == ENOTSUP;
+    if (!synced) reason = LastSystemErrorText();
+    close(fd);
+    return synced;
+}
+
+bool RemoveFile(const std::string& path) noexcept { return unlink(path.c_str()) == 0; }
 
 }  // namespace qarv::platform

@@ -3,6 +3,8 @@
 
 #include "platform/file_handle.hpp"
 #include "platform/system_error.hpp"
+#include "util/Exception.hpp"
+#include "util/dates.hpp"
 
 namespace qarv::platform::detail {
 namespace {
@@ -30,7 +32,7 @@ HANDLE OpenReadShared(const std::string& fileName, std::string& reason) {
 // instead of its target; one found at the path is refused before anything
 // is truncated. Truncation therefore happens after the check, not through
 // CREATE_ALWAYS.
-HANDLE CreateExclusive(const std::string& fileName, std::string& reason) {
+HANDLE CreateOrTruncate(const std::string& fileName, std::string& reason) {
     const HANDLE handle = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -63,7 +65,7 @@ std::intptr_t OpenHandle(const std::string& fileName, TFileMode mode, std::strin
     HANDLE handle = INVALID_HANDLE_VALUE;
     switch (mode) {
         case TFileMode::OpenReadShared: handle = OpenReadShared(fileName, reason); break;
-        case TFileMode::CreateExclusive: handle = CreateExclusive(fileName, reason); break;
+        case TFileMode::CreateOrTruncate: handle = CreateOrTruncate(fileName, reason); break;
         case TFileMode::CreateNew: handle = CreateNew(fileName, reason); break;
     }
     return handle == INVALID_HANDLE_VALUE ? kNoHandle : Wrap(handle);
@@ -119,6 +121,12 @@ std::int64_t HandleSize(std::intptr_t handle) {
     return size.QuadPart;
 }
 
+bool SyncHandle(std::intptr_t handle, std::string& reason) {
+    if (FlushFileBuffers(H(handle))) return true;
+    reason = LastSystemErrorText();
+    return false;
+}
+
 bool CloseHandle(std::intptr_t handle, std::string& reason) {
     if (::CloseHandle(H(handle))) return true;
     reason = LastSystemErrorText();
@@ -132,6 +140,37 @@ std::optional<std::uint32_t> HandleDosDateTime(std::intptr_t handle) {
         !FileTimeToDosDateTime(&local, &date, &time))
         return std::nullopt;
     return static_cast<std::uint32_t>(date) << 16 | time;
+}
+
+std::optional<FileState> HandleState(std::intptr_t handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(H(handle), &info)) return std::nullopt;
+    const auto join = [](DWORD high, DWORD low) {
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+    };
+    return FileState{join(info.nFileSizeHigh, info.nFileSizeLow),
+                     join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
+}
+
+std::optional<double> HandleLastWriteDate(std::intptr_t handle) {
+    FILETIME utc{}, local{};
+    SYSTEMTIME parts{};
+    if (!GetFileTime(H(handle), nullptr, nullptr, &utc) || !FileTimeToLocalFileTime(&utc, &local) ||
+        !FileTimeToSystemTime(&local, &parts))
+        return std::nullopt;
+    DateParts date;
+    date.Year = parts.wYear;
+    date.Month = parts.wMonth;
+    date.Day = parts.wDay;
+    date.Hour = parts.wHour;
+    date.Minute = parts.wMinute;
+    date.Second = parts.wSecond;
+    date.Millisecond = parts.wMilliseconds;
+    try {
+        return EncodeDateTime(date);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
 }
 
 bool SetHandleDosDateTime(std::intptr_t handle, std::uint32_t packed) {

@@ -16,6 +16,9 @@ bool DirectoryExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The attributes of a symbolic link are its own: a dangling one counts too.
+bool NameTaken(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 bool CreateDir(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
 
 bool IsReplaceableTarget(const std::string& path, std::string& reason) {
@@ -37,11 +40,22 @@ bool IsReplaceableTarget(const std::string& path, std::string& reason) {
     return true;
 }
 
-bool MoveFileReplacing(const std::string& from, const std::string& to, std::string& reason) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+bool MoveReplacing(const std::string& from, const std::string& to, std::string& reason) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     reason = LastSystemErrorText();
     return false;
 }
 
+bool MoveToFreeName(const std::string& from, const std::string& to, std::string& reason) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    reason = LastSystemErrorText();
+    return false;
+}
+
+// Every move is written through, which makes the folder's entries durable
+// with it; a folder cannot be flushed by itself.
+bool SyncDirectory(const std::string&, std::string&) { return true; }
+
+bool RemoveFile(const std::string& path) noexcept { return DeleteFileA(path.c_str()) != 0; }
 
 }  // namespace qarv::platform

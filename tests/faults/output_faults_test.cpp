@@ -1,0 +1,135 @@
+// qarv create --sfx, encode and decode meeting a full disk, a failed sync,
+// close or move, a refused creation and a read error, injected by the
+// LD_PRELOAD shim (fault_shim.c). Each output is written under a temporary
+// name and moved over its target only when complete, so every case must end
+// with status 1, name the file and the system's reason, and leave the
+// earlier output byte for byte with nothing beside it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/files.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace qarv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Env = std::map<std::string, std::string>;
+
+// The shim's settings for one injected failure, with what a sanitized tool
+// needs to run under it: the shim has no instrumentation, so the sanitizer
+// runtime need not come first.
+Env ShimFault(Env settings) {
+    settings["LD_PRELOAD"] = QARV_FAULT_SHIM_PATH;
+    settings["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=0";
+    return settings;
+}
+
+enum class Command { Sfx, Encode, Decode };
+
+struct OutputCase {
+    const char* Name;
+    Command Run;
+    Env Fault;
+    const char* Message;  // "{in}" and "{out}" stand for the command's input and output
+};
+
+class OutputFaults : public ScratchTest, public ::testing::WithParamInterface<OutputCase> {
+protected:
+    void SetUp() override {
+        fs::create_directories(Root / "in");
+        fs::create_directories(Root / "out");
+        // Random bytes hardly compress: the program spans more than one of the stream's 256 KiB writes.
+        std::mt19937 rng(11);
+        std::string payload(400'000, '\0');
+        for (char& c : payload) c = static_cast<char>(rng());
+        WriteAll(In(Command::Encode), payload);
+        // The smallest program the loader locator accepts: an ELF64 header alone.
+        std::string loader(64, '\0');
+        loader.replace(0, 7, std::string("\x7F" "ELF\x02\x01\x01", 7));
+        WriteAll(Root / "loader", loader);
+        const RunResult encoded = RunProgram({.Args = Arguments(Command::Encode, In(Command::Decode))});
+        ASSERT_EQ(encoded.ExitCode, 0) << encoded.Err;
+        for (const Command command : {Command::Sfx, Command::Encode, Command::Decode})
+            WriteAll(Out(command), Earlier(command));
+    }
+
+    fs::path In(Command command) const { return Root / "in" / (command == Command::Decode ? "payload.qsk" : "payload.bin"); }
+    fs::path Out(Command command) const {
+        switch (command) {
+            case Command::Sfx: return Root / "out" / "product.run";
+            case Command::Encode: return Root / "out" / "payload.qsk";
+            case Command::Decode: return Root / "out" / "payload.bin";
+        }
+        return {};
+    }
+    std::string Earlier(Command command) const { return "the earlier " + Out(command).filename().string(); }
+
+    std::vector<std::string> Arguments(Command command, const fs::path& out) const {
+        switch (command) {
+            case Command::Sfx:
+                return {kTool, "create", "-q", "--sfx", (Root / "loader").string(), "-o", out.string(),
+                        In(command).string()};
+            case Command::Encode: return {kTool, "encode", In(command).string(), out.string()};
+            case Command::Decode: return {kTool, "decode", In(command).string(), out.string()};
+        }
+        return {};
+    }
+
+    std::string Expected(const OutputCase& c) const {
+        std::string message = c.Message;
+        for (const auto& [mark, path] : {std::pair{std::string("{in}"), In(c.Run)}, std::pair{std::string("{out}"), Out(c.Run)}})
+            if (const auto at = message.find(mark); at != std::string::npos) message.replace(at, mark.size(), path.string());
+        return "qarv: " + message + "\n";
+    }
+
+    static constexpr const char* kTool = QARV_TOOL_PATH;
+    const fs::path& Root = Dir;
+};
+
+TEST_P(OutputFaults, FailureIsNamedAndLeavesTheEarlierOutputWhole) {
+    const OutputCase& c = GetParam();
+    const RunResult result = RunProgram({.Args = Arguments(c.Run, Out(c.Run)), .Env = ShimFault(c.Fault)});
+    EXPECT_EQ(result.ExitCode, 1) << result.Err << " signal " << result.Signal;
+    EXPECT_EQ(result.Err, Expected(c));
+    for (const Command command : {Command::Sfx, Command::Encode, Command::Decode})
+        EXPECT_EQ(ReadText(Out(command)), Earlier(command)) << Out(command);
+    EXPECT_EQ(Listing(Root / "out"), (std::vector<std::string>{"payload.bin", "payload.qsk", "product.run"}));
+}
+
+// Every output's temporary file, and nothing else, carries ".qarv-".
+Env Fault(const char* op, const char* error, const char* pattern = ".qarv-", const char* nth = "1") {
+    return {{"QARV_FAULT_OP", op}, {"QARV_FAULT_PATTERN", pattern}, {"QARV_FAULT_NTH", nth}, {"QARV_FAULT_ERRNO", error}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFaults,
+    ::testing::Values(
+        OutputCase{"SfxDiskFullMidProgram", Command::Sfx, Fault("write", "ENOSPC", ".qarv-", "2"),
+                   "cannot write {out}: No space left on device"},
+        OutputCase{"SfxSyncFails", Command::Sfx, Fault("fsync", "EIO"), "cannot write {out}: Input/output error"},
+        OutputCase{"SfxCloseFails", Command::Sfx, Fault("close", "EIO"), "cannot write {out}: Input/output error"},
+        OutputCase{"SfxMoveFails", Command::Sfx, Fault("rename", "EROFS"),
+                   "cannot replace {out}: Read-only file system"},
+        OutputCase{"SfxCreationRefused", Command::Sfx, Fault("open", "EACCES"),
+                   "cannot create {out}: Permission denied"},
+        OutputCase{"EncodeDiskFull", Command::Encode, Fault("write", "ENOSPC"),
+                   "cannot write {out}: No space left on device"},
+        OutputCase{"EncodeCloseFails", Command::Encode, Fault("close", "EDQUOT"),
+                   "cannot write {out}: Disk quota exceeded"},
+        OutputCase{"DecodeReadError", Command::Decode, Fault("read", "EIO", "payload.qsk"),
+                   "cannot read {in}: Input/output error"},
+        OutputCase{"DecodeMoveFails", Command::Decode, Fault("rename", "EROFS"),
+                   "cannot replace {out}: Read-only file system"},
+        OutputCase{"DecodeCreationRefused", Command::Decode, Fault("open", "EACCES"),
+                   "cannot open {out}: Permission denied"}),
+    [](const auto& testParam) { return std::string(testParam.param.Name); });
+
+}  // namespace
+}  // namespace qarv::test
