@@ -104,7 +104,7 @@ TEST(MalformedPe, TheSameThroughAFileOnDisk) {
         m.apply(bytes, image.Layout);
         const test::TempFile file(bytes);
         TVersionInfo info;
-        ReadVersionInfo(platform::OwnVersionLibrary(), file.Path(), TLanguage::lnUSEnglish,
+        ReadVersionInfo(OwnVersionLibrary(), file.Path(), TLanguage::lnUSEnglish,
                         TCharacterSet::csMultilingual, info);
         EXPECT_EQ(Classify(info), m.outcome) << m.name;
     }

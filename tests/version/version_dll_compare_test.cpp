@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ansi_text.hpp"
+#include "platform/version_library.hpp"
 #include "version/version_info_reader.hpp"
 #include "version_test_support.hpp"
 
@@ -74,12 +75,15 @@ TEST(VersionDll, OurReaderAnswersAsVersionDllDoes) {
                                            "InternalName",    "LegalCopyright",   "LegalTrademarks", "OriginalFilename",
                                            "PrivateBuild",    "ProductName",      "ProductVersion",  "SpecialBuild",
                                            "companyname",     "NoSuchKey"};
+    // version.dll, the system's own library.
+    ASSERT_NE(platform::SystemVersionLibrary(), nullptr);
+    const VersionLibrary& versionDll = *platform::SystemVersionLibrary();
     int systemFiles = 0;
     for (const std::string& file : FilesToCompare()) {
         SCOPED_TRACE(file);
         systemFiles += file.rfind("C:", 0) == 0;
-        Reading theirs(platform::SystemVersionLibrary(), file);
-        Reading ours(platform::OwnVersionLibrary(), file);
+        Reading theirs(versionDll, file);
+        Reading ours(OwnVersionLibrary(), file);
         ASSERT_EQ(ours.HasBlock(), theirs.HasBlock());
         if (!theirs.HasBlock()) continue;
 
@@ -117,8 +121,8 @@ TEST(VersionDll, OurReaderAnswersAsVersionDllDoes) {
         }
         for (const auto& [language, characterSet] : choices) {
             TVersionInfo system, own;
-            ReadVersionInfo(platform::SystemVersionLibrary(), file, language, characterSet, system);
-            ReadVersionInfo(platform::OwnVersionLibrary(), file, language, characterSet, own);
+            ReadVersionInfo(versionDll, file, language, characterSet, system);
+            ReadVersionInfo(OwnVersionLibrary(), file, language, characterSet, own);
             for (const auto& property : kVersionInfoProperties)
                 EXPECT_EQ(platform::Utf8ToAnsi(own.*property.Member), system.*property.Member)
                     << kLanguages[static_cast<int>(language)].Name << " " << property.Name;

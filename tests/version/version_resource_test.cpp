@@ -122,7 +122,7 @@ TEST(TVersionResource, ReadsEveryFixtureInTheChosenLanguageAndCodePage) {
 
         // Our own reader, on every system, in UTF-8.
         TVersionInfo own;
-        ReadVersionInfo(platform::OwnVersionLibrary(), Fixture(c.file), c.language, c.characterSet, own);
+        ReadVersionInfo(OwnVersionLibrary(), Fixture(c.file), c.language, c.characterSet, own);
         ExpectStrings(own, c.expected, [](const std::string& s) { return s; }, label + " (own reader)");
     }
 }

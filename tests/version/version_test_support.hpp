@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/byte_source.hpp"
-#include "platform/pe_version_reader.hpp"
-#include "platform/version_block.hpp"
-#include "platform/version_library.hpp"
 #include "version/TVersionInfo.hpp"
+#include "version/pe_version_reader.hpp"
+#include "version/version_block.hpp"
 #include "version/version_info_reader.hpp"
+#include "version/version_library.hpp"
 
 // The fixtures are made at build time with mingw-w64; without it they are absent.
 #ifdef QARV_VERSION_FIXTURES
@@ -68,10 +68,10 @@ inline TVersionInfo ReadOwn(std::span<const std::uint8_t> image, TLanguage langu
                             TCharacterSet characterSet = TCharacterSet::csMultilingual) {
     TVersionInfo info;
     platform::MemorySource source(image);
-    const std::vector<std::uint8_t> resource = platform::ReadPeVersionResource(source);
-    std::vector<std::uint8_t> block(platform::VersionBlockSize(resource));
-    if (!block.empty() && platform::BuildVersionBlock(resource, block))
-        FillVersionInfo(platform::OwnVersionLibrary(), block, language, characterSet, info);
+    const std::vector<std::uint8_t> resource = ReadPeVersionResource(source);
+    std::vector<std::uint8_t> block(VersionBlockSize(resource));
+    if (!block.empty() && BuildVersionBlock(resource, block))
+        FillVersionInfo(OwnVersionLibrary(), block, language, characterSet, info);
     return info;
 }
 

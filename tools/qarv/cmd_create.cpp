@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "archive/QarvArchiveWriter.hpp"
-#include "archive/version_rules.hpp"
+#include "version/file_version_block.hpp"
 #include "archive_names.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
@@ -188,7 +188,7 @@ std::string MemberVersion(const CreateOptions& options, const Candidate& member,
         case VersionSource::None: return {};
         case VersionSource::Resource: break;
     }
-    std::string version = ExistingFileVersion(SystemTextOf(member.Source));
+    std::string version = FixedFileVersion(SystemTextOf(member.Source));
     if (version.size() > TFileHeaderRec::kFileVersionRoom) {
         fmt::print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
                    names.ToSystem(member.StoredName), version, TFileHeaderRec::kFileVersionRoom);
