@@ -9,6 +9,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/byte_source.hpp"
@@ -73,6 +74,19 @@ inline TVersionInfo ReadOwn(std::span<const std::uint8_t> image, TLanguage langu
     if (!block.empty() && BuildVersionBlock(resource, block))
         FillVersionInfo(OwnVersionLibrary(), block, language, characterSet, info);
     return info;
+}
+
+// A test name from any text: letters and digits kept, every other run of
+// characters one underscore, as GoogleTest wants parameterised names.
+inline std::string CaseName(std::string_view text) {
+    std::string name;
+    for (const char c : text) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (alnum) name += c;
+        else if (!name.empty() && name.back() != '_') name += '_';
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
 }
 
 inline bool AllEmpty(const TVersionInfo& info) {
