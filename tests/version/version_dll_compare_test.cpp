@@ -13,6 +13,7 @@
 #include "platform/ansi_text.hpp"
 #include "platform/version_library.hpp"
 #include "version/version_info_reader.hpp"
+#include "fixture_files.hpp"
 #include "version_test_support.hpp"
 
 namespace qarv {
@@ -57,10 +58,7 @@ private:
 
 std::vector<std::string> FilesToCompare() {
     std::vector<std::string> files;
-    for (const char* name : {"app64.exe", "app32.exe", "multilang.dll", "multilang32.dll", "unicode.exe", "sound.drv",
-                             "printer.drv", "truetype.fon", "vxd.vxd", "unknown6.bin", "static.lib", "rcdata.exe",
-                             "plain.exe"})
-        files.push_back(test::Fixture(name));
+    for (const test::FixtureFile& fixture : test::FixtureFiles()) files.push_back(test::Fixture(fixture.Name));
     for (const char* name : {"kernel32.dll", "comctl32.dll", "user32.dll", "version.dll", "shell32.dll",
                              "msvcrt.dll", "notepad.exe", "regedit.exe", "cmd.exe"}) {
         const std::string path = std::string("C:\\windows\\system32\\") + name;

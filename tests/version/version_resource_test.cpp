@@ -57,18 +57,6 @@ Strings Expected(const char* file, TLanguage language, TCharacterSet characterSe
                                  {LanguageToId(language), CharacterSetToCodePage(characterSet)});
 }
 
-std::string Identity(const std::string& s) { return s; }
-
-// Compares all fifteen strings; `encode` turns the expected UTF-8 into the library's encoding.
-template <typename Encode>
-void ExpectStrings(const TVersionInfo& info, const Strings& expected, Encode encode, const std::string& label) {
-    for (const auto& property : kVersionInfoProperties) {
-        const auto found = expected.find(std::string(property.Name));
-        EXPECT_EQ(info.*property.Member, found == expected.end() ? "" : encode(found->second))
-            << label << ": " << property.Name;
-    }
-}
-
 class FixtureReading : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(FixtureReading, GivesWhatTheResourceScriptSays) {
@@ -82,12 +70,12 @@ TEST_P(FixtureReading, GivesWhatTheResourceScriptSays) {
     resource.SetCharacterSet(c.characterSet);
     resource.SetFileName(Fixture(c.file));
     // The system's library hands out texts in the system's encoding.
-    ExpectStrings(resource.VersionInfo(), expected, platform::Utf8ToAnsi, "component");
+    test::ExpectStrings(resource.VersionInfo(), expected, platform::Utf8ToAnsi, "component");
 
     // Our own reader, on every system, in UTF-8.
     TVersionInfo own;
     ReadVersionInfo(OwnVersionLibrary(), Fixture(c.file), c.language, c.characterSet, own);
-    ExpectStrings(own, expected, Identity, "own reader");
+    test::ExpectStrings(own, expected, test::Identity, "own reader");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureReading, ::testing::ValuesIn(FixtureCases()),
@@ -172,7 +160,7 @@ TEST(TVersionResource, ALanguageOrCharacterSetOutsideItsEnumerationRaisesAfterTh
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message, "");
         }
-        ExpectStrings(resource.VersionInfo(), fixedOnly, Identity, "after raise");
+        test::ExpectStrings(resource.VersionInfo(), fixedOnly, test::Identity, "after raise");
     };
     expectRaisedWithFixedOnly([&] { resource.SetLanguage(static_cast<TLanguage>(45)); });
     resource.SetLanguage(TLanguage::lnUSEnglish);

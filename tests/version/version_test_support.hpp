@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,13 @@
 #define QARV_REQUIRE_FIXTURES() GTEST_SKIP() << "mingw-w64 not found: no version fixtures were built"
 #endif
 
+namespace qarv {
+
+// How GoogleTest shows a translation: as its key, "040904B0".
+inline void PrintTo(const Translation& translation, std::ostream* out) { *out << translation.Key(); }
+
+}  // namespace qarv
+
 namespace qarv::test {
 
 // Relative to the test's working directory, which is the same natively and under wine.
@@ -36,6 +44,19 @@ inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A test name from any text: letters and digits kept, every other run of
+// characters one underscore, as GoogleTest wants parameterised names.
+inline std::string CaseName(std::string_view text) {
+    std::string name;
+    for (const char c : text) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (alnum) name += c;
+        else if (!name.empty() && name.back() != '_') name += '_';
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
 // A file in the temporary directory, removed with the object.
 class TempFile {
 public:
@@ -43,7 +64,7 @@ public:
         static int counter = 0;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         FPath = (std::filesystem::temp_directory_path() /
-                 ("qarv_version_" + std::string(info ? info->name() : "test") + "_" + std::to_string(++counter)))
+                 ("qarv_version_" + CaseName(info ? info->name() : "test") + "_" + std::to_string(++counter)))
                     .string();
         Write(bytes);
     }
@@ -74,19 +95,6 @@ inline TVersionInfo ReadOwn(std::span<const std::uint8_t> image, TLanguage langu
     if (!block.empty() && BuildVersionBlock(resource, block))
         FillVersionInfo(OwnVersionLibrary(), block, language, characterSet, info);
     return info;
-}
-
-// A test name from any text: letters and digits kept, every other run of
-// characters one underscore, as GoogleTest wants parameterised names.
-inline std::string CaseName(std::string_view text) {
-    std::string name;
-    for (const char c : text) {
-        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (alnum) name += c;
-        else if (!name.empty() && name.back() != '_') name += '_';
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name;
 }
 
 inline bool AllEmpty(const TVersionInfo& info) {
