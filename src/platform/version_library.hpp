@@ -22,6 +22,14 @@ struct VersionLibrary {
     bool (*VerQueryValueA)(void* block, const std::string& subBlock, const void*& value, std::uint32_t& length);
 };
 
+// Whether the system has a version library of its own. Known when compiling,
+// so that a program for Windows, the loader among them, carries no other.
+#ifdef _WIN32
+inline constexpr bool kSystemHasVersionLibrary = true;
+#else
+inline constexpr bool kSystemHasVersionLibrary = false;
+#endif
+
 // The system's own version library: version.dll on Windows, loaded from
 // System32 on first use (its calls fail when it cannot be loaded); null
 // where the system has none.

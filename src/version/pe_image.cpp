@@ -22,11 +22,11 @@ constexpr std::size_t kFileSizeOfOptionalHeader = 16;
 // Optional header: its magic tells where the data directories start.
 constexpr std::uint16_t kPe32Magic = 0x10B;
 constexpr std::uint16_t kPe32PlusMagic = 0x20B;
-constexpr std::uint64_t kPe32DirectoryCountField = 92;
-constexpr std::uint64_t kPe32PlusDirectoryCountField = 108;
+constexpr std::size_t kPe32DirectoryCountField = 92;
+constexpr std::size_t kPe32PlusDirectoryCountField = 108;
 constexpr std::uint64_t kDataDirectorySize = 8;
 // Section header, 40 bytes.
-constexpr std::uint64_t kSectionHeaderSize = 40;
+constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::size_t kSectionVirtualAddress = 12;
 constexpr std::size_t kSectionSizeOfRawData = 16;
 constexpr std::size_t kSectionPointerToRawData = 20;
@@ -48,22 +48,22 @@ std::optional<PeImage> PeImage::Read(platform::ByteSource& source) {
     std::array<std::uint8_t, kFileHeaderSize> fileHeader{};
     const std::uint64_t fileHeaderOffset = peOffset + 4;
     if (!source.ReadAt(fileHeaderOffset, fileHeader)) return std::nullopt;
-    const std::uint64_t sectionCount = Le16(&fileHeader[kFileNumberOfSections]);
-    const std::uint64_t optionalSize = Le16(&fileHeader[kFileSizeOfOptionalHeader]);
+    const std::size_t sectionCount = Le16(&fileHeader[kFileNumberOfSections]);
+    const std::size_t optionalSize = Le16(&fileHeader[kFileSizeOfOptionalHeader]);
 
     // The optional header (at most 64 KiB, its size being 16-bit) and the
     // section table (at most 65535 headers, by the 16-bit count) must lie in
     // the file before either is read.
     const std::uint64_t optionalOffset = fileHeaderOffset + kFileHeaderSize;
     const std::uint64_t tableOffset = optionalOffset + optionalSize;
-    const std::uint64_t tableSize = sectionCount * kSectionHeaderSize;
+    const std::size_t tableSize = sectionCount * kSectionHeaderSize;
     if (!Inside(tableOffset, tableSize, source.Size())) return std::nullopt;
     PeImage image(source);
     image.FOptionalHeader.resize(optionalSize);
     std::vector<std::uint8_t> table(tableSize);
     if (!source.ReadAt(optionalOffset, image.FOptionalHeader) || !source.ReadAt(tableOffset, table)) return std::nullopt;
     image.FSections.reserve(sectionCount);
-    for (std::uint64_t i = 0; i < sectionCount; ++i) {
+    for (std::size_t i = 0; i < sectionCount; ++i) {
         const std::uint8_t* header = &table[i * kSectionHeaderSize];
         image.FSections.push_back({Le32(header + kSectionVirtualAddress), Le32(header + kSectionSizeOfRawData),
                                    Le32(header + kSectionPointerToRawData)});
@@ -76,7 +76,7 @@ std::optional<PeDataDirectory> PeImage::DataDirectory(std::uint32_t index) const
     // Every field is checked against the size the file header declares.
     const std::vector<std::uint8_t>& header = FOptionalHeader;
     if (header.size() < 2) return std::nullopt;
-    std::uint64_t countField = 0;
+    std::size_t countField = 0;
     switch (Le16(header.data())) {
         case kPe32Magic: countField = kPe32DirectoryCountField; break;
         case kPe32PlusMagic: countField = kPe32PlusDirectoryCountField; break;
@@ -86,7 +86,8 @@ std::optional<PeDataDirectory> PeImage::DataDirectory(std::uint32_t index) const
     const std::uint32_t count = Le32(&header[countField]);
     const std::uint64_t entry = countField + 4 + std::uint64_t{index} * kDataDirectorySize;
     if (index >= count || entry + kDataDirectorySize > header.size()) return std::nullopt;
-    return PeDataDirectory{Le32(&header[entry]), Le32(&header[entry + 4])};
+    const auto at = static_cast<std::size_t>(entry);  // inside the header, so it fits
+    return PeDataDirectory{Le32(&header[at]), Le32(&header[at + 4])};
 }
 
 std::optional<std::uint64_t> PeImage::FileOffset(std::uint64_t rva, std::uint64_t length) const {

@@ -35,8 +35,8 @@ const platform::VersionLibrary& OwnVersionLibrary() noexcept {
 }
 
 const platform::VersionLibrary& DefaultVersionLibrary() noexcept {
-    const platform::VersionLibrary* system = platform::SystemVersionLibrary();
-    return system ? *system : OwnVersionLibrary();
+    if constexpr (platform::kSystemHasVersionLibrary) return *platform::SystemVersionLibrary();
+    return OwnVersionLibrary();
 }
 
 }  // namespace qarv
