@@ -19,14 +19,15 @@ std::optional<FileVersionBlock> FileVersionBlock::Read(const std::string& fileNa
     std::vector<std::uint8_t> block = ReadVersionBlock(library, fileName);
     TVersionInfo fixed;
     if (block.empty() || !FillFixedInfo(library, block, fixed)) return std::nullopt;
-    return FileVersionBlock(library, std::move(block));
+    return FileVersionBlock(library, std::move(block), std::move(fixed));
 }
 
 std::vector<Translation> FileVersionBlock::Translations() {
     std::vector<Translation> found;
     // Pairs of 16-bit language and code page, as many as the value holds.
     if (const auto listed = QueryVersionValue(*FLibrary, FBlock, "\\VarFileInfo\\Translation")) {
-        const std::span<const std::uint8_t> pairs = listed->Rest.first(std::min<std::size_t>(listed->Length, listed->Rest.size()));
+        const std::span<const std::uint8_t> pairs =
+            listed->Rest.first(std::min<std::size_t>(listed->Length, listed->Rest.size()));
         for (std::size_t at = 0; at + 4 <= pairs.size(); at += 4) {
             const Translation t{platform::Le16(&pairs[at]), platform::Le16(&pairs[at + 2])};
             if (std::find(found.begin(), found.end(), t) == found.end()) found.push_back(t);
@@ -43,19 +44,14 @@ std::vector<Translation> FileVersionBlock::Translations() {
 }
 
 TVersionInfo FileVersionBlock::InfoFor(const Translation& translation) {
-    TVersionInfo info;
-    // Read made sure the block holds the fixed information.
-    (void)FillFixedInfo(*FLibrary, FBlock, info);
+    TVersionInfo info = FFixedInfo;
     FillStringTable(*FLibrary, FBlock, translation, info);
     return info;
 }
 
 std::string FixedFileVersion(const std::string& fileName) {
-    const platform::VersionLibrary& library = DefaultVersionLibrary();
-    std::vector<std::uint8_t> block = ReadVersionBlock(library, fileName);
-    TVersionInfo info;
-    if (block.empty() || !FillFixedInfo(library, block, info)) return {};
-    return info.FileVersion;
+    const std::optional<FileVersionBlock> block = FileVersionBlock::Read(fileName);
+    return block ? block->FixedInfo().FileVersion : std::string();
 }
 
 }  // namespace qarv

@@ -25,16 +25,19 @@ public:
     // The translations the file lists, in its order; when it lists none, the
     // usual ones that have a string table.
     [[nodiscard]] std::vector<Translation> Translations();
+    // The properties of the fixed information alone.
+    [[nodiscard]] const TVersionInfo& FixedInfo() const noexcept { return FFixedInfo; }
     // The fixed information and the string table of `translation`.
     [[nodiscard]] TVersionInfo InfoFor(const Translation& translation);
 
 private:
-    FileVersionBlock(const platform::VersionLibrary& library, std::vector<std::uint8_t> block)
-        : FLibrary(&library), FBlock(std::move(block)) {}
+    FileVersionBlock(const platform::VersionLibrary& library, std::vector<std::uint8_t> block, TVersionInfo fixedInfo)
+        : FLibrary(&library), FBlock(std::move(block)), FFixedInfo(std::move(fixedInfo)) {}
 
     const platform::VersionLibrary* FLibrary;
     // The library may write into it while it answers queries.
     std::vector<std::uint8_t> FBlock;
+    TVersionInfo FFixedInfo;
 };
 
 // The fixed file version of `fileName` ("a.b.c.d"), as the default library

@@ -23,7 +23,6 @@ constexpr std::size_t kFileOS = 32;
 constexpr std::size_t kFileType = 36;
 constexpr std::size_t kFileSubtype = 40;
 
-
 std::string DottedVersion(std::uint32_t mostSignificant, std::uint32_t leastSignificant) {
     return std::to_string(mostSignificant >> 16) + '.' + std::to_string(mostSignificant & 0xFFFF) + '.' +
            std::to_string(leastSignificant >> 16) + '.' + std::to_string(leastSignificant & 0xFFFF);
@@ -89,9 +88,9 @@ void FillStringTable(const platform::VersionLibrary& library, std::span<std::uin
     for (const auto& property : kVersionInfoProperties) {
         if (property.TableKey.empty()) continue;
         // The text runs to its first zero byte, and never past the block.
-        const std::optional<VersionValue> text = QueryVersionValue(library, block, prefix + std::string(property.TableKey));
+        const auto text = QueryVersionValue(library, block, prefix + std::string(property.TableKey));
         if (!text) continue;
-        info.*property.Member = std::string(text->Rest.begin(), std::find(text->Rest.begin(), text->Rest.end(), std::uint8_t{0}));
+        info.*property.Member = std::string(text->Rest.begin(), std::find(text->Rest.begin(), text->Rest.end(), 0));
     }
 }
 
