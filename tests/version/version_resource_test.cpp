@@ -31,7 +31,8 @@ struct FixtureCase {
 // in multilang.rc.
 std::vector<FixtureCase> FixtureCases() {
     std::vector<FixtureCase> cases;
-    for (const test::FixtureFile& file : test::FixtureFiles()) cases.push_back({file.Name, L::lnUSEnglish, C::csMultilingual});
+    for (const test::FixtureFile& file : test::FixtureFiles())
+        cases.push_back({file.Name, L::lnUSEnglish, C::csMultilingual});
     cases.insert(cases.end(), {
                                   {"app64.exe", L::lnGerman, C::csMultilingual},
                                   {"app64.exe", L::lnUSEnglish, C::csUnicode},
