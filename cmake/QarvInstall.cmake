@@ -14,7 +14,7 @@ set(QARV_PACKAGE_MAINTAINER "qarv developers <qarv@localhost>" CACHE STRING
 set(QARV_PUBLIC_HEADERS
   archive/cmp_TQarvCompress.hpp archive/QarvArchiveWriter.hpp archive/EQK.hpp archive/EArchiveWriter.hpp
   archive/embedded_archive.hpp archive/archive_open.hpp
-  codec/codec_buffers.hpp version/cmp_TVersion.hpp)
+  codec/codec_buffers.hpp version/cmp_TVersion.hpp version/file_version_block.hpp)
 set(_pending ${QARV_PUBLIC_HEADERS})
 set(_headers)
 while(_pending)

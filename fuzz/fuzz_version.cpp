@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/byte_source.hpp"
-#include "platform/pe_version_reader.hpp"
-#include "platform/version_block.hpp"
-#include "platform/version_library.hpp"
 #include "version/TVersionInfo.hpp"
+#include "version/pe_version_reader.hpp"
+#include "version/version_block.hpp"
 #include "version/version_info_reader.hpp"
+#include "version/version_library.hpp"
 
 namespace {
 
@@ -26,16 +26,16 @@ void Check(bool ok, int line = __builtin_LINE()) {
 }
 
 void Exercise(std::span<const std::uint8_t> resource) {
-    const std::uint32_t size = qarv::platform::VersionBlockSize(resource);
+    const std::uint32_t size = qarv::VersionBlockSize(resource);
     if (size == 0) return;
     std::vector<std::uint8_t> block(size);
-    Check(qarv::platform::BuildVersionBlock(resource, block));
+    Check(qarv::BuildVersionBlock(resource, block));
 
     // Every table the file names, besides the default one.
     std::vector<std::string> tables = {"040904E4"};
     const std::uint8_t* value = nullptr;
     std::uint32_t length = 0;
-    if (qarv::platform::QueryVersionBlock(block.data(), "\\VarFileInfo\\Translation", value, length)) {
+    if (qarv::QueryVersionBlock(block.data(), "\\VarFileInfo\\Translation", value, length)) {
         Check(value >= block.data() && value + length <= block.data() + block.size());
         for (std::uint32_t i = 0; i + 4 <= length && tables.size() < 8; i += 4) {
             char name[9];
@@ -45,14 +45,14 @@ void Exercise(std::span<const std::uint8_t> resource) {
     }
     for (const std::string& table : tables) {
         for (const char* key : {"CompanyName", "ProductVersion", "Comments"}) {
-            if (!qarv::platform::QueryVersionBlock(block.data(), "\\StringFileInfo\\" + table + "\\" + key, value, length))
+            if (!qarv::QueryVersionBlock(block.data(), "\\StringFileInfo\\" + table + "\\" + key, value, length))
                 continue;
             // A text node's value is a UTF-8 copy that counts its zero byte; a binary one is as stored.
             Check(value >= block.data() && value + length <= block.data() + block.size());
         }
     }
     qarv::TVersionInfo info;
-    qarv::FillVersionInfo(qarv::platform::OwnVersionLibrary(), block, qarv::TLanguage::lnUSEnglish,
+    qarv::FillVersionInfo(qarv::OwnVersionLibrary(), block, qarv::TLanguage::lnUSEnglish,
                           qarv::TCharacterSet::csMultilingual, info);
     Check(info.FileVersion.empty() == info.FileOS.empty());
 }
@@ -62,8 +62,8 @@ void Exercise(std::span<const std::uint8_t> resource) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
     qarv::platform::MemorySource source(input);
-    const std::vector<std::uint8_t> resource = qarv::platform::ReadPeVersionResource(source);
-    Check(resource.size() <= qarv::platform::kMaxVersionResourceBytes && resource.size() <= size);
+    const std::vector<std::uint8_t> resource = qarv::ReadPeVersionResource(source);
+    Check(resource.size() <= qarv::kMaxVersionResourceBytes && resource.size() <= size);
     Exercise(resource);
     if (size < 2 || data[0] != 'M' || data[1] != 'Z') Exercise(input);
     return 0;

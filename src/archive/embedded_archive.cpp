@@ -6,20 +6,12 @@
 #include "archive/TFileHeaderRec.hpp"
 #include "archive/archive_format.hpp"
 #include "archive/cmp_TFileHeaders.hpp"
+#include "version/pe_image.hpp"
 
 namespace qarv {
 namespace {
 
 using platform::ByteSource;
-
-// PE: "MZ", the PE signature's offset at 0x3C, "PE\0\0", the 20-byte file
-// header (section count at +2, optional header size at +16), the optional
-// header, then 40-byte section headers (raw size at +16, raw offset at +20).
-constexpr std::uint16_t kDosMagic = 0x5A4D;
-constexpr std::uint64_t kDosPeOffsetField = 0x3C;
-constexpr std::uint32_t kPeSignature = 0x00004550;
-constexpr std::uint64_t kPeFileHeaderSize = 20;
-constexpr std::uint64_t kPeSectionHeaderSize = 40;
 
 // ELF: identification, then class-dependent field offsets.
 constexpr std::array<std::uint8_t, 4> kElfMagic = {0x7F, 'E', 'L', 'F'};
@@ -64,34 +56,6 @@ private:
     ByteSource& FFile;
     bool FBigEndian;
 };
-
-std::optional<std::uint64_t> PeImageEnd(ByteSource& file) {
-    const std::uint64_t size = file.Size();
-    Reader le(file, false);
-    const auto peOffset = le.Read(kDosPeOffsetField, 4);
-    if (!peOffset) return std::nullopt;
-    const auto signature = le.Read(*peOffset, 4);
-    if (!signature || *signature != kPeSignature) return std::nullopt;
-    const std::uint64_t fileHeader = *peOffset + 4;
-    const auto sections = le.Read(fileHeader + 2, 2);
-    const auto optionalSize = le.Read(fileHeader + 16, 2);
-    if (!sections || !optionalSize) return std::nullopt;
-    // The section table ends the headers; sections follow, in any order.
-    const std::uint64_t table = fileHeader + kPeFileHeaderSize + *optionalSize;
-    auto end = EndInside(table, *sections * kPeSectionHeaderSize, size);
-    if (!end) return std::nullopt;
-    for (std::uint64_t i = 0; i < *sections; ++i) {
-        const std::uint64_t header = table + i * kPeSectionHeaderSize;
-        const auto rawSize = le.Read(header + 16, 4);
-        const auto rawOffset = le.Read(header + 20, 4);
-        if (!rawSize || !rawOffset) return std::nullopt;
-        if (*rawSize == 0) continue;  // uninitialised data occupies no file bytes
-        const auto sectionEnd = EndInside(*rawOffset, *rawSize, size);
-        if (!sectionEnd) return std::nullopt;
-        if (*sectionEnd > *end) end = sectionEnd;
-    }
-    return end;
-}
 
 std::optional<std::uint64_t> ElfImageEnd(ByteSource& file, const std::array<std::uint8_t, 6>& ident) {
     if (ident[4] != kElfClass32 && ident[4] != kElfClass64) return std::nullopt;
@@ -166,9 +130,9 @@ bool StartsPlausibleArchive(ByteSource& file, std::uint64_t start) {
 std::optional<std::uint64_t> ProgramImageEnd(ByteSource& file) {
     std::array<std::uint8_t, 6> ident{};
     if (!file.ReadAt(0, ident)) return std::nullopt;
-    if (Le16(ident.data()) == kDosMagic) return PeImageEnd(file);
     if (std::equal(kElfMagic.begin(), kElfMagic.end(), ident.begin())) return ElfImageEnd(file, ident);
-    return std::nullopt;
+    const std::optional<PeImage> pe = PeImage::Read(file);
+    return pe ? pe->ImageEnd() : std::nullopt;
 }
 
 std::optional<std::int64_t> FindEmbeddedArchive(ByteSource& file) {

@@ -1,41 +1,38 @@
 #pragma once
-// The version library: the three calls of Windows' version.dll that read a
-// file's version information. On Windows they are version.dll's own, loaded
-// from System32 on first use; elsewhere our reader of the PE resource
-// section gives the same results, texts in UTF-8 instead of the ANSI code page.
+// A version library: the three calls of Windows' version.dll that read a
+// file's version information, as a table of functions, so that the same
+// reading runs over version.dll or over our own reader of PE files. The
+// system binds its own library here; src/version chooses which one reads.
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace qarv::platform {
 
-// Size of the buffer that GetFileVersionInfoA needs for `fileName`'s version
-// information; 0 when the file is missing or has none. Sets `handle` to the
-// value to pass on (always 0).
-[[nodiscard]] std::uint32_t GetFileVersionInfoSizeA(const std::string& fileName, std::uint32_t& handle);
-
-// Copies the version information into `data`, `size` bytes long.
-[[nodiscard]] bool GetFileVersionInfoA(const std::string& fileName, std::uint32_t handle, std::uint32_t size,
-                                       void* data);
-
-// Finds `subBlock` in a buffer filled by GetFileVersionInfoA: "\" for the
-// fixed information, "\StringFileInfo\<lang><codepage>\<key>" for a text. The
-// value handed out lies inside `block`; a query may write texts into it.
-[[nodiscard]] bool VerQueryValueA(void* block, const std::string& subBlock, const void*& value,
-                                  std::uint32_t& length);
-
-// The three calls of one version library, to run the same reading over
-// either library.
 struct VersionLibrary {
+    // Size of the buffer that GetFileVersionInfoA needs for `fileName`'s
+    // version information; 0 when the file is missing or has none. Sets
+    // `handle` to the value to pass on.
     std::uint32_t (*GetFileVersionInfoSizeA)(const std::string& fileName, std::uint32_t& handle);
+    // Copies the version information into `data`, `size` bytes long.
     bool (*GetFileVersionInfoA)(const std::string& fileName, std::uint32_t handle, std::uint32_t size, void* data);
+    // Finds `subBlock` in a buffer filled by GetFileVersionInfoA: "\" for the
+    // fixed information, "\StringFileInfo\<lang><codepage>\<key>" for a text.
+    // The value handed out should lie inside `block`; a query may write texts
+    // into it.
     bool (*VerQueryValueA)(void* block, const std::string& subBlock, const void*& value, std::uint32_t& length);
 };
 
-// The calls above: version.dll on Windows, our PE reader elsewhere.
-[[nodiscard]] const VersionLibrary& SystemVersionLibrary() noexcept;
-// Our PE reader on every system, texts in UTF-8. On Linux it is the system's;
-// on Windows the tests hold it against version.dll.
-[[nodiscard]] const VersionLibrary& OwnVersionLibrary() noexcept;
+// Whether the system has a version library of its own. Known when compiling,
+// so that a program for Windows, the loader among them, carries no other.
+#ifdef _WIN32
+inline constexpr bool kSystemHasVersionLibrary = true;
+#else
+inline constexpr bool kSystemHasVersionLibrary = false;
+#endif
+
+// The system's own version library: version.dll on Windows, loaded from
+// System32 on first use (its calls fail when it cannot be loaded); null
+// where the system has none.
+[[nodiscard]] const VersionLibrary* SystemVersionLibrary() noexcept;
 
 }  // namespace qarv::platform

@@ -25,28 +25,34 @@ public:
     std::string FileSubType;  // drivers and fonts only
 };
 
-struct TVersionInfoProperty {
+// One of the fifteen properties: its name, the string-table entry it is
+// read from (empty for those that come from the fixed information only),
+// and its member.
+struct VersionInfoProperty {
     std::string_view Name;
+    std::string_view TableKey;
     std::string TVersionInfo::*Member;
 };
 
-// The fifteen properties by name, in their published order.
-inline constexpr std::array<TVersionInfoProperty, 15> kVersionInfoProperties{{
-    {"Comment", &TVersionInfo::Comment},
-    {"CompanyName", &TVersionInfo::CompanyName},
-    {"FileDescription", &TVersionInfo::FileDescription},
-    {"FileVersion", &TVersionInfo::FileVersion},
-    {"InternalName", &TVersionInfo::InternalName},
-    {"LegalCopyright", &TVersionInfo::LegalCopyright},
-    {"LegalTradeMarks", &TVersionInfo::LegalTradeMarks},
-    {"OriginalFileName", &TVersionInfo::OriginalFileName},
-    {"PrivateBuild", &TVersionInfo::PrivateBuild},
-    {"ProductName", &TVersionInfo::ProductName},
-    {"ProductVersion", &TVersionInfo::ProductVersion},
-    {"SpecialBuild", &TVersionInfo::SpecialBuild},
-    {"FileOS", &TVersionInfo::FileOS},
-    {"FileType", &TVersionInfo::FileType},
-    {"FileSubType", &TVersionInfo::FileSubType},
+// The fifteen properties in their published order: what every reader fills
+// and every printer shows. FileVersion is always the fixed one, so the
+// string table's entry of that name is not read.
+inline constexpr std::array<VersionInfoProperty, 15> kVersionInfoProperties{{
+    {"Comment", "Comments", &TVersionInfo::Comment},
+    {"CompanyName", "CompanyName", &TVersionInfo::CompanyName},
+    {"FileDescription", "FileDescription", &TVersionInfo::FileDescription},
+    {"FileVersion", "", &TVersionInfo::FileVersion},
+    {"InternalName", "InternalName", &TVersionInfo::InternalName},
+    {"LegalCopyright", "LegalCopyright", &TVersionInfo::LegalCopyright},
+    {"LegalTradeMarks", "LegalTradeMarks", &TVersionInfo::LegalTradeMarks},
+    {"OriginalFileName", "OriginalFileName", &TVersionInfo::OriginalFileName},
+    {"PrivateBuild", "PrivateBuild", &TVersionInfo::PrivateBuild},
+    {"ProductName", "ProductName", &TVersionInfo::ProductName},
+    {"ProductVersion", "ProductVersion", &TVersionInfo::ProductVersion},
+    {"SpecialBuild", "SpecialBuild", &TVersionInfo::SpecialBuild},
+    {"FileOS", "", &TVersionInfo::FileOS},
+    {"FileType", "", &TVersionInfo::FileType},
+    {"FileSubType", "", &TVersionInfo::FileSubType},
 }};
 
 }  // namespace qarv

@@ -3,6 +3,7 @@
 #include "platform/application.hpp"
 #include "platform/process_path.hpp"
 #include "version/version_info_reader.hpp"
+#include "version/version_library.hpp"
 
 namespace qarv {
 namespace {
@@ -47,13 +48,13 @@ void TVersionResource::SetCharacterSet(TCharacterSet value) {
 }
 
 void TVersionResource::ReadVersionInfo() {
-    qarv::ReadVersionInfo(platform::SystemVersionLibrary(), FFileName, FLanguage, FCharacterSet, *FVersionInfo);
+    qarv::ReadVersionInfo(DefaultVersionLibrary(), FFileName, FLanguage, FCharacterSet, *FVersionInfo);
 }
 
 void TVersionResource::ClearVersionInfo() { qarv::ClearVersionInfo(*FVersionInfo); }
 
 void TVersionResource::FillVersionInfo(std::span<std::uint8_t> block) {
-    qarv::FillVersionInfo(platform::SystemVersionLibrary(), block, FLanguage, FCharacterSet, *FVersionInfo);
+    qarv::FillVersionInfo(DefaultVersionLibrary(), block, FLanguage, FCharacterSet, *FVersionInfo);
 }
 
 void InitVersionUnit() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -24,17 +23,6 @@ constexpr std::size_t kFileOS = 32;
 constexpr std::size_t kFileType = 36;
 constexpr std::size_t kFileSubtype = 40;
 
-
-// The library's answer as the bytes from it to the block's end; nothing when
-// it points elsewhere, so that no read ever leaves the block.
-std::optional<std::span<const std::uint8_t>> InsideBlock(std::span<std::uint8_t> block, const void* value) {
-    // Compared as addresses: the pointer need not belong to the block.
-    const auto address = reinterpret_cast<std::uintptr_t>(value);
-    const auto begin = reinterpret_cast<std::uintptr_t>(block.data());
-    if (address < begin || address - begin >= block.size()) return std::nullopt;
-    return std::span<const std::uint8_t>(block.subspan(address - begin));
-}
-
 std::string DottedVersion(std::uint32_t mostSignificant, std::uint32_t leastSignificant) {
     return std::to_string(mostSignificant >> 16) + '.' + std::to_string(mostSignificant & 0xFFFF) + '.' +
            std::to_string(leastSignificant >> 16) + '.' + std::to_string(leastSignificant & 0xFFFF);
@@ -50,54 +38,75 @@ std::string Hex4(std::uint16_t value) {
 
 }  // namespace
 
-void ClearVersionInfo(TVersionInfo& info) {
-    info.FileOS.clear();
-    info.FileType.clear();
-    info.FileSubType.clear();
-    info.FileVersion.clear();
-    for (const auto& key : kStringTableKeys) (info.*key.Member).clear();
-}
+std::string Translation::Key() const { return Hex4(Language) + Hex4(CodePage); }
 
-void ReadVersionInfo(const platform::VersionLibrary& library, const std::string& fileName, TLanguage language,
-                     TCharacterSet characterSet, TVersionInfo& info) {
-    ClearVersionInfo(info);
-    std::uint32_t handle = 0;
-    const std::uint32_t size = library.GetFileVersionInfoSizeA(fileName, handle);
-    if (size == 0) return;
-    std::vector<std::uint8_t> buffer(size);
-    if (library.GetFileVersionInfoA(fileName, handle, size, buffer.data()))
-        FillVersionInfo(library, buffer, language, characterSet, info);
-}
-
-void FillVersionInfo(const platform::VersionLibrary& library, std::span<std::uint8_t> block, TLanguage language,
-                     TCharacterSet characterSet, TVersionInfo& info) {
+std::optional<VersionValue> QueryVersionValue(const platform::VersionLibrary& library, std::span<std::uint8_t> block,
+                                              const std::string& subBlock) {
     const void* value = nullptr;
     std::uint32_t length = 0;
-    if (!library.VerQueryValueA(block.data(), "\\", value, length)) return;
+    if (!library.VerQueryValueA(block.data(), subBlock, value, length)) return std::nullopt;
+    // Compared as addresses: the pointer need not belong to the block.
+    const auto address = reinterpret_cast<std::uintptr_t>(value);
+    const auto begin = reinterpret_cast<std::uintptr_t>(block.data());
+    if (address < begin || address - begin >= block.size()) return std::nullopt;
+    return VersionValue{block.subspan(address - begin), length};
+}
+
+void ClearVersionInfo(TVersionInfo& info) {
+    for (const auto& property : kVersionInfoProperties) (info.*property.Member).clear();
+}
+
+std::vector<std::uint8_t> ReadVersionBlock(const platform::VersionLibrary& library, const std::string& fileName) {
+    std::uint32_t handle = 0;
+    const std::uint32_t size = library.GetFileVersionInfoSizeA(fileName, handle);
+    if (size == 0) return {};
+    std::vector<std::uint8_t> block(size);
+    if (!library.GetFileVersionInfoA(fileName, handle, size, block.data())) return {};
+    return block;
+}
+
+bool FillFixedInfo(const platform::VersionLibrary& library, std::span<std::uint8_t> block, TVersionInfo& info) {
     // Only a whole fixed information with its signature counts: a library may
     // answer "\" with whatever value the root node holds.
-    const auto fixed = InsideBlock(block, value);
-    if (!fixed || length < kFixedInfoSize || fixed->size() < kFixedInfoSize ||
-        Le32(fixed->data()) != kFixedInfoSignature)
-        return;
-    const auto field = [&](std::size_t offset) { return Le32(fixed->data() + offset); };
+    const std::optional<VersionValue> fixed = QueryVersionValue(library, block, "\\");
+    if (!fixed || fixed->Length < kFixedInfoSize || fixed->Rest.size() < kFixedInfoSize ||
+        Le32(fixed->Rest.data()) != kFixedInfoSignature)
+        return false;
+    const auto field = [&](std::size_t offset) { return Le32(fixed->Rest.data() + offset); };
 
     info.FileVersion = DottedVersion(field(kFileVersionMS), field(kFileVersionLS));
     info.ProductVersion = DottedVersion(field(kProductVersionMS), field(kProductVersionLS));
     info.FileOS = FileOSText(field(kFileOS));
     info.FileType = FileTypeText(field(kFileType));
     info.FileSubType = FileSubTypeText(field(kFileType), field(kFileSubtype));
+    return true;
+}
 
-    // The identifier is looked up before the code page; either may raise.
-    std::string prefix = "\\StringFileInfo\\" + Hex4(LanguageToId(language));
-    prefix += Hex4(CharacterSetToCodePage(characterSet)) + '\\';
-    for (const auto& key : kStringTableKeys) {
-        if (!library.VerQueryValueA(block.data(), prefix + std::string(key.Key), value, length)) continue;
+void FillStringTable(const platform::VersionLibrary& library, std::span<std::uint8_t> block,
+                     const Translation& translation, TVersionInfo& info) {
+    const std::string prefix = "\\StringFileInfo\\" + translation.Key() + '\\';
+    for (const auto& property : kVersionInfoProperties) {
+        if (property.TableKey.empty()) continue;
         // The text runs to its first zero byte, and never past the block.
-        const auto text = InsideBlock(block, value);
+        const auto text = QueryVersionValue(library, block, prefix + std::string(property.TableKey));
         if (!text) continue;
-        info.*key.Member = std::string(text->begin(), std::find(text->begin(), text->end(), std::uint8_t{0}));
+        info.*property.Member = std::string(text->Rest.begin(), std::find(text->Rest.begin(), text->Rest.end(), 0));
     }
+}
+
+void ReadVersionInfo(const platform::VersionLibrary& library, const std::string& fileName, TLanguage language,
+                     TCharacterSet characterSet, TVersionInfo& info) {
+    ClearVersionInfo(info);
+    std::vector<std::uint8_t> block = ReadVersionBlock(library, fileName);
+    if (!block.empty()) FillVersionInfo(library, block, language, characterSet, info);
+}
+
+void FillVersionInfo(const platform::VersionLibrary& library, std::span<std::uint8_t> block, TLanguage language,
+                     TCharacterSet characterSet, TVersionInfo& info) {
+    if (!FillFixedInfo(library, block, info)) return;
+    // The identifier is looked up before the code page; either may raise.
+    const std::uint16_t languageId = LanguageToId(language);
+    FillStringTable(library, block, Translation{languageId, CharacterSetToCodePage(characterSet)}, info);
 }
 
 }  // namespace qarv

@@ -1,12 +1,13 @@
 #pragma once
 // Reading a file's version information into a TVersionInfo through a version
-// library: TVersionResource runs it over the system's library; the tests and
-// the fuzzer also run it over our own PE reader on Windows.
-#include <array>
+// library: TVersionResource and FileVersionBlock run it over the default
+// library; the tests and the fuzzer also run it over our own PE reader on
+// Windows.
 #include <cstdint>
+#include <optional>
 #include <span>
-#include <string_view>
 #include <string>
+#include <vector>
 
 #include "platform/version_library.hpp"
 #include "version/TVersionInfo.hpp"
@@ -14,30 +15,47 @@
 
 namespace qarv {
 
-// The string-table entries behind the properties that come from a table.
-struct StringTableKey {
-    std::string_view Key;
-    std::string TVersionInfo::*Member;
+// What a string table is kept for: a language identifier and a code page.
+struct Translation {
+    std::uint16_t Language = 0;
+    std::uint16_t CodePage = 0;
+
+    // "040904B0": how the string table is named in the file.
+    [[nodiscard]] std::string Key() const;
+    friend bool operator==(const Translation&, const Translation&) = default;
 };
 
-// The file-version entry is not among them: FileVersion is always the fixed one.
-inline constexpr std::array<StringTableKey, 11> kStringTableKeys{{
-    {"Comments", &TVersionInfo::Comment},
-    {"CompanyName", &TVersionInfo::CompanyName},
-    {"FileDescription", &TVersionInfo::FileDescription},
-    {"InternalName", &TVersionInfo::InternalName},
-    {"LegalCopyright", &TVersionInfo::LegalCopyright},
-    {"LegalTradeMarks", &TVersionInfo::LegalTradeMarks},
-    {"OriginalFileName", &TVersionInfo::OriginalFileName},
-    {"PrivateBuild", &TVersionInfo::PrivateBuild},
-    {"ProductName", &TVersionInfo::ProductName},
-    {"ProductVersion", &TVersionInfo::ProductVersion},
-    {"SpecialBuild", &TVersionInfo::SpecialBuild},
-}};
+// A value a library handed out: the bytes from it to the block's end, and the
+// length the library gave (bytes, or for a text those of its copy).
+struct VersionValue {
+    std::span<const std::uint8_t> Rest;
+    std::uint32_t Length;
+};
 
+// Asks `library` for `subBlock` in `block`; nothing when the query fails or
+// the value lies outside the block, so that no read ever leaves it.
+[[nodiscard]] std::optional<VersionValue> QueryVersionValue(const platform::VersionLibrary& library,
+                                                            std::span<std::uint8_t> block, const std::string& subBlock);
 
 // Empties the fifteen strings.
 void ClearVersionInfo(TVersionInfo& info);
+
+// The block that `library` fills with `fileName`'s version information;
+// empty when the file is missing or has none.
+[[nodiscard]] std::vector<std::uint8_t> ReadVersionBlock(const platform::VersionLibrary& library,
+                                                         const std::string& fileName);
+
+// Fills the properties of the fixed information (FileVersion, ProductVersion,
+// FileOS, FileType, FileSubType) from a block that `library` filled; false,
+// filling nothing, unless the block holds the whole fixed information with
+// its signature.
+[[nodiscard]] bool FillFixedInfo(const platform::VersionLibrary& library, std::span<std::uint8_t> block,
+                                 TVersionInfo& info);
+
+// Fills the properties that `translation`'s string table holds; those it
+// lacks are left as they are.
+void FillStringTable(const platform::VersionLibrary& library, std::span<std::uint8_t> block,
+                     const Translation& translation, TVersionInfo& info);
 
 // Empties `info`, then fills it from `fileName`'s version information: the
 // fixed information, and the string table of `language` and `characterSet`.

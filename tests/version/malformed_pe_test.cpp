@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,30 +86,32 @@ const Mutation kMutations[] = {
      Outcome::FixedOnly},
 };
 
-TEST(MalformedPe, EveryBrokenFieldGivesNoVersionInformation) {
+void PrintTo(const Mutation& m, std::ostream* out) { *out << m.name; }
+
+class BrokenPeField : public ::testing::TestWithParam<Mutation> {};
+
+TEST_P(BrokenPeField, HidesTheVersionInformationBehindIt) {
+    const Mutation& m = GetParam();
     const Bytes resource = test::Encode(test::SimpleVersionRoot());
     for (bool pe32Plus : {true, false}) {
         const test::PeImage image = test::BuildPe(resource, pe32Plus);
-        for (const auto& m : kMutations) {
-            Bytes bytes = image.Bytes;
-            m.apply(bytes, image.Layout);
-            EXPECT_EQ(Classify(test::ReadOwn(bytes)), m.outcome) << m.name << (pe32Plus ? " (PE32+)" : " (PE32)");
-        }
-    }
-}
-
-TEST(MalformedPe, TheSameThroughAFileOnDisk) {
-    const test::PeImage image = test::BuildPe(test::Encode(test::SimpleVersionRoot()));
-    for (const auto& m : kMutations) {
         Bytes bytes = image.Bytes;
         m.apply(bytes, image.Layout);
-        const test::TempFile file(bytes);
-        TVersionInfo info;
-        ReadVersionInfo(platform::OwnVersionLibrary(), file.Path(), TLanguage::lnUSEnglish,
-                        TCharacterSet::csMultilingual, info);
-        EXPECT_EQ(Classify(info), m.outcome) << m.name;
+        EXPECT_EQ(Classify(test::ReadOwn(bytes)), m.outcome) << (pe32Plus ? "PE32+" : "PE32");
     }
+
+    // The same through a file on disk.
+    const test::PeImage image = test::BuildPe(resource);
+    Bytes bytes = image.Bytes;
+    m.apply(bytes, image.Layout);
+    const test::TempFile file(bytes);
+    TVersionInfo info;
+    ReadVersionInfo(OwnVersionLibrary(), file.Path(), TLanguage::lnUSEnglish, TCharacterSet::csMultilingual, info);
+    EXPECT_EQ(Classify(info), m.outcome) << "from a file";
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, BrokenPeField, ::testing::ValuesIn(kMutations),
+                         [](const auto& param) { return test::CaseName(param.param.name); });
 
 // Of several languages, the one Windows loads for a neutral request on a US
 // English system.

@@ -19,8 +19,8 @@ using test::VersionNode;
 
 class Block {
 public:
-    explicit Block(const std::vector<std::uint8_t>& resource) : FBytes(platform::VersionBlockSize(resource)) {
-        if (!FBytes.empty()) FBuilt = platform::BuildVersionBlock(resource, FBytes);
+    explicit Block(const std::vector<std::uint8_t>& resource) : FBytes(VersionBlockSize(resource)) {
+        if (!FBytes.empty()) FBuilt = BuildVersionBlock(resource, FBytes);
     }
     explicit Block(const VersionNode& root) : Block(Encode(root)) {}
 
@@ -31,7 +31,7 @@ public:
     std::optional<std::string> Text(const std::string& path) {
         const std::uint8_t* value = nullptr;
         std::uint32_t length = 0;
-        if (!platform::QueryVersionBlock(FBytes.data(), path, value, length)) return std::nullopt;
+        if (!QueryVersionBlock(FBytes.data(), path, value, length)) return std::nullopt;
         EXPECT_GE(value, FBytes.data());
         EXPECT_LE(value + length, FBytes.data() + FBytes.size()) << path;
         return std::string(reinterpret_cast<const char*>(value), strnlen(reinterpret_cast<const char*>(value), length));
@@ -40,7 +40,7 @@ public:
     TVersionInfo Fill(TLanguage language = TLanguage::lnUSEnglish,
                       TCharacterSet characterSet = TCharacterSet::csMultilingual) {
         TVersionInfo info;
-        FillVersionInfo(platform::OwnVersionLibrary(), FBytes, language, characterSet, info);
+        FillVersionInfo(OwnVersionLibrary(), FBytes, language, characterSet, info);
         return info;
     }
 
@@ -175,15 +175,15 @@ TEST(VersionBlock, TheRootIsCutToTheResourceAndTinyResourcesHoldNothing) {
 
     for (std::size_t size : {0, 1, 5}) {
         const std::vector<std::uint8_t> tiny(resource.begin(), resource.begin() + static_cast<std::ptrdiff_t>(size));
-        EXPECT_EQ(platform::VersionBlockSize(tiny), 0u) << size;
+        EXPECT_EQ(VersionBlockSize(tiny), 0u) << size;
     }
     std::vector<std::uint8_t> zeroRoot = resource;
     test::PutLe16(zeroRoot, 0, 0);
-    EXPECT_EQ(platform::VersionBlockSize(zeroRoot), 0u);
+    EXPECT_EQ(VersionBlockSize(zeroRoot), 0u);
 
     // A buffer smaller than the size asked for is refused, not overrun.
-    std::vector<std::uint8_t> small(platform::VersionBlockSize(resource) - 1);
-    EXPECT_FALSE(platform::BuildVersionBlock(resource, small));
+    std::vector<std::uint8_t> small(VersionBlockSize(resource) - 1);
+    EXPECT_FALSE(BuildVersionBlock(resource, small));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/ansi_text.hpp"
+#include "platform/version_library.hpp"
 #include "version/version_info_reader.hpp"
+#include "fixture_files.hpp"
 #include "version_test_support.hpp"
 
 namespace qarv {
@@ -56,10 +58,7 @@ private:
 
 std::vector<std::string> FilesToCompare() {
     std::vector<std::string> files;
-    for (const char* name : {"app64.exe", "app32.exe", "multilang.dll", "multilang32.dll", "unicode.exe", "sound.drv",
-                             "printer.drv", "truetype.fon", "vxd.vxd", "unknown6.bin", "static.lib", "rcdata.exe",
-                             "plain.exe"})
-        files.push_back(test::Fixture(name));
+    for (const test::FixtureFile& fixture : test::FixtureFiles()) files.push_back(test::Fixture(fixture.Name));
     for (const char* name : {"kernel32.dll", "comctl32.dll", "user32.dll", "version.dll", "shell32.dll",
                              "msvcrt.dll", "notepad.exe", "regedit.exe", "cmd.exe"}) {
         const std::string path = std::string("C:\\windows\\system32\\") + name;
@@ -74,12 +73,15 @@ TEST(VersionDll, OurReaderAnswersAsVersionDllDoes) {
                                            "InternalName",    "LegalCopyright",   "LegalTrademarks", "OriginalFilename",
                                            "PrivateBuild",    "ProductName",      "ProductVersion",  "SpecialBuild",
                                            "companyname",     "NoSuchKey"};
+    // version.dll, the system's own library.
+    ASSERT_NE(platform::SystemVersionLibrary(), nullptr);
+    const VersionLibrary& versionDll = *platform::SystemVersionLibrary();
     int systemFiles = 0;
     for (const std::string& file : FilesToCompare()) {
         SCOPED_TRACE(file);
         systemFiles += file.rfind("C:", 0) == 0;
-        Reading theirs(platform::SystemVersionLibrary(), file);
-        Reading ours(platform::OwnVersionLibrary(), file);
+        Reading theirs(versionDll, file);
+        Reading ours(OwnVersionLibrary(), file);
         ASSERT_EQ(ours.HasBlock(), theirs.HasBlock());
         if (!theirs.HasBlock()) continue;
 
@@ -117,8 +119,8 @@ TEST(VersionDll, OurReaderAnswersAsVersionDllDoes) {
         }
         for (const auto& [language, characterSet] : choices) {
             TVersionInfo system, own;
-            ReadVersionInfo(platform::SystemVersionLibrary(), file, language, characterSet, system);
-            ReadVersionInfo(platform::OwnVersionLibrary(), file, language, characterSet, own);
+            ReadVersionInfo(versionDll, file, language, characterSet, system);
+            ReadVersionInfo(OwnVersionLibrary(), file, language, characterSet, own);
             for (const auto& property : kVersionInfoProperties)
                 EXPECT_EQ(platform::Utf8ToAnsi(own.*property.Member), system.*property.Member)
                     << kLanguages[static_cast<int>(language)].Name << " " << property.Name;

@@ -1,130 +1,96 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <map>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/ansi_text.hpp"
 #include "platform/process_path.hpp"
 #include "util/Exception.hpp"
 #include "version/cmp_TVersion.hpp"
+#include "fixture_files.hpp"
 #include "version_test_support.hpp"
 
 namespace qarv {
 namespace {
 
 using test::Fixture;
+using test::Strings;
 using L = TLanguage;
 using C = TCharacterSet;
-using Strings = std::map<std::string, std::string>;  // property -> text (UTF-8); unlisted ones are empty
 
 struct FixtureCase {
     const char* file;
     TLanguage language;
     TCharacterSet characterSet;
-    Strings expected;
 };
 
-const Strings kAppFixed = {{"FileVersion", "1.2.0.15"},
-                           {"ProductVersion", "3.4.5.6"},
-                           {"FileOS", "Windows NT with 32 bit Windows"},
-                           {"FileType", "Application"}};
-const Strings kAppFull = {{"Comment", "Built for the version tests"},
-                          {"CompanyName", "Example Software Ltd."},
-                          {"FileDescription", "Example application"},
-                          {"FileVersion", "1.2.0.15"},  // the string table says 9.9.9.9
-                          {"InternalName", "app"},
-                          {"LegalCopyright", "Copyright (C) 2024 Example"},
-                          {"LegalTradeMarks", "Example(TM)"},
-                          {"OriginalFileName", "app.exe"},
-                          {"PrivateBuild", "private 7"},
-                          {"ProductName", "Example Suite"},
-                          {"ProductVersion", "3.4 beta"},
-                          {"SpecialBuild", "special 8"},
-                          {"FileOS", "Windows NT with 32 bit Windows"},
-                          {"FileType", "Application"}};
-const Strings kMultiFixed = {{"FileVersion", "2.0.1.300"},
-                             {"ProductVersion", "2.0.0.0"},
-                             {"FileOS", "32 bit Windows"},
-                             {"FileType", "Dynamic-Link Library"}};
-const Strings kMultiGerman = {{"CompanyName", "Müller & Söhne GmbH"},
-                              {"FileDescription", "Größenrechner"},
-                              {"OriginalFileName", "groesse.dll"},  // stored as "OriginalFilename"
-                              {"LegalTradeMarks", "Marke®"},        // stored as "legaltrademarks"
-                              {"FileVersion", "2.0.1.300"},
-                              {"ProductVersion", "2.0.0.0"},
-                              {"FileOS", "32 bit Windows"},
-                              {"FileType", "Dynamic-Link Library"}};
-const Strings kUnicodeFixed = {{"FileVersion", "5.0.0.1"},
-                               {"ProductVersion", "5.0.0.0"},
-                               {"FileOS", "Windows NT with 32 bit Windows"},
-                               {"FileType", "Application"}};
-
-Strings With(Strings base, const Strings& more) {
-    for (const auto& [name, text] : more) base[name] = text;
-    return base;
+// Each fixture in the default language and code page, and in those of the
+// string tables; the tables' names and keys are spelt in other letter cases
+// in multilang.rc.
+std::vector<FixtureCase> FixtureCases() {
+    std::vector<FixtureCase> cases;
+    for (const test::FixtureFile& file : test::FixtureFiles())
+        cases.push_back({file.Name, L::lnUSEnglish, C::csMultilingual});
+    cases.insert(cases.end(), {
+                                  {"app64.exe", L::lnGerman, C::csMultilingual},
+                                  {"app64.exe", L::lnUSEnglish, C::csUnicode},
+                                  {"multilang.dll", L::lnGerman, C::csMultilingual},
+                                  {"multilang32.dll", L::lnGerman, C::csMultilingual},
+                                  {"multilang.dll", L::lnGerman, C::csCyrillic},
+                                  {"multilang.dll", L::lnRussian, C::csCyrillic},
+                                  {"multilang.dll", L::lnJapanese, C::csJapan},
+                                  {"unicode.exe", L::lnUSEnglish, C::csUnicode},
+                              });
+    return cases;
 }
 
-Strings FixedOnly(const char* os, const char* type, const char* subtype) {
-    return {{"FileVersion", "1.0.0.9"}, {"ProductVersion", "1.0.0.0"}, {"FileOS", os}, {"FileType", type},
-            {"FileSubType", subtype}};
+std::string Described(const FixtureCase& c) {
+    return std::string(c.file) + " " + std::string(kLanguages[static_cast<int>(c.language)].Name) + " " +
+           std::string(kCharacterSets[static_cast<int>(c.characterSet)].Name);
 }
 
-const FixtureCase kFixtureCases[] = {
-    {"app64.exe", L::lnUSEnglish, C::csMultilingual, kAppFull},
-    {"app32.exe", L::lnUSEnglish, C::csMultilingual, kAppFull},
-    {"app64.exe", L::lnGerman, C::csMultilingual, kAppFixed},
-    {"app64.exe", L::lnUSEnglish, C::csUnicode, kAppFixed},
-    {"multilang.dll", L::lnUSEnglish, C::csMultilingual, kMultiFixed},
-    {"multilang.dll", L::lnGerman, C::csMultilingual, kMultiGerman},
-    {"multilang32.dll", L::lnGerman, C::csMultilingual, kMultiGerman},
-    {"multilang.dll", L::lnGerman, C::csCyrillic, kMultiFixed},
-    // The table is stored as "041904e3": the path matches without regard to case.
-    {"multilang.dll", L::lnRussian, C::csCyrillic,
-     With(kMultiFixed, {{"CompanyName", "Пример"}, {"ProductVersion", "2.0 русская"}})},
-    {"multilang.dll", L::lnJapanese, C::csJapan,
-     With(kMultiFixed, {{"CompanyName", "日本語の会社"}, {"ProductName", "製品"}})},
-    {"unicode.exe", L::lnUSEnglish, C::csMultilingual, kUnicodeFixed},
-    {"unicode.exe", L::lnUSEnglish, C::csUnicode,
-     With(kUnicodeFixed, {{"CompanyName", "Unicode Table Inc."}, {"ProductVersion", "5.0 unicode"}})},
-    {"sound.drv", L::lnUSEnglish, C::csMultilingual, FixedOnly("32 bit Windows with MS-Dos", "Device Driver", "Sound")},
-    {"printer.drv", L::lnUSEnglish, C::csMultilingual, FixedOnly("Windows NT", "Device Driver", "Printer")},
-    {"truetype.fon", L::lnUSEnglish, C::csMultilingual, FixedOnly("Windows 3.0 or later", "Font", "TrueType")},
-    {"vxd.vxd", L::lnUSEnglish, C::csMultilingual, FixedOnly("16 bit OS/2", "Virtual Device Driver", "")},
-    {"unknown6.bin", L::lnUSEnglish, C::csMultilingual, FixedOnly("Unknown", "Unknown", "")},
-    {"static.lib", L::lnUSEnglish, C::csMultilingual,
-     FixedOnly("32 bit OS/2 with Presentation Manager", "Static-Link Library", "")},
-    {"plain.exe", L::lnUSEnglish, C::csMultilingual, {}},
-    {"rcdata.exe", L::lnUSEnglish, C::csMultilingual, {}},
-};
+void PrintTo(const FixtureCase& c, std::ostream* out) { *out << Described(c); }
 
-// Compares all fifteen strings; `encode` turns the expected UTF-8 into the library's encoding.
-template <typename Encode>
-void ExpectStrings(const TVersionInfo& info, const Strings& expected, Encode encode, const std::string& label) {
-    for (const auto& property : kVersionInfoProperties) {
-        const auto found = expected.find(std::string(property.Name));
-        EXPECT_EQ(info.*property.Member, found == expected.end() ? "" : encode(found->second))
-            << label << ": " << property.Name;
-    }
+Strings Expected(const char* file, TLanguage language, TCharacterSet characterSet) {
+    return test::ExpectedStrings(test::FixtureFileNamed(file),
+                                 {LanguageToId(language), CharacterSetToCodePage(characterSet)});
 }
 
-TEST(TVersionResource, ReadsEveryFixtureInTheChosenLanguageAndCodePage) {
+class FixtureReading : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FixtureReading, GivesWhatTheResourceScriptSays) {
+    QARV_REQUIRE_FIXTURES();
+    const FixtureCase& c = GetParam();
+    const Strings expected = Expected(c.file, c.language, c.characterSet);
+    TVersionResource resource;
+    // First a file with every string filled: none of them may stay behind.
+    resource.SetFileName(Fixture("app64.exe"));
+    resource.SetLanguage(c.language);
+    resource.SetCharacterSet(c.characterSet);
+    resource.SetFileName(Fixture(c.file));
+    // The system's library hands out texts in the system's encoding.
+    test::ExpectStrings(resource.VersionInfo(), expected, platform::Utf8ToAnsi, "component");
+
+    // Our own reader, on every system, in UTF-8.
+    TVersionInfo own;
+    ReadVersionInfo(OwnVersionLibrary(), Fixture(c.file), c.language, c.characterSet, own);
+    test::ExpectStrings(own, expected, test::Identity, "own reader");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureReading, ::testing::ValuesIn(FixtureCases()),
+                         [](const auto& param) { return test::CaseName(Described(param.param)); });
+
+// The rules the scripts' texts are read by, stated once in plain words.
+TEST(TVersionResource, FileVersionIsTheFixedOneAndProductVersionTheTablesWhenItHasOne) {
     QARV_REQUIRE_FIXTURES();
     TVersionResource resource;
-    for (const auto& c : kFixtureCases) {
-        const std::string label = std::string(c.file) + " " + std::string(kLanguages[static_cast<int>(c.language)].Name) +
-                                  "/" + std::string(kCharacterSets[static_cast<int>(c.characterSet)].Name);
-        resource.SetLanguage(c.language);
-        resource.SetCharacterSet(c.characterSet);
-        resource.SetFileName(Fixture(c.file));
-        // The system's library hands out texts in the system's encoding.
-        ExpectStrings(resource.VersionInfo(), c.expected, platform::Utf8ToAnsi, label);
-
-        // Our own reader, on every system, in UTF-8.
-        TVersionInfo own;
-        ReadVersionInfo(platform::OwnVersionLibrary(), Fixture(c.file), c.language, c.characterSet, own);
-        ExpectStrings(own, c.expected, [](const std::string& s) { return s; }, label + " (own reader)");
-    }
+    resource.SetFileName(Fixture("app64.exe"));
+    EXPECT_EQ(resource.VersionInfo().FileVersion, "1.2.0.15");  // the string table says 9.9.9.9
+    EXPECT_EQ(resource.VersionInfo().ProductVersion, "3.4 beta");  // the fixed one is 3.4.5.6
+    resource.SetLanguage(L::lnGerman);
+    EXPECT_EQ(resource.VersionInfo().ProductVersion, "3.4.5.6");  // no German table
 }
 
 TEST(TVersionResource, FilesWithoutVersionInformationGiveEmptyStrings) {
@@ -183,9 +149,10 @@ TEST(TVersionResource, EverySetterReadsTheFileAgainEvenWithTheSameValue) {
 
 TEST(TVersionResource, ALanguageOrCharacterSetOutsideItsEnumerationRaisesAfterTheFixedInformation) {
     QARV_REQUIRE_FIXTURES();
+    const Strings fixedOnly = Expected("app64.exe", L::lnGerman, C::csMultilingual);
     TVersionResource resource;
     resource.SetFileName(Fixture("app64.exe"));
-    ASSERT_EQ(resource.VersionInfo().CompanyName, "Example Software Ltd.");
+    ASSERT_EQ(resource.VersionInfo().CompanyName, Expected("app64.exe", L::lnUSEnglish, C::csMultilingual).at("CompanyName"));
 
     const auto expectRaisedWithFixedOnly = [&](auto set) {
         try {
@@ -194,7 +161,7 @@ TEST(TVersionResource, ALanguageOrCharacterSetOutsideItsEnumerationRaisesAfterTh
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message, "");
         }
-        ExpectStrings(resource.VersionInfo(), kAppFixed, [](const std::string& s) { return s; }, "after raise");
+        test::ExpectStrings(resource.VersionInfo(), fixedOnly, test::Identity, "after raise");
     };
     expectRaisedWithFixedOnly([&] { resource.SetLanguage(static_cast<TLanguage>(45)); });
     resource.SetLanguage(TLanguage::lnUSEnglish);

@@ -7,16 +7,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/byte_source.hpp"
-#include "platform/pe_version_reader.hpp"
-#include "platform/version_block.hpp"
-#include "platform/version_library.hpp"
 #include "version/TVersionInfo.hpp"
+#include "version/pe_version_reader.hpp"
+#include "version/version_block.hpp"
 #include "version/version_info_reader.hpp"
+#include "version/version_library.hpp"
 
 // The fixtures are made at build time with mingw-w64; without it they are absent.
 #ifdef QARV_VERSION_FIXTURES
@@ -24,6 +26,13 @@
 #else
 #define QARV_REQUIRE_FIXTURES() GTEST_SKIP() << "mingw-w64 not found: no version fixtures were built"
 #endif
+
+namespace qarv {
+
+// How GoogleTest shows a translation: as its key, "040904B0".
+inline void PrintTo(const Translation& translation, std::ostream* out) { *out << translation.Key(); }
+
+}  // namespace qarv
 
 namespace qarv::test {
 
@@ -35,6 +44,19 @@ inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A test name from any text: letters and digits kept, every other run of
+// characters one underscore, as GoogleTest wants parameterised names.
+inline std::string CaseName(std::string_view text) {
+    std::string name;
+    for (const char c : text) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (alnum) name += c;
+        else if (!name.empty() && name.back() != '_') name += '_';
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
 // A file in the temporary directory, removed with the object.
 class TempFile {
 public:
@@ -42,7 +64,7 @@ public:
         static int counter = 0;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         FPath = (std::filesystem::temp_directory_path() /
-                 ("qarv_version_" + std::string(info ? info->name() : "test") + "_" + std::to_string(++counter)))
+                 ("qarv_version_" + CaseName(info ? info->name() : "test") + "_" + std::to_string(++counter)))
                     .string();
         Write(bytes);
     }
@@ -68,10 +90,10 @@ inline TVersionInfo ReadOwn(std::span<const std::uint8_t> image, TLanguage langu
                             TCharacterSet characterSet = TCharacterSet::csMultilingual) {
     TVersionInfo info;
     platform::MemorySource source(image);
-    const std::vector<std::uint8_t> resource = platform::ReadPeVersionResource(source);
-    std::vector<std::uint8_t> block(platform::VersionBlockSize(resource));
-    if (!block.empty() && platform::BuildVersionBlock(resource, block))
-        FillVersionInfo(platform::OwnVersionLibrary(), block, language, characterSet, info);
+    const std::vector<std::uint8_t> resource = ReadPeVersionResource(source);
+    std::vector<std::uint8_t> block(VersionBlockSize(resource));
+    if (!block.empty() && BuildVersionBlock(resource, block))
+        FillVersionInfo(OwnVersionLibrary(), block, language, characterSet, info);
     return info;
 }
 

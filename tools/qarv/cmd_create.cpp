@@ -15,7 +15,7 @@
 
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/archive_format.hpp"
-#include "archive/version_rules.hpp"
+#include "version/file_version_block.hpp"
 #include "archive_names.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
@@ -183,7 +183,7 @@ std::string MemberVersion(const CreateOptions& options, const Candidate& member,
         case VersionSource::None: return {};
         case VersionSource::Resource: break;
     }
-    std::string version = ExistingFileVersion(SystemTextOf(member.Source));
+    std::string version = FixedFileVersion(SystemTextOf(member.Source));
     if (version.size() > kMaxVersionLength) {
         fmt::print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
                    names.ToSystem(member.StoredName), version, kMaxVersionLength);

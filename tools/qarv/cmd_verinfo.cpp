@@ -18,8 +18,8 @@
 #include "system_paths.hpp"
 #include "platform/ansi_text.hpp"
 #include "version/TVersionInfo.hpp"
+#include "version/file_version_block.hpp"
 #include "version/version_tables.hpp"
-#include "version_translations.hpp"
 
 namespace qarv::tool {
 namespace {
@@ -49,6 +49,22 @@ CLI::Validator IdValidator(const Table& table, const char* what) {
                                         : fmt::format("unknown {} '{}' (a name or four hex digits)", what, text);
         },
         "NAME|HEX");
+}
+
+template <typename Table>
+std::string NameOf(const Table& table, std::uint16_t id) {
+    for (const auto& entry : table)
+        if (entry.Id == id) return std::string(entry.Name.substr(2));
+    return {};
+}
+
+// The key with the names the version component gives both parts, when it has them.
+std::string Described(const Translation& translation) {
+    const std::string language = translation.Language == 0 ? "neutral" : NameOf(kLanguages, translation.Language);
+    const std::string codePage = NameOf(kCharacterSets, translation.CodePage);
+    if (language.empty() && codePage.empty()) return translation.Key();
+    return fmt::format("{} ({}, {})", translation.Key(), language.empty() ? "?" : language,
+                       codePage.empty() ? "?" : codePage);
 }
 
 struct Options {
@@ -108,7 +124,7 @@ void Run(const Options& options) {
     }
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         if (i > 0) fmt::print("\n");
-        fmt::print("Translation: {}\n", chosen[i].Described());
+        fmt::print("Translation: {}\n", Described(chosen[i]));
         const TVersionInfo info = block->InfoFor(chosen[i]);
         for (const auto& property : kVersionInfoProperties) fmt::print("{}: {}\n", property.Name, info.*property.Member);
     }

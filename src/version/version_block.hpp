@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-namespace qarv::platform {
+namespace qarv {
 
 // Bytes needed for the block made from `resource`; 0 when it cannot hold a
 // version node.
@@ -34,4 +34,4 @@ namespace qarv::platform {
 [[nodiscard]] bool QueryVersionBlock(std::uint8_t* block, std::string_view subBlock, const std::uint8_t*& value,
                                      std::uint32_t& length) noexcept;
 
-}  // namespace qarv::platform
+}  // namespace qarv

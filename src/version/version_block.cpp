@@ -1,12 +1,13 @@
-#include "platform/version_block.hpp"
+#include "version/version_block.hpp"
 
 #include <algorithm>
 #include <optional>
 
 #include "util/little_endian.hpp"
 
-namespace qarv::platform {
+namespace qarv {
 namespace {
+
 
 // A node: length, value length (in UTF-16 units for texts, bytes otherwise),
 // type (1 text, 0 binary), the key in UTF-16 ending in a zero unit, then the
@@ -197,4 +198,4 @@ bool QueryVersionBlock(std::uint8_t* block, std::string_view subBlock, const std
     return true;
 }
 
-}  // namespace qarv::platform
+}  // namespace qarv

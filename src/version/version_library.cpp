@@ -1,11 +1,11 @@
-#include "platform/version_library.hpp"
+#include "version/version_library.hpp"
 
 #include <span>
 
-#include "platform/pe_version_reader.hpp"
-#include "platform/version_block.hpp"
+#include "version/pe_version_reader.hpp"
+#include "version/version_block.hpp"
 
-namespace qarv::platform {
+namespace qarv {
 namespace {
 
 std::uint32_t OwnSize(const std::string& fileName, std::uint32_t& handle) {
@@ -29,14 +29,14 @@ bool OwnQuery(void* block, const std::string& subBlock, const void*& value, std:
 
 }  // namespace
 
-const VersionLibrary& SystemVersionLibrary() noexcept {
-    static constexpr VersionLibrary library{&GetFileVersionInfoSizeA, &GetFileVersionInfoA, &VerQueryValueA};
+const platform::VersionLibrary& OwnVersionLibrary() noexcept {
+    static constexpr platform::VersionLibrary library{&OwnSize, &OwnInfo, &OwnQuery};
     return library;
 }
 
-const VersionLibrary& OwnVersionLibrary() noexcept {
-    static constexpr VersionLibrary library{&OwnSize, &OwnInfo, &OwnQuery};
-    return library;
+const platform::VersionLibrary& DefaultVersionLibrary() noexcept {
+    if constexpr (platform::kSystemHasVersionLibrary) return *platform::SystemVersionLibrary();
+    return OwnVersionLibrary();
 }
 
-}  // namespace qarv::platform
+}  // namespace qarv

@@ -1,0 +1,68 @@
+#pragma once
+// The headers of a Windows PE file (.exe or .dll, PE32 or PE32+) as far as
+// our readers need them: the section table, the data directories, where an
+// RVA lies in the file, and where the file image ends. The version reader
+// walks the resource section through it; the single-file locator finds the
+// archive behind the image with it.
+//
+// Every offset, size and count in the file is hostile: each is checked in
+// 64-bit arithmetic against the structure that holds it and against the file
+// before anything is read, and no answer ever points outside the file.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/byte_source.hpp"
+
+namespace qarv {
+
+struct PeSection {
+    std::uint32_t VirtualAddress;
+    std::uint32_t SizeOfRawData;
+    std::uint32_t PointerToRawData;
+};
+
+struct PeDataDirectory {
+    std::uint32_t Rva;
+    std::uint32_t Size;
+};
+
+class PeImage {
+public:
+    // The data directory of the resources.
+    static constexpr std::uint32_t kResourceDirectory = 2;
+
+    // Reads "MZ", the PE signature, the file header, the optional header and
+    // the section table; none when the source is not a PE file or any of
+    // them lies outside it. The source must outlive the image.
+    [[nodiscard]] static std::optional<PeImage> Read(platform::ByteSource& source);
+
+    [[nodiscard]] std::span<const PeSection> Sections() const noexcept { return FSections; }
+
+    // Entry `index` of the optional header's data directories; none when the
+    // header is neither PE32 nor PE32+, or does not hold that entry.
+    [[nodiscard]] std::optional<PeDataDirectory> DataDirectory(std::uint32_t index) const;
+
+    // The file offset of [rva, rva + length): it must lie in the file data of
+    // the first section whose data holds it (the zero-filled tail a section
+    // may have in memory is not in the file), and inside the file.
+    [[nodiscard]] std::optional<std::uint64_t> FileOffset(std::uint64_t rva, std::uint64_t length) const;
+    // Fills all of `out` from `rva`, under the rules of FileOffset.
+    [[nodiscard]] bool ReadRva(std::uint64_t rva, std::span<std::uint8_t> out) const;
+
+    // Where the file image ends: past the section table and the file data of
+    // every section, in whatever order they lie. None when a section's data
+    // lies outside the file.
+    [[nodiscard]] std::optional<std::uint64_t> ImageEnd() const;
+
+private:
+    explicit PeImage(platform::ByteSource& source) noexcept : FSource(&source) {}
+
+    platform::ByteSource* FSource;
+    std::vector<std::uint8_t> FOptionalHeader;
+    std::vector<PeSection> FSections;
+    std::uint64_t FHeadersEnd = 0;  // the end of the section table
+};
+
+}  // namespace qarv
