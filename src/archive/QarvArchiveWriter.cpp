@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "archive/TVolumeSetWriter.hpp"
+#include "archive/volume_set_writer.hpp"
 #include "codec/QarvEncoder.hpp"
 #include "platform/TFileStream.hpp"
 #include "platform/system_error.hpp"
@@ -83,7 +83,7 @@ void QarvArchiveWriter::AddMemory(std::string storedName, std::vector<std::uint8
     FMembers.push_back({std::move(storedName), std::move(version), {}, std::move(data), fileDate});
 }
 
-TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) const {
+ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) const {
     const std::int64_t limit = FVolumeSize > 0 ? FVolumeSize : FLimits.MaxVolumeSize;
     const std::int64_t directorySize = DirectorySize(static_cast<std::int64_t>(FMembers.size()));
     if (directorySize > limit)
@@ -91,7 +91,7 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
                              std::to_string(directorySize) + " bytes, more than the volume size of " +
                              std::to_string(limit) + " bytes");
 
-    TVolumeSetWriter volumes(VolumeName(archivePath, 1), limit, FLimits.MaxVolumes);
+    VolumeSetWriter volumes(VolumeName(archivePath, 1), limit, FLimits.MaxVolumes);
     std::vector<std::uint8_t> block(kReadBlock, 0);
     // The directory's room, filled in at the end.
     for (std::int64_t left = directorySize; left > 0;) {
@@ -109,14 +109,14 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
     });
 
     std::int64_t inputDone = 0;
-    TArchiveWriteResult result;
+    ArchiveWriteResult result;
     result.Records.reserve(FMembers.size());
     for (const Member& member : FMembers) {
         current = &member;
         compressed = 0;
         std::int64_t original = 0;
         std::uint32_t crc = 0;
-        const TVolumePosition start = volumes.End();
+        const VolumePosition start = volumes.End();
         auto take = [&](const std::uint8_t* data, std::size_t size) {
             original += static_cast<std::int64_t>(size);
             CheckMemberSize(member.Name, original, "size");
@@ -131,20 +131,20 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
             record.SetFileDate(member.Date.value_or(0.0));
             take(member.Data.data(), member.Data.size());
         } else {
-            std::unique_ptr<TFileStream> file;
+            std::unique_ptr<platform::TFileStream> file;
             try {
-                file = std::make_unique<TFileStream>(member.SourcePath, TFileMode::OpenReadShared);
-            } catch (const EFOpenError& e) {
+                file = std::make_unique<platform::TFileStream>(member.SourcePath, platform::FileMode::OpenReadShared);
+            } catch (const platform::EFOpenError& e) {
                 throw EArchiveWriter("Cannot open " + member.SourcePath + ": " + e.Reason);
             }
             const auto state = [&] {
-                std::optional<FileState> now = file->State();
+                std::optional<platform::FileState> now = file->State();
                 if (!now) throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + platform::LastSystemErrorText());
                 return *now;
             };
             // What the file looked like when opened: the bytes read must be
             // exactly those, or the member would be stored torn or short.
-            const FileState opened = state();
+            const platform::FileState opened = state();
             if (member.Date) {
                 record.SetFileDate(*member.Date);
             } else {
@@ -156,7 +156,7 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
                 std::size_t n = 0;
                 try {
                     n = file->Read(block.data(), block.size());
-                } catch (const EFReadError& e) {
+                } catch (const platform::EFReadError& e) {
                     throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + e.Reason);
                 }
                 if (n > 0) take(block.data(), n);
@@ -171,11 +171,11 @@ TArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) con
         // sits at the end of the data so far, its last offset one before its
         // first; the first byte of any other member goes to the next volume
         // when the current one is full.
-        TVolumePosition first = start;
-        TVolumePosition last{start.Volume, start.Offset - 1};
+        VolumePosition first = start;
+        VolumePosition last{start.Volume, start.Offset - 1};
         if (compressed > 0) {
             if (start.Offset >= limit) first = {start.Volume + 1, 0};
-            const TVolumePosition end = volumes.End();
+            const VolumePosition end = volumes.End();
             last = {end.Volume, end.Offset - 1};
         }
         record.SetFileName(member.Name);

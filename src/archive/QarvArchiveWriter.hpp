@@ -32,20 +32,20 @@ namespace qarv {
 
 // The bounds the writer enforces. The defaults are the format's own; a caller
 // may tighten them (media of a known size, or tests reaching a bound cheaply).
-struct TArchiveLimits {
+struct ArchiveLimits {
     std::int64_t MaxVolumeSize = kMaxArchiveVolumeSize;
     std::int64_t MaxMemberSize = kMaxMemberSize;  // original and compressed alike
     int MaxVolumes = kMaxArchiveVolumes;
 };
 
-struct TArchiveWriteResult {
+struct ArchiveWriteResult {
     std::vector<std::string> VolumePaths;  // name.1, name.2, ...
     std::vector<TFileHeaderRec> Records;   // as written, in directory order
 };
 
 class QarvArchiveWriter {
 public:
-    explicit QarvArchiveWriter(TArchiveLimits limits = {}) noexcept : FLimits(limits) {}
+    explicit QarvArchiveWriter(ArchiveLimits limits = {}) noexcept : FLimits(limits) {}
 
     // The largest size of each volume; 0 (the default) puts everything in
     // volume 1, which may then grow to the largest volume size (2 GiB less one byte).
@@ -78,7 +78,7 @@ public:
 
     // Writes the archive whose volume 1 is `archivePath` with its extension
     // replaced by ".1", the name under which the reader looks for it.
-    TArchiveWriteResult Write(const std::string& archivePath) const;
+    ArchiveWriteResult Write(const std::string& archivePath) const;
 
 private:
     struct Member {
@@ -92,7 +92,7 @@ private:
     void CheckMemberSize(const std::string& name, std::int64_t size, const char* what) const;
     static void CheckNameAndVersion(const std::string& name, const std::string& version);
 
-    TArchiveLimits FLimits;
+    ArchiveLimits FLimits;
     std::int64_t FVolumeSize = 0;
     bool FChecksums = true;
     std::vector<Member> FMembers;

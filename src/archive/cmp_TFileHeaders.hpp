@@ -10,7 +10,7 @@
 
 #include "archive/TFileHeaderRec.hpp"
 #include "archive/TlzhFileStats.hpp"
-#include "platform/TStream.hpp"
+#include "util/TStream.hpp"
 
 namespace qarv {
 

@@ -40,9 +40,9 @@ void TQarvCompress::SetFilesToProcess(std::vector<std::string>& L) {
 }
 
 void TQarvCompress::ReadHeaders() {
-    std::unique_ptr<TFileStream> stream;
+    std::unique_ptr<platform::TFileStream> stream;
     try {
-        stream = std::make_unique<TFileStream>(FCompressedFile, TFileMode::OpenReadShared, ArchiveOffset);
+        stream = std::make_unique<platform::TFileStream>(FCompressedFile, platform::FileMode::OpenReadShared, ArchiveOffset);
     } catch (const std::exception&) {
         throw EQKCouldNotOpenCompressedFile(FCompressedFile);
     }

@@ -66,7 +66,7 @@ public:
     // Opens volume N of the archive that FileName names, asking OnNewDisk
     // (at most four times) where a missing one is. FileName becomes the
     // opened volume's full name.
-    void OpenVolume(std::unique_ptr<TFileStream>& Stream, std::int32_t N, std::string& FileName, TFileMode Mode);
+    void OpenVolume(std::unique_ptr<platform::TFileStream>& Stream, std::int32_t N, std::string& FileName, platform::FileMode Mode);
     void ExtractOnReadBuffer(TQarvStreamCompress& QSK, TQSKBuffer& Buf, std::int32_t& BIB);
     // Raises EQKCouldNotWriteFile when a block cannot be written.
     void ExtractOnWriteBuffer(TQarvStreamCompress& QSK, TQSKBuffer& Buf, std::int32_t BIB);
@@ -145,11 +145,11 @@ private:
     void FinishFileStatus();
 
     std::int32_t FCurrentVolume = 0;
-    std::unique_ptr<TFileStream> FDestStream;
+    std::unique_ptr<platform::TFileStream> FDestStream;
     const TFileHeader* FCurrentHeader = nullptr;
     TlzhFileStats FStats;
     bool FHeadersLoaded = false;
-    std::unique_ptr<TFileStream> FSourceStream;
+    std::unique_ptr<platform::TFileStream> FSourceStream;
     std::string FCompressedFile;
     // The program file that is volume 1 of an embedded archive; empty otherwise.
     std::string FProgramFile;

@@ -127,7 +127,7 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
     if (!IsSafeMemberFileName(FDestName)) throw EQKCouldNotCreateFile(targetPath);
 
     const std::uint8_t firstVolume = rec.FirstVolume();
-    OpenVolume(FSourceStream, firstVolume == 0 ? 1 : firstVolume, FCompressedFile, TFileMode::OpenReadShared);
+    OpenVolume(FSourceStream, firstVolume == 0 ? 1 : firstVolume, FCompressedFile, platform::FileMode::OpenReadShared);
     const Finally closeSource([this] { FSourceStream.reset(); });
     // A stored 0 stays 0 although volume 1 is open: such a member's LastVolume is 0 too.
     FCurrentVolume = firstVolume;
@@ -136,15 +136,15 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
     // the target itself: what is there (a hard link, another run's file)
     // stays untouched until the finished file replaces it in one step.
     // A level that cannot be created shows as the failure to create the file.
-    std::unique_ptr<platform::TTemporaryFile> temporary;
+    std::unique_ptr<platform::TemporaryFile> temporary;
     FTargetPath = targetPath;
     if (!TestOnly) {
         (void)platform::ForceDirectories(RemoveBackSlash(ExtractFilePath(targetPath)));
         std::string reason;
         if (!platform::IsReplaceableTarget(targetPath, reason)) throw EQKCouldNotCreateFile(targetPath, reason);
         try {
-            temporary = std::make_unique<platform::TTemporaryFile>(targetPath);
-        } catch (const EFCreateError& e) {
+            temporary = std::make_unique<platform::TemporaryFile>(targetPath);
+        } catch (const platform::EFCreateError& e) {
             throw EQKCouldNotCreateFile(targetPath, e.Reason);
         }
         FDestStream = temporary->TakeStream();
@@ -176,7 +176,7 @@ void TQarvCompress::FinishTarget() {
         if (!FDestStream->SetLastWriteDosDateTime(DateTimeToDosDateTime(rec.FileDate())))
             throw Exception("Cannot set the date of the file just extracted.");
         FDestStream->Close();
-    } catch (const EFWriteError& e) {
+    } catch (const platform::EFWriteError& e) {
         throw EQKCouldNotWriteFile(FTargetPath, e.Reason);
     }
 }

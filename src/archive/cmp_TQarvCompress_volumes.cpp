@@ -8,7 +8,7 @@
 #include "archive/EQK.hpp"
 #include "archive/archive_format.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
-#include "platform/application.hpp"
+#include "util/application.hpp"
 #include "platform/files.hpp"
 #include "util/crc32.hpp"
 #include "util/paths.hpp"
@@ -35,8 +35,8 @@ std::string PromptDirectory(const std::string& fileName) {
 
 }  // namespace
 
-void TQarvCompress::OpenVolume(std::unique_ptr<TFileStream>& Stream, std::int32_t N, std::string& FileName,
-                               TFileMode Mode) {
+void TQarvCompress::OpenVolume(std::unique_ptr<platform::TFileStream>& Stream, std::int32_t N, std::string& FileName,
+                               platform::FileMode Mode) {
     for (int attempt = 1;; ++attempt) {
         Stream.reset();
         FileName = N == 1 && !FProgramFile.empty() ? FProgramFile : VolumeName(FileName, N);
@@ -50,7 +50,7 @@ void TQarvCompress::OpenVolume(std::unique_ptr<TFileStream>& Stream, std::int32_
         }
         if (found) {
             try {
-                Stream = std::make_unique<TFileStream>(FileName, Mode, N == 1 ? ArchiveOffset : 0);
+                Stream = std::make_unique<platform::TFileStream>(FileName, Mode, N == 1 ? ArchiveOffset : 0);
             } catch (const std::exception&) {
                 throw EQKCouldNotOpenCompressedFile(FileName);
             }
@@ -63,7 +63,7 @@ void TQarvCompress::OpenVolume(std::unique_ptr<TFileStream>& Stream, std::int32_
 std::int32_t TQarvCompress::ReadSource(TQSKBuffer& Buf, std::int32_t count) {
     try {
         return static_cast<std::int32_t>(FSourceStream->Read(Buf.data(), static_cast<std::size_t>(count)));
-    } catch (const EFReadError& e) {
+    } catch (const platform::EFReadError& e) {
         throw EQKCouldNotReadDiskFile(FCompressedFile, e.Reason);
     }
 }
@@ -94,7 +94,7 @@ void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, s
         ++FCurrentVolume;
         if (BIB == 0) {
             for (int reads = 1;; ++reads) {
-                OpenVolume(FSourceStream, FCurrentVolume, FCompressedFile, TFileMode::OpenReadShared);
+                OpenVolume(FSourceStream, FCurrentVolume, FCompressedFile, platform::FileMode::OpenReadShared);
                 FSourceStream->Seek(0);
                 // The new volume may be the member's last: it gives no more
                 // than up to LastOffset, never the next member's bytes.
@@ -109,7 +109,7 @@ void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, s
             }
         } else {
             // The bytes already read go out now; the next call reads the new volume.
-            OpenVolume(FSourceStream, FCurrentVolume, FCompressedFile, TFileMode::OpenReadShared);
+            OpenVolume(FSourceStream, FCurrentVolume, FCompressedFile, platform::FileMode::OpenReadShared);
             FSourceStream->Seek(0);
         }
     }
@@ -128,7 +128,7 @@ void TQarvCompress::ExtractOnWriteBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, 
         if (!FDestStream) throw Exception("OnWriteBuffer has Nil DestFile");
         try {
             (void)FDestStream->Write(Buf.data(), count);
-        } catch (const EFWriteError& e) {
+        } catch (const platform::EFWriteError& e) {
             throw EQKCouldNotWriteFile(FTargetPath, e.Reason);
         }
     }

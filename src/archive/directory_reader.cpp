@@ -5,7 +5,7 @@
 #include <array>
 
 #include "archive/EQK.hpp"
-#include "archive/TReadWindow.hpp"
+#include "archive/read_window.hpp"
 #include "archive/archive_format.hpp"
 #include "archive/cmp_TFileHeaders.hpp"
 
@@ -38,7 +38,7 @@ std::int64_t MaxDirectoryRecords(std::int64_t volumeSize) noexcept {
 
 void TFileHeaders::ReadDirectory(TStream& Stream) {
     Clear();
-    TReadWindow window(Stream);
+    ReadWindow window(Stream);
     window.Seek(0);
     bool complete = false;
     const std::int32_t count = ReadInt32(window, complete);

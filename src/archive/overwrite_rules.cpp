@@ -14,8 +14,8 @@ namespace {
 bool ExistingIsOlder(const std::string& targetPath, const TFileHeaderRec& record) {
     std::optional<std::uint32_t> packed;
     try {
-        packed = TFileStream(targetPath, TFileMode::OpenReadShared).LastWriteDosDateTime();
-    } catch (const EFOpenError& e) {
+        packed = platform::TFileStream(targetPath, platform::FileMode::OpenReadShared).LastWriteDosDateTime();
+    } catch (const platform::EFOpenError& e) {
         throw EQKCouldNotReadFileDate(targetPath, e.Reason);
     }
     // A date outside the DOS range has no form to compare with.

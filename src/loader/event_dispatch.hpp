@@ -5,7 +5,7 @@
 // operating-system code.
 #include <functional>
 
-#include "platform/application.hpp"
+#include "util/application.hpp"
 
 namespace qarv {
 

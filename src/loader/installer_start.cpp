@@ -5,7 +5,7 @@
 
 namespace qarv {
 
-platform::TProgramStart MakeInstallerStart(const std::string& installerPath, const std::string& sourceDir) {
+platform::ProgramStart MakeInstallerStart(const std::string& installerPath, const std::string& sourceDir) {
     std::string argument = RemoveBackSlash(sourceDir);
     if (argument.empty()) argument = sourceDir;
 
@@ -20,10 +20,10 @@ std::string CannotStartMessage(const std::string& installerPath, const std::stri
     return "LOADER: Cannot start the installation program " + ExtractFileName(installerPath) + ": " + reason;
 }
 
-void StartInstaller(TLoaderPlatform& platform, const platform::TProgramStart& start) {
-    platform::TStartResult result = platform.StartProgram(start);
-    if (result.Status == platform::TStartStatus::ElevationRequired) result = platform.StartProgramElevated(start);
-    if (result.Status != platform::TStartStatus::Started)
+void StartInstaller(LoaderPlatform& platform, const platform::ProgramStart& start) {
+    platform::StartResult result = platform.StartProgram(start);
+    if (result.Status == platform::StartStatus::ElevationRequired) result = platform.StartProgramElevated(start);
+    if (result.Status != platform::StartStatus::Started)
         throw Exception(CannotStartMessage(start.Program, result.Reason));
 }
 

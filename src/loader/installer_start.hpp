@@ -17,14 +17,14 @@ inline constexpr std::size_t kMaxCommandLine = 255;
 // without its trailing delimiter (a drive root "D:\" becomes "D:"), cut to
 // kMaxCommandLine characters; the same two values as argv for POSIX, uncut.
 // The POSIX root "/" stays "/": an empty argument would name no directory.
-[[nodiscard]] platform::TProgramStart MakeInstallerStart(const std::string& installerPath,
+[[nodiscard]] platform::ProgramStart MakeInstallerStart(const std::string& installerPath,
                                                          const std::string& sourceDir);
 
 // Starts the installer as the platform allows. An installer that asks for
 // administrator rights is started again through the shell, where Windows
 // asks the user for consent. Any start that still fails raises an
 // Exception naming the installer's file and the system's reason.
-void StartInstaller(TLoaderPlatform& platform, const platform::TProgramStart& start);
+void StartInstaller(LoaderPlatform& platform, const platform::ProgramStart& start);
 
 // The message of that exception.
 [[nodiscard]] std::string CannotStartMessage(const std::string& installerPath, const std::string& reason);

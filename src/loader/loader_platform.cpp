@@ -6,21 +6,21 @@
 
 namespace qarv {
 
-std::string TSystemLoaderPlatform::CurrentDirectory() { return platform::CurrentDirectory(); }
+std::string SystemLoaderPlatform::CurrentDirectory() { return platform::CurrentDirectory(); }
 
-std::optional<std::string> TSystemLoaderPlatform::CreateTemporaryPath() {
+std::optional<std::string> SystemLoaderPlatform::CreateTemporaryPath() {
     return platform::CreatePrivateTempDirectory();
 }
 
-bool TSystemLoaderPlatform::FileExists(const std::string& path) { return platform::FileExists(path); }
+bool SystemLoaderPlatform::FileExists(const std::string& path) { return platform::FileExists(path); }
 
-std::string TSystemLoaderPlatform::ProgramFilePath() { return platform::ProgramFilePath(); }
+std::string SystemLoaderPlatform::ProgramFilePath() { return platform::ProgramFilePath(); }
 
-platform::TStartResult TSystemLoaderPlatform::StartProgram(const platform::TProgramStart& start) {
+platform::StartResult SystemLoaderPlatform::StartProgram(const platform::ProgramStart& start) {
     return platform::StartProgram(start);
 }
 
-platform::TStartResult TSystemLoaderPlatform::StartProgramElevated(const platform::TProgramStart& start) {
+platform::StartResult SystemLoaderPlatform::StartProgramElevated(const platform::ProgramStart& start) {
     return platform::StartProgramElevated(start);
 }
 

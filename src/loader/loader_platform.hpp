@@ -8,9 +8,9 @@
 
 namespace qarv {
 
-class TLoaderPlatform {
+class LoaderPlatform {
 public:
-    virtual ~TLoaderPlatform() = default;
+    virtual ~LoaderPlatform() = default;
 
     [[nodiscard]] virtual std::string CurrentDirectory() = 0;
     // A new private folder, with a trailing delimiter; none on failure.
@@ -18,19 +18,19 @@ public:
     [[nodiscard]] virtual bool FileExists(const std::string& path) = 0;
     // The loader's own program file; empty when the system cannot tell.
     [[nodiscard]] virtual std::string ProgramFilePath() = 0;
-    [[nodiscard]] virtual platform::TStartResult StartProgram(const platform::TProgramStart& start) = 0;
-    [[nodiscard]] virtual platform::TStartResult StartProgramElevated(const platform::TProgramStart& start) = 0;
+    [[nodiscard]] virtual platform::StartResult StartProgram(const platform::ProgramStart& start) = 0;
+    [[nodiscard]] virtual platform::StartResult StartProgramElevated(const platform::ProgramStart& start) = 0;
 };
 
 // The real services of src/platform.
-class TSystemLoaderPlatform final : public TLoaderPlatform {
+class SystemLoaderPlatform final : public LoaderPlatform {
 public:
     std::string CurrentDirectory() override;
     std::optional<std::string> CreateTemporaryPath() override;
     bool FileExists(const std::string& path) override;
     std::string ProgramFilePath() override;
-    platform::TStartResult StartProgram(const platform::TProgramStart& start) override;
-    platform::TStartResult StartProgramElevated(const platform::TProgramStart& start) override;
+    platform::StartResult StartProgram(const platform::ProgramStart& start) override;
+    platform::StartResult StartProgramElevated(const platform::ProgramStart& start) override;
 };
 
 }  // namespace qarv

@@ -3,9 +3,9 @@
 // Win32 window, the FLTK window or the terminal.
 namespace qarv {
 
-class TLoaderView {
+class LoaderView {
 public:
-    virtual ~TLoaderView() = default;
+    virtual ~LoaderView() = default;
 
     // The progress bar's position, 0 to 100.
     virtual void SetProgressPosition(int position) = 0;

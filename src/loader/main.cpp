@@ -1,8 +1,8 @@
 // setup: the Linux loader. A window when there is a display, the terminal otherwise.
-#include "loader/console/TConsoleLoaderView.hpp"
+#include "loader/console/console_loader_view.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #ifdef QARV_LOADER_FLTK
-#include "loader/fltk/TFltkApplication.hpp"
+#include "loader/fltk/fltk_application.hpp"
 #include "loader/fltk/run_fltk.hpp"
 #endif
 

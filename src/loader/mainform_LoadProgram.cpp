@@ -9,7 +9,7 @@
 
 namespace qarv {
 
-TForm1::TForm1(TLoaderView& view, TLoaderPlatform& platform, TApplication& application)
+TForm1::TForm1(LoaderView& view, LoaderPlatform& platform, TApplication& application)
     : QarvCompress1(std::make_unique<TQarvCompress>(this)),
       FView(view),
       FPlatform(platform),

@@ -8,8 +8,8 @@
 // to the application's display, and the program's exit status tells a
 // calling script that the installer was not started.
 //
-// The form is toolkit-independent: what it draws goes through TLoaderView,
-// what it asks of the system through TLoaderPlatform.
+// The form is toolkit-independent: what it draws goes through LoaderView,
+// what it asks of the system through LoaderPlatform.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +17,7 @@
 #include "archive/cmp_TQarvCompress.hpp"
 #include "loader/loader_platform.hpp"
 #include "loader/loader_view.hpp"
-#include "platform/application.hpp"
+#include "util/application.hpp"
 #include "util/TComponent.hpp"
 
 namespace qarv {
@@ -37,7 +37,7 @@ inline constexpr int kExitFailed = 1;
 
 class TForm1 : public TComponent {
 public:
-    TForm1(TLoaderView& view, TLoaderPlatform& platform, TApplication& application);
+    TForm1(LoaderView& view, LoaderPlatform& platform, TApplication& application);
     ~TForm1() override;
 
     // The archive component, configured as the form was designed: no abort,
@@ -67,8 +67,8 @@ private:
     void OpenArchive();
     void RunLoader();
 
-    TLoaderView& FView;
-    TLoaderPlatform& FPlatform;
+    LoaderView& FView;
+    LoaderPlatform& FPlatform;
     TApplication& FApplication;
     bool FActivated = false;
     bool FInstallerStarted = false;

@@ -3,7 +3,7 @@
 // application object becomes the process's, the version unit creates the
 // shared version resource (owned by that object), the title is set. The view
 // then creates its window.
-#include "platform/application.hpp"
+#include "util/application.hpp"
 
 namespace qarv {
 

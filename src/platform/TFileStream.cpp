@@ -5,9 +5,9 @@
 
 #include "platform/file_handle.hpp"
 
-namespace qarv {
+namespace qarv::platform {
 
-using namespace platform::detail;
+using namespace detail;
 
 namespace {
 
@@ -17,12 +17,12 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 
 }  // namespace
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin)
+TFileStream::TFileStream(const std::string& fileName, FileMode mode, std::int64_t origin)
     : FFileName(fileName), FOrigin(std::max<std::int64_t>(origin, 0)) {
     std::string reason;
     FHandle = OpenHandle(fileName, mode, reason);
     if (FHandle == kNoHandle) {
-        if (mode == TFileMode::OpenReadShared) throw EFOpenError("Cannot open file \"" + fileName + "\"", reason);
+        if (mode == FileMode::OpenReadShared) throw EFOpenError("Cannot open file \"" + fileName + "\"", reason);
         throw EFCreateError("Cannot create file \"" + fileName + "\"", reason);
     }
     FOpen = true;
@@ -57,8 +57,8 @@ void TFileStream::RaiseWriteError(const std::string& reason) const {
 
 // Puts the OS position back where the reader is, forgetting what was read ahead.
 void TFileStream::DropReadAhead() {
-    if (FBufferUse != TBufferUse::Reading) return;
-    FBufferUse = TBufferUse::None;
+    if (FBufferUse != BufferUse::Reading) return;
+    FBufferUse = BufferUse::None;
     FBufferFill = FBufferNext = 0;
     if (!SeekHandle(FHandle, FOrigin + FPosition)) RaiseReadError("Cannot seek");
 }
@@ -69,14 +69,14 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
     std::size_t done = 0;
     std::string reason;
     while (done < count) {
-        if (FBufferUse == TBufferUse::Reading && FBufferNext < FBufferFill) {
+        if (FBufferUse == BufferUse::Reading && FBufferNext < FBufferFill) {
             const std::size_t n = std::min(count - done, FBufferFill - FBufferNext);
             std::memcpy(out + done, Buffer() + FBufferNext, n);
             FBufferNext += n;
             done += n;
             continue;
         }
-        FBufferUse = TBufferUse::None;
+        FBufferUse = BufferUse::None;
         std::size_t got = 0;
         if (count - done >= kBufferSize) {  // large requests bypass the buffer
             if (!ReadHandle(FHandle, out + done, count - done, got, reason)) RaiseReadError(reason);
@@ -85,7 +85,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
         }
         if (!ReadHandle(FHandle, Buffer(), kBufferSize, got, reason)) RaiseReadError(reason);
         if (got == 0) break;  // the end of the file
-        FBufferUse = TBufferUse::Reading;
+        FBufferUse = BufferUse::Reading;
         FBufferFill = got;
         FBufferNext = 0;
     }
@@ -97,14 +97,14 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     DropReadAhead();
     const auto* in = static_cast<const char*>(buffer);
     std::string reason;
-    if (FBufferUse == TBufferUse::None && count >= kBufferSize) {
+    if (FBufferUse == BufferUse::None && count >= kBufferSize) {
         if (!WriteHandle(FHandle, in, count, reason)) RaiseWriteError(reason);
     } else {
         std::size_t done = 0;
         while (done < count) {
             const std::size_t n = std::min(count - done, kBufferSize - FBufferFill);
             std::memcpy(Buffer() + FBufferFill, in + done, n);
-            FBufferUse = TBufferUse::Writing;
+            FBufferUse = BufferUse::Writing;
             FBufferFill += n;
             done += n;
             if (FBufferFill == kBufferSize) Flush();
@@ -115,10 +115,10 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 }
 
 void TFileStream::Flush() {
-    if (FBufferUse != TBufferUse::Writing) return;
+    if (FBufferUse != BufferUse::Writing) return;
     const std::size_t pending = FBufferFill;
     // Forgotten before writing: a failure is reported once, not again by the destructor.
-    FBufferUse = TBufferUse::None;
+    FBufferUse = BufferUse::None;
     FBufferFill = 0;
     std::string reason;
     if (pending != 0 && !WriteHandle(FHandle, Buffer(), pending, reason)) RaiseWriteError(reason);
@@ -145,7 +145,7 @@ void TFileStream::Close() {
 
 bool TFileStream::Seek(std::int64_t offset) {
     if (offset < 0) return false;
-    if (FBufferUse == TBufferUse::Reading) {
+    if (FBufferUse == BufferUse::Reading) {
         // A move within what was read ahead costs no system call.
         const std::int64_t bufferStart = FPosition - static_cast<std::int64_t>(FBufferNext);
         if (offset >= bufferStart && offset <= bufferStart + static_cast<std::int64_t>(FBufferFill)) {
@@ -153,7 +153,7 @@ bool TFileStream::Seek(std::int64_t offset) {
             FPosition = offset;
             return true;
         }
-        FBufferUse = TBufferUse::None;
+        FBufferUse = BufferUse::None;
         FBufferFill = FBufferNext = 0;
     }
     Flush();
@@ -171,7 +171,7 @@ std::int64_t TFileStream::Size() const {
     if (onDisk < 0) return -1;
     const std::int64_t size = std::max<std::int64_t>(onDisk - FOrigin, 0);
     // Bytes still in the buffer end at the current position.
-    return FBufferUse == TBufferUse::Writing ? std::max(size, FPosition) : size;
+    return FBufferUse == BufferUse::Writing ? std::max(size, FPosition) : size;
 }
 
 std::optional<std::uint32_t> TFileStream::LastWriteDosDateTime() const { return HandleDosDateTime(FHandle); }
@@ -186,4 +186,4 @@ bool TFileStream::SetLastWriteDosDateTime(std::uint32_t packed) {
     return SetHandleDosDateTime(FHandle, packed);
 }
 
-}  // namespace qarv
+}  // namespace qarv::platform

@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/TStream.hpp"
+#include "util/TStream.hpp"
 #include "util/Exception.hpp"
 
-namespace qarv {
+namespace qarv::platform {
 
-enum class TFileMode : std::uint16_t {
+enum class FileMode : std::uint16_t {
     // Read access; other openers may read and write the file meanwhile
     // (fmOpenRead | fmShareDenyNone). Only regular files are opened.
     OpenReadShared = 0x0040,
@@ -64,7 +64,7 @@ public:
     // `origin` is where the stream's position 0 lies in the file: Position,
     // Size and Seek all count from there (a self-extracting program holds
     // its archive behind the loader's bytes).
-    TFileStream(const std::string& fileName, TFileMode mode, std::int64_t origin = 0);
+    TFileStream(const std::string& fileName, FileMode mode, std::int64_t origin = 0);
     // Closes the file; a failure to write back buffered bytes is lost here.
     ~TFileStream() override;
 
@@ -102,7 +102,7 @@ public:
     [[nodiscard]] const std::string& FileName() const noexcept { return FFileName; }
 
 private:
-    enum class TBufferUse : std::uint8_t { None, Reading, Writing };
+    enum class BufferUse : std::uint8_t { None, Reading, Writing };
 
     [[noreturn]] void RaiseReadError(const std::string& reason) const;
     [[noreturn]] void RaiseWriteError(const std::string& reason) const;
@@ -117,9 +117,9 @@ private:
     std::intptr_t FHandle;  // a file descriptor or a HANDLE, by platform
     bool FOpen = false;
     std::unique_ptr<char[]> FBuffer;
-    TBufferUse FBufferUse = TBufferUse::None;
+    BufferUse FBufferUse = BufferUse::None;
     std::size_t FBufferFill = 0;  // bytes held: read ahead or waiting to be written
     std::size_t FBufferNext = 0;  // the next read-ahead byte to hand out
 };
 
-}  // namespace qarv
+}  // namespace qarv::platform

@@ -22,7 +22,7 @@ bool MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
 FileSource::FileSource(const std::string& path) {
     if (path.empty()) return;
     try {
-        FStream = std::make_unique<TFileStream>(path, TFileMode::OpenReadShared);
+        FStream = std::make_unique<TFileStream>(path, FileMode::OpenReadShared);
     } catch (const std::exception&) {
         return;
     }

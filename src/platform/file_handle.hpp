@@ -13,7 +13,7 @@ namespace qarv::platform::detail {
 inline constexpr std::intptr_t kNoHandle = -1;
 
 // kNoHandle on failure.
-[[nodiscard]] std::intptr_t OpenHandle(const std::string& fileName, TFileMode mode, std::string& reason);
+[[nodiscard]] std::intptr_t OpenHandle(const std::string& fileName, FileMode mode, std::string& reason);
 // Reads until `count` bytes arrived or the file ended; interrupted calls are retried.
 [[nodiscard]] bool ReadHandle(std::intptr_t handle, void* buffer, std::size_t count, std::size_t& got,
                               std::string& reason);

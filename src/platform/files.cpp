@@ -24,7 +24,7 @@ bool ForceDirectories(const std::string& dir) {
 
 std::optional<std::uint32_t> FileAge(const std::string& path) {
     try {
-        const TFileStream stream(path, TFileMode::OpenReadShared);
+        const TFileStream stream(path, FileMode::OpenReadShared);
         return stream.LastWriteDosDateTime();
     } catch (const EFOpenError&) {
         return std::nullopt;
@@ -33,7 +33,7 @@ std::optional<std::uint32_t> FileAge(const std::string& path) {
 
 std::optional<double> FileModificationDate(const std::string& path) {
     try {
-        const TFileStream stream(path, TFileMode::OpenReadShared);
+        const TFileStream stream(path, FileMode::OpenReadShared);
         return stream.LastWriteDate();
     } catch (const EFOpenError&) {
         return std::nullopt;

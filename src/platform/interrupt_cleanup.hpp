@@ -22,12 +22,12 @@ void UnregisterTemporaryFile(int slot);
 // Holds interrupts back while one lives; an interrupt that arrives meanwhile
 // takes effect when the last guard ends. For short sections that must not be
 // cut in two, such as renaming a finished file and unregistering it.
-class TInterruptGuard {
+class InterruptGuard {
 public:
-    TInterruptGuard();
-    ~TInterruptGuard();
-    TInterruptGuard(const TInterruptGuard&) = delete;
-    TInterruptGuard& operator=(const TInterruptGuard&) = delete;
+    InterruptGuard();
+    ~InterruptGuard();
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
 };
 
 }  // namespace qarv::platform

@@ -2,7 +2,7 @@
 
 namespace qarv::platform::detail {
 
-TInterruptSlot gInterruptSlots[kInterruptSlots];
+InterruptSlot gInterruptSlots[kInterruptSlots];
 std::atomic<int> gGuardDepth{0};
 std::atomic<int> gPendingInterrupt{0};
 

@@ -15,7 +15,7 @@ inline constexpr std::size_t kInterruptPathMax = 4096;
 
 enum SlotState : int { kSlotFree = 0, kSlotFilling = 1, kSlotReady = 2 };
 
-struct TInterruptSlot {
+struct InterruptSlot {
     // A plain int, reached through std::atomic_ref, keeps the slot a trivial
     // type: the table is then zeroed memory (.bss), not file data.
     int State;
@@ -24,8 +24,8 @@ struct TInterruptSlot {
 
 // Defined once in interrupt_slots.cpp and zero-initialised, so that the
 // table costs the programs that link it no file size.
-extern TInterruptSlot gInterruptSlots[kInterruptSlots];
-// Number of live TInterruptGuard objects, and an interrupt that arrived
+extern InterruptSlot gInterruptSlots[kInterruptSlots];
+// Number of live InterruptGuard objects, and an interrupt that arrived
 // while one lived (0: none).
 extern std::atomic<int> gGuardDepth;
 extern std::atomic<int> gPendingInterrupt;

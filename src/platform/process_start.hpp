@@ -7,13 +7,13 @@ namespace qarv::platform {
 // Both forms of one start request. Windows runs CommandLine (parsed as
 // WinExec would parse it); POSIX passes Program and Argument as argv and
 // never parses text.
-struct TProgramStart {
+struct ProgramStart {
     std::string CommandLine;
     std::string Program;
     std::string Argument;
 };
 
-enum class TStartStatus {
+enum class StartStatus {
     Started,
     // Windows: the program asks for administrator rights that this process
     // lacks; only a start through the shell can ask the user for consent.
@@ -21,19 +21,19 @@ enum class TStartStatus {
     Failed,
 };
 
-struct TStartResult {
-    TStartStatus Status = TStartStatus::Failed;
+struct StartResult {
+    StartStatus Status = StartStatus::Failed;
     // The system's reason for a failure, one line without a final full stop.
     std::string Reason;
 };
 
 // Starts the program shown normally and does not wait for it. POSIX first
 // gives the file its owner's execute bit, which archives do not record.
-[[nodiscard]] TStartResult StartProgram(const TProgramStart& start);
+[[nodiscard]] StartResult StartProgram(const ProgramStart& start);
 
 // Starts the program through the Windows shell with administrator rights,
 // so that Windows asks the user for consent (declining is a failure). POSIX
 // has no such start: always a failure.
-[[nodiscard]] TStartResult StartProgramElevated(const TProgramStart& start);
+[[nodiscard]] StartResult StartProgramElevated(const ProgramStart& start);
 
 }  // namespace qarv::platform

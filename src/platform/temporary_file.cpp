@@ -44,13 +44,13 @@ std::string RandomSuffix() {
 
 }  // namespace
 
-TTemporaryFile::TTemporaryFile(std::string targetPath) : FTargetPath(std::move(targetPath)) {
+TemporaryFile::TemporaryFile(std::string targetPath) : FTargetPath(std::move(targetPath)) {
     const std::string folder = ExtractFilePath(FTargetPath);
     const std::string name = ExtractFileName(FTargetPath).substr(0, kNameKept);
     for (int attempt = 1;; ++attempt) {
         std::string candidate = folder + "." + name + ".qarv-" + RandomSuffix();
         try {
-            FStream = std::make_unique<TFileStream>(candidate, TFileMode::CreateNew);
+            FStream = std::make_unique<TFileStream>(candidate, FileMode::CreateNew);
             FPath = std::move(candidate);
             break;
         } catch (const EFCreateError&) {
@@ -60,17 +60,17 @@ TTemporaryFile::TTemporaryFile(std::string targetPath) : FTargetPath(std::move(t
     FSlot = RegisterTemporaryFile(FPath);
 }
 
-TTemporaryFile::~TTemporaryFile() {
+TemporaryFile::~TemporaryFile() {
     if (FCommitted) return;
     FStream.reset();
     (void)RemoveFile(FPath);
     UnregisterTemporaryFile(FSlot);
 }
 
-bool TTemporaryFile::Commit(std::string& reason) {
+bool TemporaryFile::Commit(std::string& reason) {
     // An interrupt between the move and the unregistering would remove a
     // file of the same name created by someone else in the meantime.
-    const TInterruptGuard guard;
+    const InterruptGuard guard;
     if (!MoveReplacing(FPath, FTargetPath, reason)) return false;
     UnregisterTemporaryFile(FSlot);
     FCommitted = true;

@@ -10,15 +10,15 @@
 
 namespace qarv::platform {
 
-class TTemporaryFile {
+class TemporaryFile {
 public:
     // Creates ".<name>.qarv-XXXXXX" in the folder of `targetPath`, never
     // opening anything that is already there. EFCreateError on failure.
-    explicit TTemporaryFile(std::string targetPath);
+    explicit TemporaryFile(std::string targetPath);
     // Removes the file unless Commit succeeded; close its stream first.
-    ~TTemporaryFile();
-    TTemporaryFile(const TTemporaryFile&) = delete;
-    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // The open stream over the file; the caller owns it from here on.
     [[nodiscard]] std::unique_ptr<TFileStream> TakeStream() { return std::move(FStream); }

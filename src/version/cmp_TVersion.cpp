@@ -1,6 +1,6 @@
 #include "version/cmp_TVersion.hpp"
 
-#include "platform/application.hpp"
+#include "util/application.hpp"
 #include "platform/process_path.hpp"
 #include "version/version_info_reader.hpp"
 #include "version/version_library.hpp"

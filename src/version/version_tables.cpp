@@ -7,7 +7,7 @@ namespace qarv {
 using L = TLanguage;
 using C = TCharacterSet;
 
-const std::array<TVersionTableEntry<TLanguage>, 45> kLanguages{{
+const std::array<VersionTableEntry<TLanguage>, 45> kLanguages{{
     {L::lnArabic, "lnArabic", 0x0401},
     {L::lnBulgarian, "lnBulgarian", 0x0402},
     {L::lnCatalan, "lnCatalan", 0x0403},
@@ -55,7 +55,7 @@ const std::array<TVersionTableEntry<TLanguage>, 45> kLanguages{{
     {L::lnSwissFrench, "lnSwissFrench", 0x100C},
 }};
 
-const std::array<TVersionTableEntry<TCharacterSet>, 12> kCharacterSets{{
+const std::array<VersionTableEntry<TCharacterSet>, 12> kCharacterSets{{
     {C::csASCII, "csASCII", 0},
     {C::csJapan, "csJapan", 932},
     {C::csKorea, "csKorea", 949},
@@ -73,7 +73,7 @@ const std::array<TVersionTableEntry<TCharacterSet>, 12> kCharacterSets{{
 namespace {
 
 template <typename Enum, std::size_t N>
-std::uint16_t Lookup(const std::array<TVersionTableEntry<Enum>, N>& table, Enum value) {
+std::uint16_t Lookup(const std::array<VersionTableEntry<Enum>, N>& table, Enum value) {
     const auto ordinal = static_cast<std::size_t>(value);
     if (ordinal >= table.size()) throw Exception("");
     return table[ordinal].Id;

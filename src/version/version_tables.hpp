@@ -23,15 +23,15 @@ enum class TCharacterSet : std::uint8_t {
 };
 
 template <typename Enum>
-struct TVersionTableEntry {
+struct VersionTableEntry {
     Enum Value;
     std::string_view Name;  // the value's name, prefix included
     std::uint16_t Id;       // language identifier or code page
 };
 
 // In ordinal order: entry i describes the value of ordinal i.
-extern const std::array<TVersionTableEntry<TLanguage>, 45> kLanguages;
-extern const std::array<TVersionTableEntry<TCharacterSet>, 12> kCharacterSets;
+extern const std::array<VersionTableEntry<TLanguage>, 45> kLanguages;
+extern const std::array<VersionTableEntry<TCharacterSet>, 12> kCharacterSets;
 
 // The identifier or code page of a value; a value outside its enumeration
 // raises Exception with an empty message.

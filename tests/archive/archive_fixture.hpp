@@ -12,7 +12,7 @@
 
 #include "archive/TFileHeaderRec.hpp"
 #include "codec/codec_buffers.hpp"
-#include "platform/TStream.hpp"
+#include "util/TStream.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 #include "util/dates.hpp"

@@ -108,7 +108,7 @@ TEST_F(ExtractTest, OwDateReplacesOnlyAStrictlyOlderFileAtTwoSecondResolution) {
         fs::create_directories(Out());
         {
             WriteAll(Out() / "a.txt", Text("existing"));
-            TFileStream existing((Out() / "a.txt").string(), TFileMode::OpenReadShared);
+            platform::TFileStream existing((Out() / "a.txt").string(), platform::FileMode::OpenReadShared);
             ASSERT_TRUE(existing.SetLastWriteDosDateTime(DateTimeToDosDateTime(row.existing)));
         }
         c.Overwrite = owDate;
@@ -134,7 +134,7 @@ TEST_F(ExtractTest, VersionRulesAgainstAFileWithoutVersionInformation) {
         fs::create_directories(Out());
         {
             WriteAll(Out() / "a.txt", Text("existing"));
-            TFileStream existing((Out() / "a.txt").string(), TFileMode::OpenReadShared);
+            platform::TFileStream existing((Out() / "a.txt").string(), platform::FileMode::OpenReadShared);
             ASSERT_TRUE(existing.SetLastWriteDosDateTime(DateTimeToDosDateTime(EvenSecondDate())));
         }
         c.Overwrite = row.rule;

@@ -136,9 +136,9 @@ TEST_F(ExtractTest, PromptPathForNamesWithoutAFolderAndInARoot) {
     for (const auto& row : cases) {
         std::vector<std::string> asked;
         c.OnNewDisk = [&](TQarvCompress&, std::int32_t, std::string& path) { asked.push_back(path); };
-        std::unique_ptr<TFileStream> stream;
+        std::unique_ptr<platform::TFileStream> stream;
         std::string fileName = row.volume1;
-        EXPECT_THROW(c.OpenVolume(stream, 2, fileName, TFileMode::OpenReadShared), EQKCannotOpenCorrectPartition);
+        EXPECT_THROW(c.OpenVolume(stream, 2, fileName, platform::FileMode::OpenReadShared), EQKCannotOpenCorrectPartition);
         EXPECT_EQ(asked, std::vector<std::string>(4, row.prompt));
         EXPECT_EQ(fileName, row.tried);
         EXPECT_EQ(stream, nullptr);

@@ -70,9 +70,9 @@ TEST_F(InterruptCleanupTest, GuardDelaysTheInterruptUntilTheLastGuardEnds) {
         InstallInterruptCleanup();
         (void)RegisterTemporaryFile(temp);
         {
-            const TInterruptGuard outer;
+            const InterruptGuard outer;
             {
-                const TInterruptGuard inner;
+                const InterruptGuard inner;
                 raise(SIGINT);
             }
             // Still alive after the inner guard: the outer one holds it back.

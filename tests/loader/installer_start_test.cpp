@@ -37,7 +37,7 @@ constexpr StartCase kStartCases[] = {
 class InstallerStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(InstallerStart, PassesTheSourceDirectoryWithoutItsTrailingDelimiter) {
-    const platform::TProgramStart start = MakeInstallerStart("T/INSTALL.EXE", GetParam().SourceDir);
+    const platform::ProgramStart start = MakeInstallerStart("T/INSTALL.EXE", GetParam().SourceDir);
     EXPECT_EQ(start.Argument, GetParam().Argument);
     EXPECT_EQ(start.Program, "T/INSTALL.EXE");
     EXPECT_EQ(start.CommandLine, std::string("\"T/INSTALL.EXE\" ") + GetParam().Argument);
@@ -52,7 +52,7 @@ TEST(InstallerCommandLine, IsCutToItsFirst255Characters) {
     const std::string full = "\"" + installer + "\" " + source;
     ASSERT_GT(full.size(), kMaxCommandLine);
 
-    const platform::TProgramStart start = MakeInstallerStart(installer, source);
+    const platform::ProgramStart start = MakeInstallerStart(installer, source);
 
     EXPECT_EQ(start.CommandLine, full.substr(0, 255));
     // The argv form is not a command line and loses nothing.
@@ -63,7 +63,7 @@ TEST(InstallerCommandLine, IsCutToItsFirst255Characters) {
 TEST(InstallerCommandLine, OfExactly255CharactersIsKept) {
     const std::string source = "D:";
     const std::string installer(255 - 2 - 1 - source.size(), 'x');
-    const platform::TProgramStart start = MakeInstallerStart(installer, source);
+    const platform::ProgramStart start = MakeInstallerStart(installer, source);
     EXPECT_EQ(start.CommandLine.size(), 255u);
     EXPECT_EQ(start.CommandLine.substr(253), "D:");
 }

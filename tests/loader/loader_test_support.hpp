@@ -18,7 +18,7 @@
 #include "loader/loader_platform.hpp"
 #include "loader/loader_view.hpp"
 #include "loader/mainform_LoadProgram.hpp"
-#include "platform/application.hpp"
+#include "util/application.hpp"
 #include "support/elf_image.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
@@ -28,7 +28,7 @@ namespace qarv::test {
 
 namespace fs = std::filesystem;
 
-class RecordingView final : public TLoaderView {
+class RecordingView final : public LoaderView {
 public:
     void SetProgressPosition(int position) override {
         Positions.push_back(position);
@@ -51,7 +51,7 @@ public:
     std::vector<int> Positions;
 };
 
-class FakePlatform final : public TLoaderPlatform {
+class FakePlatform final : public LoaderPlatform {
 public:
     std::string CurrentDirectory() override { return CurrentDir; }
     std::optional<std::string> CreateTemporaryPath() override {
@@ -67,25 +67,25 @@ public:
         return fs::exists(path, error) && !fs::is_directory(path, error);
     }
     std::string ProgramFilePath() override { return ProgramPath; }
-    platform::TStartResult StartProgram(const platform::TProgramStart& start) override {
+    platform::StartResult StartProgram(const platform::ProgramStart& start) override {
         Started.push_back(start);
         return StartResult;
     }
-    platform::TStartResult StartProgramElevated(const platform::TProgramStart& start) override {
+    platform::StartResult StartProgramElevated(const platform::ProgramStart& start) override {
         ElevatedStarts.push_back(start);
         return ElevatedResult;
     }
 
     std::string CurrentDir;
     std::string ProgramPath;  // the loader's own file; empty: the system cannot tell
-    platform::TStartResult StartResult{platform::TStartStatus::Started, {}};
-    platform::TStartResult ElevatedResult{platform::TStartStatus::Started, {}};
+    platform::StartResult StartResult{platform::StartStatus::Started, {}};
+    platform::StartResult ElevatedResult{platform::StartStatus::Started, {}};
     std::optional<std::string> TempPath;  // with its trailing delimiter; none: creation fails
     std::set<std::string> Hidden;         // paths reported missing although present
     int TempRequests = 0;
     std::vector<std::string> FileChecks;
-    std::vector<platform::TProgramStart> Started;
-    std::vector<platform::TProgramStart> ElevatedStarts;
+    std::vector<platform::ProgramStart> Started;
+    std::vector<platform::ProgramStart> ElevatedStarts;
 };
 
 class RecordingApplication final : public TApplication {

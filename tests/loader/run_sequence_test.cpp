@@ -24,7 +24,7 @@ TEST_F(RunSequence, ExtractsEveryMemberStartsTheFirstAndTerminates) {
     EXPECT_TRUE(App.Shown.empty()) << App.Shown.front();
     for (const Member& member : members) EXPECT_EQ(ReadAll(TempFile(member.Name)), member.Data) << member.Name;
     ASSERT_EQ(Platform.Started.size(), 1u);
-    const platform::TProgramStart& start = Platform.Started.front();
+    const platform::ProgramStart& start = Platform.Started.front();
     EXPECT_EQ(start.Program, TempFile("INSTALL.EXE"));
     EXPECT_EQ(start.Argument, Medium.string());
     const std::string quotedInstaller = std::string(1, '"') + TempFile("INSTALL.EXE") + '"';
@@ -158,8 +158,8 @@ TEST_F(RunSequence, WithoutItsOwnPathOnlyTheCurrentDirectoryIsLookedAt) {
 // consent to administrator rights, or reported with the system's reason.
 struct StartCase {
     const char* Name;
-    platform::TStartResult First;
-    platform::TStartResult Elevated;
+    platform::StartResult First;
+    platform::StartResult Elevated;
     bool AsksForElevation;
     const char* Reason;  // null: started
 };
@@ -178,8 +178,8 @@ TEST_P(InstallerStarts, StartOrReportTheInstaller) {
     ASSERT_EQ(Platform.Started.size(), 1u);
     ASSERT_EQ(Platform.ElevatedStarts.size(), GetParam().AsksForElevation ? 1u : 0u);
     if (GetParam().AsksForElevation) {
-        const platform::TProgramStart& first = Platform.Started.front();
-        const platform::TProgramStart& again = Platform.ElevatedStarts.front();
+        const platform::ProgramStart& first = Platform.Started.front();
+        const platform::ProgramStart& again = Platform.ElevatedStarts.front();
         EXPECT_EQ(again.CommandLine, first.CommandLine);
         EXPECT_EQ(again.Program, first.Program);
     }
@@ -196,19 +196,19 @@ TEST_P(InstallerStarts, StartOrReportTheInstaller) {
     EXPECT_EQ(Form.ExitCode(), kExitFailed);
 }
 
-using platform::TStartStatus;
+using platform::StartStatus;
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, InstallerStarts,
     ::testing::Values(
-        StartCase{"Started", {TStartStatus::Started, {}}, {TStartStatus::Failed, "unused"}, false, nullptr},
+        StartCase{"Started", {StartStatus::Started, {}}, {StartStatus::Failed, "unused"}, false, nullptr},
         StartCase{"ElevatedWithConsent",
-                  {TStartStatus::ElevationRequired, "The requested operation requires elevation"},
-                  {TStartStatus::Started, {}}, true, nullptr},
+                  {StartStatus::ElevationRequired, "The requested operation requires elevation"},
+                  {StartStatus::Started, {}}, true, nullptr},
         StartCase{"ConsentDeclined",
-                  {TStartStatus::ElevationRequired, "The requested operation requires elevation"},
-                  {TStartStatus::Failed, "The operation was canceled by the user"}, true,
+                  {StartStatus::ElevationRequired, "The requested operation requires elevation"},
+                  {StartStatus::Failed, "The operation was canceled by the user"}, true,
                   "The operation was canceled by the user"},
-        StartCase{"NotAProgram", {TStartStatus::Failed, "Exec format error"}, {TStartStatus::Started, {}}, false,
+        StartCase{"NotAProgram", {StartStatus::Failed, "Exec format error"}, {StartStatus::Started, {}}, false,
                   "Exec format error"}),
     [](const auto& test) { return std::string(test.param.Name); });
 

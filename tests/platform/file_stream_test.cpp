@@ -82,7 +82,7 @@ struct Model {
 
 struct StreamCase {
     const char* Name;
-    TFileMode Mode;            // CreateNew starts from no file; OpenReadShared reads the file below
+    platform::FileMode Mode;            // CreateNew starts from no file; OpenReadShared reads the file below
     std::size_t FileSize = 0;  // bytes of the existing file
     std::int64_t Origin = 0;   // where the stream's position 0 lies in it
     std::vector<Step> Steps;
@@ -90,8 +90,8 @@ struct StreamCase {
 
 void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.Name; }
 
-constexpr auto kRead = TFileMode::OpenReadShared;
-constexpr auto kNew = TFileMode::CreateNew;
+constexpr auto kRead = platform::FileMode::OpenReadShared;
+constexpr auto kNew = platform::FileMode::CreateNew;
 
 const StreamCase kStreamCases[] = {
     // Reading through the read-ahead.
@@ -135,7 +135,7 @@ TEST_P(FileStreamCases, BehaveAsTheModel) {
     Model model;
     if (static_cast<std::size_t>(c.Origin) < original.size()) model.Data.assign(original.begin() + c.Origin, original.end());
 
-    TFileStream stream(path, c.Mode, c.Origin);
+    platform::TFileStream stream(path, c.Mode, c.Origin);
     for (std::size_t i = 0; i < c.Steps.size(); ++i) {
         const Step& step = c.Steps[i];
         SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + Describe(step));
@@ -186,7 +186,7 @@ using FileStream = test::ScratchTest;
 TEST_F(FileStream, BufferedBytesReachTheFileWhenTheStreamEnds) {
     const Bytes bytes = Noise(1000, 2);
     {
-        TFileStream stream(PathOf("f.bin"), TFileMode::CreateNew);
+        platform::TFileStream stream(PathOf("f.bin"), platform::FileMode::CreateNew);
         EXPECT_EQ(stream.Write(bytes.data(), bytes.size()), bytes.size());
     }
     EXPECT_EQ(test::ReadAll(PathOf("f.bin")), bytes);
@@ -199,17 +199,17 @@ TEST_F(FileStream, OpeningFailuresNameTheFile) {
     std::filesystem::create_directory(PathOf("folder"));
     const std::string missing = PathOf("missing");
     try {
-        TFileStream stream(missing, TFileMode::OpenReadShared);
+        platform::TFileStream stream(missing, platform::FileMode::OpenReadShared);
         ADD_FAILURE() << "a missing file opened";
-    } catch (const EFOpenError& e) {
+    } catch (const platform::EFOpenError& e) {
         EXPECT_EQ(e.Message, "Cannot open file \"" + missing + "\"");
         EXPECT_FALSE(e.Reason.empty());
     }
-    EXPECT_THROW(TFileStream(PathOf("folder"), TFileMode::OpenReadShared), EFOpenError) << "only files are opened";
+    EXPECT_THROW(platform::TFileStream(PathOf("folder"), platform::FileMode::OpenReadShared), platform::EFOpenError) << "only files are opened";
     try {
-        TFileStream stream(PathOf("existing"), TFileMode::CreateNew);
+        platform::TFileStream stream(PathOf("existing"), platform::FileMode::CreateNew);
         ADD_FAILURE() << "a new file replaced an existing one";
-    } catch (const EFCreateError& e) {
+    } catch (const platform::EFCreateError& e) {
         EXPECT_EQ(e.Message, "Cannot create file \"" + PathOf("existing") + "\"");
         EXPECT_FALSE(e.Reason.empty());
     }
@@ -217,7 +217,7 @@ TEST_F(FileStream, OpeningFailuresNameTheFile) {
 #ifndef _WIN32
     // A link left by someone else is not followed to where it points.
     std::filesystem::create_symlink(PathOf("target"), PathOf("link"));
-    EXPECT_THROW(TFileStream(PathOf("link"), TFileMode::CreateNew), EFCreateError);
+    EXPECT_THROW(platform::TFileStream(PathOf("link"), platform::FileMode::CreateNew), platform::EFCreateError);
     EXPECT_FALSE(std::filesystem::exists(PathOf("target")));
 #endif
     EXPECT_FALSE(std::filesystem::exists(missing)) << "a failed open creates nothing";

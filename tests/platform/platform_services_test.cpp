@@ -147,7 +147,7 @@ TEST_F(PrivateTempOnPosix, StartProgramPassesTheArgumentVerbatimWithoutAShell) {
     const std::string argument = Dir.string() + "/a dir; $(touch pwned) `touch pwned2`";
 
     ASSERT_EQ(platform::StartProgram({"ignored on POSIX", script.string(), argument}).Status,
-              platform::TStartStatus::Started);
+              platform::StartStatus::Started);
 
     EXPECT_EQ(WaitForFile(Dir / "install.out"), "1|" + argument);
     EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -165,8 +165,8 @@ TEST_F(PrivateTempOnPosix, StartProgramReportsWhyAStartFailed) {
     };
     for (const Case& c : {Case{"missing", "No such file or directory"}, Case{"README.TXT", "Exec format error"},
                           Case{"folder", "Permission denied"}}) {
-        const platform::TStartResult result = platform::StartProgram({"", (Dir / c.Name).string(), "/"});
-        EXPECT_EQ(result.Status, platform::TStartStatus::Failed) << c.Name;
+        const platform::StartResult result = platform::StartProgram({"", (Dir / c.Name).string(), "/"});
+        EXPECT_EQ(result.Status, platform::StartStatus::Failed) << c.Name;
         EXPECT_EQ(result.Reason, c.Reason) << c.Name;
     }
 }

@@ -18,7 +18,7 @@ class Integrity : public test::ScratchTest {
 protected:
     // Two members; "b.bin" is random, so its data is all literals and
     // changing one literal byte keeps the decoded size.
-    TArchiveWriteResult WriteArchive(bool checksums) {
+    ArchiveWriteResult WriteArchive(bool checksums) {
         QarvArchiveWriter writer;
         writer.SetChecksums(checksums);
         writer.AddMemory("a.txt", test::TextLike(20000, 1), 40000.0);

@@ -43,7 +43,7 @@ protected:
             EXPECT_EQ(test::ReadAll(PathOf("setup." + std::to_string(n))), EarlierVolume(n)) << "volume " << n;
     }
 
-    TArchiveWriteResult WritePayload(const std::function<void(QarvArchiveWriter&)>& adjust = {}) {
+    ArchiveWriteResult WritePayload(const std::function<void(QarvArchiveWriter&)>& adjust = {}) {
         QarvArchiveWriter writer;
         writer.SetVolumeSize(kVolumeSize);
         writer.AddFile((Dir / "src" / "payload.bin").string(), "payload.bin");

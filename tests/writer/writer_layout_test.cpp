@@ -53,7 +53,7 @@ void ExpectDirectory(const Bytes& volume1, const std::vector<ExpectedRecord>& ex
 
 class WriterLayout : public test::ScratchTest {
 protected:
-    std::vector<Bytes> Volumes(const TArchiveWriteResult& result) {
+    std::vector<Bytes> Volumes(const ArchiveWriteResult& result) {
         std::vector<Bytes> volumes;
         for (const std::string& path : result.VolumePaths) volumes.push_back(test::ReadAll(path));
         return volumes;

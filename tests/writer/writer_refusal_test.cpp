@@ -18,7 +18,7 @@ struct RefusalCase {
     const char* What;
     std::function<void(QarvArchiveWriter&)> Setup;  // the refusal may come here or from Write
     const char* MessagePart;
-    TArchiveLimits Limits{};
+    ArchiveLimits Limits{};
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.What; }
@@ -108,7 +108,7 @@ TEST_F(WriterBounds, LargestOfEachIsAccepted) {
     EXPECT_EQ(result.Records[1].LastVolume(), 255);
     EXPECT_EQ(result.Records[1].LastOffset(), 399);
 
-    QarvArchiveWriter bounded(TArchiveLimits{.MaxMemberSize = 1000});
+    QarvArchiveWriter bounded(ArchiveLimits{.MaxMemberSize = 1000});
     bounded.AddMemory("m", Bytes(1000, 0), 0);
     EXPECT_EQ(bounded.Write(PathOf("bounded.1")).Records[0].OriginalSize(), 1000);
 }

@@ -27,7 +27,7 @@ protected:
         return members;
     }
 
-    void ExpectRoundTrip(const TArchiveWriteResult& result, std::int64_t volumeSize,
+    void ExpectRoundTrip(const ArchiveWriteResult& result, std::int64_t volumeSize,
                          const std::vector<std::pair<std::string, Bytes>>& members) {
         std::vector<Bytes> volumes;
         for (const auto& path : result.VolumePaths) volumes.push_back(test::ReadAll(path));

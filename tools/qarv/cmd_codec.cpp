@@ -20,10 +20,10 @@ namespace {
 
 constexpr const char* kStandardStream = "-";
 
-std::unique_ptr<TFileStream> OpenInput(const std::string& path) {
+std::unique_ptr<platform::TFileStream> OpenInput(const std::string& path) {
     try {
-        return std::make_unique<TFileStream>(path, TFileMode::OpenReadShared);
-    } catch (const EFOpenError& e) {
+        return std::make_unique<platform::TFileStream>(path, platform::FileMode::OpenReadShared);
+    } catch (const platform::EFOpenError& e) {
         throw ToolError(fmt::format("cannot open {}: {}", path, e.Reason));
     }
 }
@@ -32,12 +32,12 @@ std::unique_ptr<TFileStream> OpenInput(const std::string& path) {
 // its place, so a failed run leaves an earlier file as it was and nothing
 // partial. What is at the name must be a file: a device or a link would be
 // replaced, not written to.
-std::unique_ptr<platform::TTemporaryFile> CreateOutput(const std::string& path) {
+std::unique_ptr<platform::TemporaryFile> CreateOutput(const std::string& path) {
     std::string reason;
     if (!platform::IsReplaceableTarget(path, reason)) throw ToolError(fmt::format("cannot open {}: {}", path, reason));
     try {
-        return std::make_unique<platform::TTemporaryFile>(path);
-    } catch (const EFCreateError& e) {
+        return std::make_unique<platform::TemporaryFile>(path);
+    } catch (const platform::EFCreateError& e) {
         throw ToolError(fmt::format("cannot open {}: {}", path, e.Reason));
     }
 }
@@ -48,10 +48,10 @@ template <typename Codec>
 void Transcode(const std::string& inPath, const std::string& outPath, Codec codec) {
     const bool standardIn = inPath == kStandardStream, standardOut = outPath == kStandardStream;
     if (standardIn || standardOut) platform::SetBinaryStdio();
-    const std::unique_ptr<TFileStream> in = standardIn ? nullptr : OpenInput(inPath);
-    const std::unique_ptr<platform::TTemporaryFile> output = standardOut ? nullptr : CreateOutput(outPath);
+    const std::unique_ptr<platform::TFileStream> in = standardIn ? nullptr : OpenInput(inPath);
+    const std::unique_ptr<platform::TemporaryFile> output = standardOut ? nullptr : CreateOutput(outPath);
     // Closed before the temporary file is committed or removed.
-    const std::unique_ptr<TFileStream> out = output ? output->TakeStream() : nullptr;
+    const std::unique_ptr<platform::TFileStream> out = output ? output->TakeStream() : nullptr;
     const auto failedWrite = [&](const std::string& reason) {
         return ToolError(fmt::format("cannot write {}: {}", outPath, reason));
     };
@@ -75,9 +75,9 @@ void Transcode(const std::string& inPath, const std::string& outPath, Codec code
         } else if (std::fflush(stdout) != 0) {
             throw failedWrite(std::strerror(errno));
         }
-    } catch (const EFReadError& e) {
+    } catch (const platform::EFReadError& e) {
         throw ToolError(fmt::format("cannot read {}: {}", inPath, e.Reason));
-    } catch (const EFWriteError& e) {
+    } catch (const platform::EFWriteError& e) {
         throw failedWrite(e.Reason);
     }
     std::string reason;

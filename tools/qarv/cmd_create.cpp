@@ -243,7 +243,7 @@ void RunCreate(const CreateOptions& options) {
         showProgress();
     };
     showProgress();
-    const TArchiveWriteResult result = writer.Write(archivePath);
+    const ArchiveWriteResult result = writer.Write(archivePath);
     if (sfx) sfx->Finish();
     bar.Clear();
     if (options.Quiet) return;

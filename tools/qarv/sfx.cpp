@@ -40,11 +40,11 @@ bool IsFile(const fs::path& path) {
 // Appends the first `length` bytes of the file at `path` to `out`, or all of
 // it without a length; `what` names the file when it cannot be read. A
 // failed write raises EFWriteError for the caller, who names the output.
-void Append(TFileStream& out, const std::string& path, std::optional<std::uint64_t> length, const std::string& what) {
+void Append(platform::TFileStream& out, const std::string& path, std::optional<std::uint64_t> length, const std::string& what) {
     std::vector<std::uint8_t> buffer(1 << 16);
     std::uint64_t left = length.value_or(UINT64_MAX);
     try {
-        TFileStream in(path, TFileMode::OpenReadShared);
+        platform::TFileStream in(path, platform::FileMode::OpenReadShared);
         while (left > 0) {
             const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
             const std::size_t got = in.Read(buffer.data(), chunk);
@@ -52,9 +52,9 @@ void Append(TFileStream& out, const std::string& path, std::optional<std::uint64
             left -= got;
             if (got < chunk) break;  // the end of the file
         }
-    } catch (const EFOpenError& e) {
+    } catch (const platform::EFOpenError& e) {
         throw ToolError("cannot read " + what + ": " + e.Reason);
-    } catch (const EFReadError& e) {
+    } catch (const platform::EFReadError& e) {
         throw ToolError("cannot read " + what + ": " + e.Reason);
     }
     if (length && left > 0) throw ToolError("cannot read " + what + ": it ends before its program image does");
@@ -126,21 +126,21 @@ void SelfExtractingOutput::Finish() {
     }
     if (!imageEnd) throw ToolError(FLoaderPath + " is not a loader program (no Windows or Linux program headers)");
 
-    std::unique_ptr<platform::TTemporaryFile> program;
+    std::unique_ptr<platform::TemporaryFile> program;
     try {
-        program = std::make_unique<platform::TTemporaryFile>(FOutput);
-    } catch (const EFCreateError& e) {
+        program = std::make_unique<platform::TemporaryFile>(FOutput);
+    } catch (const platform::EFCreateError& e) {
         throw ToolError("cannot create " + FOutput + ": " + e.Reason);
     }
     {
-        const std::unique_ptr<TFileStream> out = program->TakeStream();
+        const std::unique_ptr<platform::TFileStream> out = program->TakeStream();
         try {
             Append(*out, FLoaderPath, *imageEnd, "the loader " + FLoaderPath);
             Append(*out, FArchivePath, std::nullopt, FArchivePath);
             // On the device before it takes the earlier program's place.
             out->Sync();
             out->Close();
-        } catch (const EFWriteError& e) {
+        } catch (const platform::EFWriteError& e) {
             throw ToolError("cannot write " + FOutput + ": " + e.Reason);
         }
     }

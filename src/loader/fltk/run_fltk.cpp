@@ -1,7 +1,7 @@
 #include "loader/fltk/run_fltk.hpp"
 
-#include "loader/fltk/TFltkApplication.hpp"
-#include "loader/fltk/TFltkLoaderWindow.hpp"
+#include "loader/fltk/fltk_application.hpp"
+#include "loader/fltk/fltk_loader_window.hpp"
 #include "loader/loader_platform.hpp"
 #include "loader/mainform_LoadProgram.hpp"
 #include "loader/startup.hpp"
@@ -9,12 +9,12 @@
 namespace qarv::fltk {
 
 int RunWindowLoader() {
-    TFltkApplication application;
+    FltkApplication application;
     StartApplication(application);
     int exitCode = kExitFailed;
     {
-        TSystemLoaderPlatform platform;
-        TFltkLoaderWindow window(application, platform);
+        SystemLoaderPlatform platform;
+        FltkLoaderWindow window(application, platform);
         window.Show();
         application.Run();
         exitCode = window.Form().ExitCode();

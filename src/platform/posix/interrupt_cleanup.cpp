@@ -53,9 +53,9 @@ int RegisterTemporaryFile(const std::string& path) { return ClaimSlot(path); }
 
 void UnregisterTemporaryFile(int slot) { ReleaseSlot(slot); }
 
-TInterruptGuard::TInterruptGuard() { gGuardDepth.fetch_add(1); }
+InterruptGuard::InterruptGuard() { gGuardDepth.fetch_add(1); }
 
-TInterruptGuard::~TInterruptGuard() {
+InterruptGuard::~InterruptGuard() {
     if (gGuardDepth.fetch_sub(1) != 1) return;
     const int sig = gPendingInterrupt.exchange(0);
     if (sig != 0) EndAsSignalWould(sig);

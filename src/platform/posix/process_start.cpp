@@ -10,7 +10,7 @@ extern char** environ;
 
 namespace qarv::platform {
 
-TStartResult StartProgram(const TProgramStart& start) {
+StartResult StartProgram(const ProgramStart& start) {
     // Archives carry no permission bits; the extracted installer needs its
     // owner's execute bit to be started at all.
     struct stat info {};
@@ -23,12 +23,12 @@ TStartResult StartProgram(const TProgramStart& start) {
     pid_t child = 0;
     // glibc reports a failed exec (ENOEXEC, EACCES, ...) as the result.
     const int error = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ);
-    if (error == 0) return {TStartStatus::Started, {}};
-    return {TStartStatus::Failed, std::strerror(error)};
+    if (error == 0) return {StartStatus::Started, {}};
+    return {StartStatus::Failed, std::strerror(error)};
 }
 
-TStartResult StartProgramElevated(const TProgramStart& /*start*/) {
-    return {TStartStatus::Failed, std::strerror(EPERM)};
+StartResult StartProgramElevated(const ProgramStart& /*start*/) {
+    return {StartStatus::Failed, std::strerror(EPERM)};
 }
 
 }  // namespace qarv::platform

@@ -30,8 +30,8 @@ int RegisterTemporaryFile(const std::string& path) { return ClaimSlot(path); }
 
 void UnregisterTemporaryFile(int slot) { ReleaseSlot(slot); }
 
-TInterruptGuard::TInterruptGuard() { gGuardDepth.fetch_add(1); }
+InterruptGuard::InterruptGuard() { gGuardDepth.fetch_add(1); }
 
-TInterruptGuard::~TInterruptGuard() { gGuardDepth.fetch_sub(1); }
+InterruptGuard::~InterruptGuard() { gGuardDepth.fetch_sub(1); }
 
 }  // namespace qarv::platform

@@ -28,14 +28,14 @@ std::string ErrorText(DWORD error, const std::string& program) {
     return text;
 }
 
-TStartResult Failure(DWORD error, const std::string& program) {
-    return {error == kErrorElevationRequired ? TStartStatus::ElevationRequired : TStartStatus::Failed,
+StartResult Failure(DWORD error, const std::string& program) {
+    return {error == kErrorElevationRequired ? StartStatus::ElevationRequired : StartStatus::Failed,
             ErrorText(error, program)};
 }
 
 }  // namespace
 
-TStartResult StartProgram(const TProgramStart& start) {
+StartResult StartProgram(const ProgramStart& start) {
     // CreateProcess, unlike WinExec, says why a start failed; the program is
     // named on its own as well, so the command line is never searched.
     std::string commandLine = start.CommandLine;
@@ -49,10 +49,10 @@ TStartResult StartProgram(const TProgramStart& start) {
         return Failure(GetLastError(), start.Program);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return {TStartStatus::Started, {}};
+    return {StartStatus::Started, {}};
 }
 
-TStartResult StartProgramElevated(const TProgramStart& start) {
+StartResult StartProgramElevated(const ProgramStart& start) {
     // shell32 is loaded only for this rare start, and only from System32.
     using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOA*);
     static const HMODULE shell32 = LoadSystemLibrary("shell32.dll");
@@ -72,7 +72,7 @@ TStartResult StartProgramElevated(const TProgramStart& start) {
     info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOW;
     if (!shellExecute(&info)) return Failure(GetLastError(), start.Program);
-    return {TStartStatus::Started, {}};
+    return {StartStatus::Started, {}};
 }
 
 }  // namespace qarv::platform

@@ -1,4 +1,4 @@
-#include "loader/win32/TLoaderWindow.hpp"
+#include "loader/win32/loader_window.hpp"
 
 #include <commctrl.h>
 
@@ -61,17 +61,17 @@ bool RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
 
 }  // namespace
 
-TLoaderWindow::TLoaderWindow(TWin32Application& application, TLoaderPlatform& platform)
+LoaderWindow::LoaderWindow(Win32Application& application, LoaderPlatform& platform)
     : FApplication(application), FForm(*this, platform, application) {}
 
-TLoaderWindow::~TLoaderWindow() {
+LoaderWindow::~LoaderWindow() {
     if (FWindow) DestroyWindow(FWindow);
     if (FFont) DeleteObject(FFont);
 }
 
-bool TLoaderWindow::Create() {
+bool LoaderWindow::Create() {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
-    if (!RegisterWindowClass(instance, &TLoaderWindow::WindowProc)) return false;
+    if (!RegisterWindowClass(instance, &LoaderWindow::WindowProc)) return false;
 
     // Centred on the screen at the system's DPI; corrected below when the
     // window lands on a monitor of another DPI.
@@ -106,7 +106,7 @@ bool TLoaderWindow::Create() {
     return true;
 }
 
-void TLoaderWindow::CreateControls() {
+void LoaderWindow::CreateControls() {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     const std::string label(form::kLabelCaption);
     const std::string button(form::kButtonCaption);
@@ -124,7 +124,7 @@ void TLoaderWindow::CreateControls() {
     }
 }
 
-void TLoaderWindow::Layout(UINT dpi) {
+void LoaderWindow::Layout(UINT dpi) {
     LOGFONTA font{};
     font.lfHeight = -Scaled(form::kFontHeight, dpi);
     font.lfWeight = FW_NORMAL;
@@ -143,42 +143,42 @@ void TLoaderWindow::Layout(UINT dpi) {
     if (previous) DeleteObject(previous);
 }
 
-void TLoaderWindow::SetProgressPosition(int position) {
+void LoaderWindow::SetProgressPosition(int position) {
     if (FProgressBar) SendMessageA(FProgressBar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
-void TLoaderWindow::SetProgressVisible(bool visible) {
+void LoaderWindow::SetProgressVisible(bool visible) {
     if (FProgressBar) ShowWindow(FProgressBar, visible ? SW_SHOW : SW_HIDE);
 }
 
-void TLoaderWindow::SetButtonVisible(bool visible) {
+void LoaderWindow::SetButtonVisible(bool visible) {
     if (!FButton) return;
     ShowWindow(FButton, visible ? SW_SHOW : SW_HIDE);
     if (visible) SetFocus(FButton);
 }
 
-void TLoaderWindow::RepaintNow() {
+void LoaderWindow::RepaintNow() {
     if (FWindow)
         RedrawWindow(FWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void TLoaderWindow::Close() {
+void LoaderWindow::Close() {
     if (FWindow) SendMessageA(FWindow, WM_CLOSE, 0, 0);
 }
 
-LRESULT CALLBACK TLoaderWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK LoaderWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        auto* self = static_cast<TLoaderWindow*>(create->lpCreateParams);
+        auto* self = static_cast<LoaderWindow*>(create->lpCreateParams);
         self->FWindow = window;
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
-    auto* self = reinterpret_cast<TLoaderWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<LoaderWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!self) return DefWindowProcA(window, message, wParam, lParam);
     return self->HandleMessage(message, wParam, lParam);
 }
 
-LRESULT TLoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const HWND window = FWindow;
     switch (message) {
     case WM_ACTIVATE:

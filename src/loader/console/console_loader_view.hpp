@@ -4,24 +4,24 @@
 #include <cstdio>
 
 #include "loader/loader_view.hpp"
-#include "platform/application.hpp"
+#include "util/application.hpp"
 
 namespace qarv::console {
 
-class TConsoleApplication final : public TApplication {
+class ConsoleApplication final : public TApplication {
 public:
     // "<title>: <message>." on standard error.
     void ShowException(const std::exception& error) override;
 };
 
-class TConsoleLoaderView final : public TLoaderView {
+class ConsoleLoaderView final : public LoaderView {
 public:
     // `interactive`: the output is a terminal, so the line redraws itself in
     // place; otherwise a line is written for every tenth of the way.
-    TConsoleLoaderView(TApplication& application, std::FILE* out, bool interactive);
-    ~TConsoleLoaderView() override;
-    TConsoleLoaderView(const TConsoleLoaderView&) = delete;
-    TConsoleLoaderView& operator=(const TConsoleLoaderView&) = delete;
+    ConsoleLoaderView(TApplication& application, std::FILE* out, bool interactive);
+    ~ConsoleLoaderView() override;
+    ConsoleLoaderView(const ConsoleLoaderView&) = delete;
+    ConsoleLoaderView& operator=(const ConsoleLoaderView&) = delete;
 
     void SetProgressPosition(int position) override;
     void SetProgressVisible(bool visible) override;

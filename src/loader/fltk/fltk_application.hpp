@@ -4,11 +4,11 @@
 #include <deque>
 #include <functional>
 
-#include "platform/application.hpp"
+#include "util/application.hpp"
 
 namespace qarv::fltk {
 
-class TFltkApplication final : public TApplication {
+class FltkApplication final : public TApplication {
 public:
     // Handles every pending event once, without waiting.
     void ProcessMessages() override;

@@ -5,7 +5,7 @@
 // window's events to it.
 #include <memory>
 
-#include "loader/fltk/TFltkApplication.hpp"
+#include "loader/fltk/fltk_application.hpp"
 #include "loader/loader_view.hpp"
 #include "loader/mainform_LoadProgram.hpp"
 
@@ -14,12 +14,12 @@ class Fl_Progress;
 
 namespace qarv::fltk {
 
-class TFltkLoaderWindow final : public TLoaderView {
+class FltkLoaderWindow final : public LoaderView {
 public:
-    TFltkLoaderWindow(TFltkApplication& application, TLoaderPlatform& platform);
-    ~TFltkLoaderWindow() override;
-    TFltkLoaderWindow(const TFltkLoaderWindow&) = delete;
-    TFltkLoaderWindow& operator=(const TFltkLoaderWindow&) = delete;
+    FltkLoaderWindow(FltkApplication& application, LoaderPlatform& platform);
+    ~FltkLoaderWindow() override;
+    FltkLoaderWindow(const FltkLoaderWindow&) = delete;
+    FltkLoaderWindow& operator=(const FltkLoaderWindow&) = delete;
 
     void Show();
     [[nodiscard]] const TForm1& Form() const noexcept { return FForm; }
@@ -34,7 +34,7 @@ private:
     class Window;
     void ScheduleActivation();
 
-    TFltkApplication& FApplication;
+    FltkApplication& FApplication;
     TForm1 FForm;
     std::unique_ptr<Window> FWindow;
     Fl_Button* FButton = nullptr;

@@ -1,4 +1,4 @@
-#include "loader/fltk/TFltkLoaderWindow.hpp"
+#include "loader/fltk/fltk_loader_window.hpp"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -48,9 +48,9 @@ void KeepAbove(Fl_Window& window) {
 
 }  // namespace
 
-class TFltkLoaderWindow::Window final : public Fl_Double_Window {
+class FltkLoaderWindow::Window final : public Fl_Double_Window {
 public:
-    Window(TFltkLoaderWindow& owner, int width, int height)
+    Window(FltkLoaderWindow& owner, int width, int height)
         : Fl_Double_Window(width, height, kCaption.c_str()), FOwner(owner) {}
 
     int handle(int event) override {
@@ -60,10 +60,10 @@ public:
     }
 
 private:
-    TFltkLoaderWindow& FOwner;
+    FltkLoaderWindow& FOwner;
 };
 
-TFltkLoaderWindow::TFltkLoaderWindow(TFltkApplication& application, TLoaderPlatform& platform)
+FltkLoaderWindow::FltkLoaderWindow(FltkApplication& application, LoaderPlatform& platform)
     : FApplication(application), FForm(*this, platform, application) {
     Fl::set_font(kFont, kFontName.c_str());
     FWindow = std::make_unique<Window>(*this, form::kClientWidth, form::kClientHeight);
@@ -82,7 +82,7 @@ TFltkLoaderWindow::TFltkLoaderWindow(TFltkApplication& application, TLoaderPlatf
     FButton->labelsize(form::kFontHeight);
     FButton->callback(
         [](Fl_Widget*, void* self) {
-            auto& view = *static_cast<TFltkLoaderWindow*>(self);
+            auto& view = *static_cast<FltkLoaderWindow*>(self);
             DispatchEvent(view.FApplication, [&view] { view.FForm.Button1Click(); });
         },
         this);
@@ -107,36 +107,36 @@ TFltkLoaderWindow::TFltkLoaderWindow(TFltkApplication& application, TLoaderPlatf
     FWindow->callback(
         [](Fl_Widget*, void* self) {
             if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-            static_cast<TFltkLoaderWindow*>(self)->Close();
+            static_cast<FltkLoaderWindow*>(self)->Close();
         },
         this);
 }
 
-TFltkLoaderWindow::~TFltkLoaderWindow() = default;
+FltkLoaderWindow::~FltkLoaderWindow() = default;
 
-void TFltkLoaderWindow::Show() {
+void FltkLoaderWindow::Show() {
     FWindow->position((Fl::w() - FWindow->w()) / 2, (Fl::h() - FWindow->h()) / 2);
     FWindow->show();
     KeepAbove(*FWindow);
 }
 
-void TFltkLoaderWindow::ScheduleActivation() {
+void FltkLoaderWindow::ScheduleActivation() {
     // Run from the event loop rather than inside the event handler.
     FApplication.Post([this] { DispatchEvent(FApplication, [this] { FForm.FormActivate(); }); });
 }
 
-void TFltkLoaderWindow::SetProgressPosition(int position) {
+void FltkLoaderWindow::SetProgressPosition(int position) {
     FProgressBar->value(static_cast<float>(position));
 }
 
-void TFltkLoaderWindow::SetProgressVisible(bool visible) {
+void FltkLoaderWindow::SetProgressVisible(bool visible) {
     if (visible)
         FProgressBar->show();
     else
         FProgressBar->hide();
 }
 
-void TFltkLoaderWindow::SetButtonVisible(bool visible) {
+void FltkLoaderWindow::SetButtonVisible(bool visible) {
     if (visible) {
         FButton->show();
         FButton->take_focus();
@@ -145,14 +145,14 @@ void TFltkLoaderWindow::SetButtonVisible(bool visible) {
     }
 }
 
-void TFltkLoaderWindow::RepaintNow() {
+void FltkLoaderWindow::RepaintNow() {
     if (!FWindow->shown()) return;
     FWindow->wait_for_expose();
     FWindow->redraw();
     Fl::flush();
 }
 
-void TFltkLoaderWindow::Close() {
+void FltkLoaderWindow::Close() {
     // During a run the window only disappears: the run completes and starts
     // the installer, then the loop sees the termination request.
     FWindow->hide();

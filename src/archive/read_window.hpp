@@ -6,15 +6,15 @@
 // same region costs none.
 #include <vector>
 
-#include "platform/TStream.hpp"
+#include "util/TStream.hpp"
 
 namespace qarv {
 
-class TReadWindow final : public TStream {
+class ReadWindow final : public TStream {
 public:
     static constexpr std::size_t kDefaultSize = 64 * 1024;
 
-    explicit TReadWindow(TStream& source, std::size_t windowSize = kDefaultSize)
+    explicit ReadWindow(TStream& source, std::size_t windowSize = kDefaultSize)
         : FSource(source), FWindowSize(windowSize) {}
 
     [[nodiscard]] std::size_t Read(void* buffer, std::size_t count) override;

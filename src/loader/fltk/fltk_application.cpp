@@ -1,4 +1,4 @@
-#include "loader/fltk/TFltkApplication.hpp"
+#include "loader/fltk/fltk_application.hpp"
 
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
@@ -10,16 +10,16 @@
 
 namespace qarv::fltk {
 
-void TFltkApplication::ProcessMessages() { Fl::check(); }
+void FltkApplication::ProcessMessages() { Fl::check(); }
 
-void TFltkApplication::ShowException(const std::exception& error) {
+void FltkApplication::ShowException(const std::exception& error) {
     fl_message_title(Title.c_str());
     fl_alert("%s", ExceptionDisplayText(error).c_str());
 }
 
-void TFltkApplication::Post(std::function<void()> handler) { FPosted.push_back(std::move(handler)); }
+void FltkApplication::Post(std::function<void()> handler) { FPosted.push_back(std::move(handler)); }
 
-void TFltkApplication::Run() {
+void FltkApplication::Run() {
     // Fl::wait returns once it has handled what arrived, so a handler posted
     // by an event, or a termination requested by one, is seen right after.
     while (!Terminated() && Fl::first_window() != nullptr) {

@@ -1,4 +1,4 @@
-#include "platform/application.hpp"
+#include "util/application.hpp"
 
 #include <cstdio>
 

@@ -61,12 +61,12 @@ HANDLE CreateNew(const std::string& fileName, std::string& reason) {
 
 }  // namespace
 
-std::intptr_t OpenHandle(const std::string& fileName, TFileMode mode, std::string& reason) {
+std::intptr_t OpenHandle(const std::string& fileName, FileMode mode, std::string& reason) {
     HANDLE handle = INVALID_HANDLE_VALUE;
     switch (mode) {
-        case TFileMode::OpenReadShared: handle = OpenReadShared(fileName, reason); break;
-        case TFileMode::CreateOrTruncate: handle = CreateOrTruncate(fileName, reason); break;
-        case TFileMode::CreateNew: handle = CreateNew(fileName, reason); break;
+        case FileMode::OpenReadShared: handle = OpenReadShared(fileName, reason); break;
+        case FileMode::CreateOrTruncate: handle = CreateOrTruncate(fileName, reason); break;
+        case FileMode::CreateNew: handle = CreateNew(fileName, reason); break;
     }
     return handle == INVALID_HANDLE_VALUE ? kNoHandle : Wrap(handle);
 }

@@ -1,4 +1,4 @@
-#include "archive/TFileSetReplacement.hpp"
+#include "archive/file_set_replacement.hpp"
 
 #include "archive/EArchiveWriter.hpp"
 #include "platform/files.hpp"
@@ -15,13 +15,13 @@ constexpr int kAsideNameAttempts = 100;
 
 }  // namespace
 
-void TFileSetReplacement::AddFile(std::string workPath, std::string target) {
+void FileSetReplacement::AddFile(std::string workPath, std::string target) {
     FMoves.push_back({std::move(workPath), std::move(target), {}});
 }
 
-void TFileSetReplacement::AddStale(std::string path) { FStale.push_back({std::move(path), {}}); }
+void FileSetReplacement::AddStale(std::string path) { FStale.push_back({std::move(path), {}}); }
 
-void TFileSetReplacement::MoveAside(const std::string& path, std::string& aside) {
+void FileSetReplacement::MoveAside(const std::string& path, std::string& aside) {
     if (!platform::FileExists(path)) return;
     std::string reason;
     for (int attempt = 0; attempt < kAsideNameAttempts; ++attempt) {
@@ -39,7 +39,7 @@ void TFileSetReplacement::MoveAside(const std::string& path, std::string& aside)
     throw EArchiveWriter(message);
 }
 
-std::string TFileSetReplacement::RollBack(std::size_t movedIn) noexcept {
+std::string FileSetReplacement::RollBack(std::size_t movedIn) noexcept {
     std::string unrestored;
     std::string ignored;  // the message names what is left where, not why
     const auto restore = [&](const std::string& aside, const std::string& path) {
@@ -62,8 +62,8 @@ std::string TFileSetReplacement::RollBack(std::size_t movedIn) noexcept {
     return unrestored;
 }
 
-void TFileSetReplacement::Run() {
-    const platform::TInterruptGuard holdInterrupts;
+void FileSetReplacement::Run() {
+    const platform::InterruptGuard holdInterrupts;
     for (Move& move : FMoves) MoveAside(move.Target, move.Aside);
     for (Stale& stale : FStale) MoveAside(stale.Path, stale.Aside);
 

@@ -17,19 +17,19 @@
 namespace qarv {
 
 // A byte's place in the archive: volume number (1-based) and offset in it.
-struct TVolumePosition {
+struct VolumePosition {
     int Volume = 1;
     std::int64_t Offset = 0;
-    friend bool operator==(const TVolumePosition&, const TVolumePosition&) = default;
+    friend bool operator==(const VolumePosition&, const VolumePosition&) = default;
 };
 
-class TVolumeSetWriter {
+class VolumeSetWriter {
 public:
     // Creates (the working file of) volume 1 at once. `volumeLimit` caps every volume.
-    TVolumeSetWriter(std::string volume1Path, std::int64_t volumeLimit, int maxVolumes);
-    ~TVolumeSetWriter();
-    TVolumeSetWriter(const TVolumeSetWriter&) = delete;
-    TVolumeSetWriter& operator=(const TVolumeSetWriter&) = delete;
+    VolumeSetWriter(std::string volume1Path, std::int64_t volumeLimit, int maxVolumes);
+    ~VolumeSetWriter();
+    VolumeSetWriter(const VolumeSetWriter&) = delete;
+    VolumeSetWriter& operator=(const VolumeSetWriter&) = delete;
 
     // Appends bytes, moving on to the next volume whenever one is full. A new
     // volume is begun only when a byte needs it, so no volume is ever empty
@@ -37,7 +37,7 @@ public:
     void Write(const std::uint8_t* data, std::size_t size);
     // Where the next byte appended would go, counting a full volume as
     // still current: its offset is then the volume's size.
-    [[nodiscard]] TVolumePosition End() const noexcept { return {FVolumeCount, FOffset}; }
+    [[nodiscard]] VolumePosition End() const noexcept { return {FVolumeCount, FOffset}; }
     // Overwrites bytes of volume 1 that were already appended.
     void PatchVolume1(std::int64_t offset, const std::uint8_t* data, std::size_t size);
     // Finishes every volume and puts the set in place of the earlier archive,
@@ -48,7 +48,7 @@ private:
     struct Volume {
         std::string Path;      // final name
         std::string WorkPath;  // the fresh file written until Commit
-        std::unique_ptr<TFileStream> File;
+        std::unique_ptr<platform::TFileStream> File;
         int CleanupSlot = -1;  // the work file's entry in the interrupt clean-up, -1 for none
     };
 

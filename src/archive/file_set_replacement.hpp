@@ -11,7 +11,7 @@
 
 namespace qarv {
 
-class TFileSetReplacement {
+class FileSetReplacement {
 public:
     // A finished file at `workPath` that is to become `target`.
     void AddFile(std::string workPath, std::string target);

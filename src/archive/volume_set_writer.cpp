@@ -1,7 +1,7 @@
-#include "archive/TVolumeSetWriter.hpp"
+#include "archive/volume_set_writer.hpp"
 
 #include "archive/EArchiveWriter.hpp"
-#include "archive/TFileSetReplacement.hpp"
+#include "archive/file_set_replacement.hpp"
 #include "archive/archive_format.hpp"
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
@@ -18,17 +18,17 @@ constexpr int kWorkNameAttempts = 100;
 
 }  // namespace
 
-TVolumeSetWriter::TVolumeSetWriter(std::string volume1Path, std::int64_t volumeLimit, int maxVolumes)
+VolumeSetWriter::VolumeSetWriter(std::string volume1Path, std::int64_t volumeLimit, int maxVolumes)
     : FVolume1Path(std::move(volume1Path)), FLimit(volumeLimit), FMaxVolumes(maxVolumes) {
     FVolumes.reserve(static_cast<std::size_t>(maxVolumes));
     BeginVolume();
 }
 
-TVolumeSetWriter::~TVolumeSetWriter() {
+VolumeSetWriter::~VolumeSetWriter() {
     if (!FCommitted) Discard();
 }
 
-void TVolumeSetWriter::BeginVolume() {
+void VolumeSetWriter::BeginVolume() {
     if (FVolumeCount >= FMaxVolumes)
         throw EArchiveWriter("The archive needs more than " + std::to_string(FMaxVolumes) +
                              " volumes; choose a larger volume size");
@@ -37,14 +37,14 @@ void TVolumeSetWriter::BeginVolume() {
     volume.Path = VolumeName(FVolume1Path, number);
     {
         // An interrupt between creating the file and registering it would leave it behind.
-        const platform::TInterruptGuard holdInterrupts;
+        const platform::InterruptGuard holdInterrupts;
         for (int attempt = 0; attempt < kWorkNameAttempts && !volume.File; ++attempt) {
             volume.WorkPath = volume.Path;
             volume.WorkPath.append(".part");
             if (attempt > 0) volume.WorkPath.append(std::to_string(attempt));
             try {
-                volume.File = std::make_unique<TFileStream>(volume.WorkPath, TFileMode::CreateNew);
-            } catch (const EFCreateError& e) {
+                volume.File = std::make_unique<platform::TFileStream>(volume.WorkPath, platform::FileMode::CreateNew);
+            } catch (const platform::EFCreateError& e) {
                 if (!platform::NameTaken(volume.WorkPath))
                     throw EArchiveWriter("Cannot create the volume " + volume.Path + ": " + e.Reason);
             }
@@ -60,24 +60,24 @@ void TVolumeSetWriter::BeginVolume() {
     if (number > 2) CloseVolume(FVolumes[FVolumes.size() - 2]);
 }
 
-void TVolumeSetWriter::CloseVolume(Volume& volume) {
+void VolumeSetWriter::CloseVolume(Volume& volume) {
     if (!volume.File) return;
-    const std::unique_ptr<TFileStream> file = std::move(volume.File);
+    const std::unique_ptr<platform::TFileStream> file = std::move(volume.File);
     try {
         // Forced to the device now, so that the commit never puts a volume
         // in place whose bytes a power cut could still take.
         file->Sync();
         file->Close();
-    } catch (const EFWriteError& e) {
+    } catch (const platform::EFWriteError& e) {
         FailWrite(volume, e.Reason);
     }
 }
 
-void TVolumeSetWriter::FailWrite(const Volume& volume, const std::string& reason) const {
+void VolumeSetWriter::FailWrite(const Volume& volume, const std::string& reason) const {
     throw EArchiveWriter("Cannot write the volume " + volume.Path + ": " + reason);
 }
 
-void TVolumeSetWriter::Write(const std::uint8_t* data, std::size_t size) {
+void VolumeSetWriter::Write(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         if (FOffset >= FLimit) BeginVolume();
         const std::int64_t room = FLimit - FOffset;
@@ -85,7 +85,7 @@ void TVolumeSetWriter::Write(const std::uint8_t* data, std::size_t size) {
         Volume& volume = FVolumes.back();
         try {
             volume.File->Write(data, chunk);
-        } catch (const EFWriteError& e) {
+        } catch (const platform::EFWriteError& e) {
             FailWrite(volume, e.Reason);
         }
         FOffset += static_cast<std::int64_t>(chunk);
@@ -94,22 +94,22 @@ void TVolumeSetWriter::Write(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void TVolumeSetWriter::PatchVolume1(std::int64_t offset, const std::uint8_t* data, std::size_t size) {
+void VolumeSetWriter::PatchVolume1(std::int64_t offset, const std::uint8_t* data, std::size_t size) {
     Volume& volume = FVolumes.front();
-    TFileStream& file = *volume.File;
+    platform::TFileStream& file = *volume.File;
     try {
         const std::int64_t end = file.Position();
         if (!file.Seek(offset)) FailWrite(volume, platform::LastSystemErrorText());
         file.Write(data, size);
         if (!file.Seek(end)) FailWrite(volume, platform::LastSystemErrorText());
-    } catch (const EFWriteError& e) {
+    } catch (const platform::EFWriteError& e) {
         FailWrite(volume, e.Reason);
     }
 }
 
-std::vector<std::string> TVolumeSetWriter::Commit() {
+std::vector<std::string> VolumeSetWriter::Commit() {
     for (Volume& volume : FVolumes) CloseVolume(volume);
-    TFileSetReplacement replacement;
+    FileSetReplacement replacement;
     for (const Volume& volume : FVolumes) replacement.AddFile(volume.WorkPath, volume.Path);
     // An earlier archive's volumes beyond the new last one would otherwise
     // ship beside it as if they belonged to it. No archive has more volumes
@@ -122,7 +122,7 @@ std::vector<std::string> TVolumeSetWriter::Commit() {
     replacement.Run();
 
     std::vector<std::string> paths;
-    const platform::TInterruptGuard holdInterrupts;
+    const platform::InterruptGuard holdInterrupts;
     for (Volume& volume : FVolumes) {
         platform::UnregisterTemporaryFile(volume.CleanupSlot);
         volume.CleanupSlot = -1;
@@ -133,8 +133,8 @@ std::vector<std::string> TVolumeSetWriter::Commit() {
     return paths;
 }
 
-void TVolumeSetWriter::Discard() noexcept {
-    const platform::TInterruptGuard holdInterrupts;
+void VolumeSetWriter::Discard() noexcept {
+    const platform::InterruptGuard holdInterrupts;
     for (Volume& volume : FVolumes) {
         volume.File.reset();  // what it still held is lost with the file
         if (!volume.WorkPath.empty()) platform::RemoveFile(volume.WorkPath);

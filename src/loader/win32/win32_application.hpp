@@ -4,11 +4,11 @@
 // message and the stop-icon message box for errors.
 #include <windows.h>
 
-#include "platform/application.hpp"
+#include "util/application.hpp"
 
 namespace qarv::win32 {
 
-class TWin32Application final : public TApplication {
+class Win32Application final : public TApplication {
 public:
     // Dispatches every pending message, then returns.
     void ProcessMessages() override;

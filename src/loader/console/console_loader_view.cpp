@@ -1,4 +1,4 @@
-#include "loader/console/TConsoleLoaderView.hpp"
+#include "loader/console/console_loader_view.hpp"
 
 #include <string>
 
@@ -18,17 +18,17 @@ constexpr int kLineStep = 10;  // percent between lines when not on a terminal
 
 }  // namespace
 
-void TConsoleApplication::ShowException(const std::exception& error) {
+void ConsoleApplication::ShowException(const std::exception& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", Title.c_str(), ExceptionDisplayText(error).c_str());
 }
 
-TConsoleLoaderView::TConsoleLoaderView(TApplication& application, std::FILE* out, bool interactive)
+ConsoleLoaderView::ConsoleLoaderView(TApplication& application, std::FILE* out, bool interactive)
     : FApplication(application), FOut(out), FInteractive(interactive) {}
 
-TConsoleLoaderView::~TConsoleLoaderView() { EndLine(); }
+ConsoleLoaderView::~ConsoleLoaderView() { EndLine(); }
 
-void TConsoleLoaderView::Draw() {
+void ConsoleLoaderView::Draw() {
     if (!FProgressVisible || FPosition == FDrawn) return;
     if (!FInteractive && FDrawn >= 0 && FPosition / kLineStep == FDrawn / kLineStep && FPosition != 100) return;
     const int filled = FPosition * kBarWidth / 100;
@@ -41,37 +41,37 @@ void TConsoleLoaderView::Draw() {
     FDrawn = FPosition;
 }
 
-void TConsoleLoaderView::EndLine() {
+void ConsoleLoaderView::EndLine() {
     if (!FLineOpen) return;
     std::fputc('\n', FOut);
     std::fflush(FOut);
     FLineOpen = false;
 }
 
-void TConsoleLoaderView::SetProgressPosition(int position) {
+void ConsoleLoaderView::SetProgressPosition(int position) {
     FPosition = position;
     Draw();
 }
 
-void TConsoleLoaderView::SetProgressVisible(bool visible) {
+void ConsoleLoaderView::SetProgressVisible(bool visible) {
     FProgressVisible = visible;
     if (!visible) EndLine();
 }
 
-void TConsoleLoaderView::RepaintNow() { Draw(); }
+void ConsoleLoaderView::RepaintNow() { Draw(); }
 
-void TConsoleLoaderView::Close() {
+void ConsoleLoaderView::Close() {
     EndLine();
     FApplication.Terminate();
 }
 
 int RunConsoleLoader() {
-    TConsoleApplication application;
+    ConsoleApplication application;
     StartApplication(application);
     int exitCode = kExitFailed;
     {
-        TSystemLoaderPlatform platform;
-        TConsoleLoaderView view(application, stdout, platform::IsTerminal(stdout));
+        SystemLoaderPlatform platform;
+        ConsoleLoaderView view(application, stdout, platform::IsTerminal(stdout));
         TForm1 form(view, platform, application);
         // The terminal is shown as soon as the program starts: that is the
         // activation. After a failure there is no window to keep open.

@@ -8,16 +8,16 @@
 
 #include "loader/loader_view.hpp"
 #include "loader/mainform_LoadProgram.hpp"
-#include "loader/win32/TWin32Application.hpp"
+#include "loader/win32/win32_application.hpp"
 
 namespace qarv::win32 {
 
-class TLoaderWindow final : public TLoaderView {
+class LoaderWindow final : public LoaderView {
 public:
-    TLoaderWindow(TWin32Application& application, TLoaderPlatform& platform);
-    ~TLoaderWindow() override;
-    TLoaderWindow(const TLoaderWindow&) = delete;
-    TLoaderWindow& operator=(const TLoaderWindow&) = delete;
+    LoaderWindow(Win32Application& application, LoaderPlatform& platform);
+    ~LoaderWindow() override;
+    LoaderWindow(const LoaderWindow&) = delete;
+    LoaderWindow& operator=(const LoaderWindow&) = delete;
 
     // Creates and shows the window; false when Windows refuses.
     [[nodiscard]] bool Create();
@@ -36,7 +36,7 @@ private:
     void CreateControls();
     void Layout(UINT dpi);
 
-    TWin32Application& FApplication;
+    Win32Application& FApplication;
     TForm1 FForm;
     HWND FWindow = nullptr;
     HWND FLabel = nullptr;

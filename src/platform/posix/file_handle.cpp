@@ -38,14 +38,14 @@ int OpenRegular(const std::string& fileName, int flags, std::string& reason) {
 
 }  // namespace
 
-std::intptr_t OpenHandle(const std::string& fileName, TFileMode mode, std::string& reason) {
+std::intptr_t OpenHandle(const std::string& fileName, FileMode mode, std::string& reason) {
     switch (mode) {
-        case TFileMode::OpenReadShared: return OpenRegular(fileName, O_RDONLY, reason);
+        case FileMode::OpenReadShared: return OpenRegular(fileName, O_RDONLY, reason);
         // O_NOFOLLOW: a symbolic link planted at the target, dangling or not,
         // makes the open fail instead of writing wherever it points.
-        case TFileMode::CreateOrTruncate: return OpenRegular(fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, reason);
+        case FileMode::CreateOrTruncate: return OpenRegular(fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, reason);
         // O_EXCL refuses anything at the path, a link included.
-        case TFileMode::CreateNew: return OpenRegular(fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, reason);
+        case FileMode::CreateNew: return OpenRegular(fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, reason);
     }
     reason = "Unknown open mode";
     return kNoHandle;

@@ -1,17 +1,17 @@
-#include "archive/TReadWindow.hpp"
+#include "archive/read_window.hpp"
 
 #include <algorithm>
 #include <cstring>
 
 namespace qarv {
 
-bool TReadWindow::Seek(std::int64_t offset) {
+bool ReadWindow::Seek(std::int64_t offset) {
     if (offset < 0) return false;
     FPosition = offset;
     return true;
 }
 
-std::size_t TReadWindow::Read(void* buffer, std::size_t count) {
+std::size_t ReadWindow::Read(void* buffer, std::size_t count) {
     const auto windowEnd = FWindowStart + static_cast<std::int64_t>(FWindow.size());
     const bool inWindow = FPosition >= FWindowStart && FPosition + static_cast<std::int64_t>(count) <= windowEnd;
     if (!inWindow) {
