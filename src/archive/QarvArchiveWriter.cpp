@@ -37,16 +37,16 @@ double StoredFileDate(double fileDate) noexcept {
 
 void QarvArchiveWriter::SetVolumeSize(std::int64_t bytes) {
     if (bytes < 0) throw EArchiveWriter("The volume size cannot be negative: " + std::to_string(bytes));
-    if (bytes > FLimits.MaxVolumeSize)
+    if (bytes > limits_.MaxVolumeSize)
         throw EArchiveWriter("The volume size " + std::to_string(bytes) + " is too large: a volume holds at most " +
-                             std::to_string(FLimits.MaxVolumeSize) + " bytes");
-    FVolumeSize = bytes;
+                             std::to_string(limits_.MaxVolumeSize) + " bytes");
+    volumeSize_ = bytes;
 }
 
 void QarvArchiveWriter::CheckMemberSize(const std::string& name, std::int64_t size, const char* what) const {
-    if (size > FLimits.MaxMemberSize)
+    if (size > limits_.MaxMemberSize)
         throw EArchiveWriter(std::string("The ") + what + " of " + name + " exceeds " +
-                             std::to_string(FLimits.MaxMemberSize) + " bytes, the most a member can hold");
+                             std::to_string(limits_.MaxMemberSize) + " bytes, the most a member can hold");
 }
 
 void QarvArchiveWriter::CheckNameAndVersion(const std::string& name, const std::string& version) {
@@ -71,27 +71,27 @@ void QarvArchiveWriter::AddFile(std::string sourcePath, std::string storedName, 
     // A file that cannot be measured counts nothing here; Write reports it when it opens it.
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(sourcePath, ec);
-    if (!ec) FInputSize += static_cast<std::int64_t>(size);
-    FMembers.push_back({std::move(storedName), std::move(version), std::move(sourcePath), {}, fileDate});
+    if (!ec) inputSize_ += static_cast<std::int64_t>(size);
+    members_.push_back({std::move(storedName), std::move(version), std::move(sourcePath), {}, fileDate});
 }
 
 void QarvArchiveWriter::AddMemory(std::string storedName, std::vector<std::uint8_t> data, double fileDate,
                                   std::string version) {
     CheckNameAndVersion(storedName, version);
     CheckMemberSize(storedName, static_cast<std::int64_t>(data.size()), "size");
-    FInputSize += static_cast<std::int64_t>(data.size());
-    FMembers.push_back({std::move(storedName), std::move(version), {}, std::move(data), fileDate});
+    inputSize_ += static_cast<std::int64_t>(data.size());
+    members_.push_back({std::move(storedName), std::move(version), {}, std::move(data), fileDate});
 }
 
 ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) const {
-    const std::int64_t limit = FVolumeSize > 0 ? FVolumeSize : FLimits.MaxVolumeSize;
-    const std::int64_t directorySize = DirectorySize(static_cast<std::int64_t>(FMembers.size()));
+    const std::int64_t limit = volumeSize_ > 0 ? volumeSize_ : limits_.MaxVolumeSize;
+    const std::int64_t directorySize = DirectorySize(static_cast<std::int64_t>(members_.size()));
     if (directorySize > limit)
-        throw EArchiveWriter("The directory of " + std::to_string(FMembers.size()) + " members needs " +
+        throw EArchiveWriter("The directory of " + std::to_string(members_.size()) + " members needs " +
                              std::to_string(directorySize) + " bytes, more than the volume size of " +
                              std::to_string(limit) + " bytes");
 
-    VolumeSetWriter volumes(VolumeName(archivePath, 1), limit, FLimits.MaxVolumes);
+    VolumeSetWriter volumes(VolumeName(archivePath, 1), limit, limits_.MaxVolumes);
     std::vector<std::uint8_t> block(kReadBlock, 0);
     // The directory's room, filled in at the end.
     for (std::int64_t left = directorySize; left > 0;) {
@@ -110,8 +110,8 @@ ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) cons
 
     std::int64_t inputDone = 0;
     ArchiveWriteResult result;
-    result.Records.reserve(FMembers.size());
-    for (const Member& member : FMembers) {
+    result.Records.reserve(members_.size());
+    for (const Member& member : members_) {
         current = &member;
         compressed = 0;
         std::int64_t original = 0;
@@ -120,10 +120,10 @@ ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) cons
         auto take = [&](const std::uint8_t* data, std::size_t size) {
             original += static_cast<std::int64_t>(size);
             CheckMemberSize(member.Name, original, "size");
-            if (FChecksums) crc = Crc32({data, size}, crc);
+            if (checksums_) crc = Crc32({data, size}, crc);
             encoder->Write({data, size});
             inputDone += static_cast<std::int64_t>(size);
-            if (OnProgress) OnProgress(inputDone, FInputSize);
+            if (OnProgress) OnProgress(inputDone, inputSize_);
         };
 
         TFileHeaderRec record;
@@ -186,7 +186,7 @@ ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) cons
         record.SetLastOffset(static_cast<std::int32_t>(last.Offset));
         record.SetOriginalSize(static_cast<std::int32_t>(original));
         record.SetCompressedSize(static_cast<std::int32_t>(compressed));
-        if (FChecksums) record.SetIntegrityTag(crc);
+        if (checksums_) record.SetIntegrityTag(crc);
         if (OnMemberWritten) OnMemberWritten(record);
         result.Records.push_back(record);
     }

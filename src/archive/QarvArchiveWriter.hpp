@@ -45,17 +45,17 @@ struct ArchiveWriteResult {
 
 class QarvArchiveWriter {
 public:
-    explicit QarvArchiveWriter(ArchiveLimits limits = {}) noexcept : FLimits(limits) {}
+    explicit QarvArchiveWriter(ArchiveLimits limits = {}) noexcept : limits_(limits) {}
 
     // The largest size of each volume; 0 (the default) puts everything in
     // volume 1, which may then grow to the largest volume size (2 GiB less one byte).
     void SetVolumeSize(std::int64_t bytes);
-    [[nodiscard]] std::int64_t VolumeSize() const noexcept { return FVolumeSize; }
+    [[nodiscard]] std::int64_t VolumeSize() const noexcept { return volumeSize_; }
 
     // Whether each record carries an integrity tag (a CRC-32 of the member's
     // bytes in its reserved bytes); on by default.
-    void SetChecksums(bool on) noexcept { FChecksums = on; }
-    [[nodiscard]] bool Checksums() const noexcept { return FChecksums; }
+    void SetChecksums(bool on) noexcept { checksums_ = on; }
+    [[nodiscard]] bool Checksums() const noexcept { return checksums_; }
 
     // A member read from a file at Write time; its date is the file's
     // modification date unless `fileDate` is given.
@@ -64,11 +64,11 @@ public:
     // A member whose bytes are given.
     void AddMemory(std::string storedName, std::vector<std::uint8_t> data, double fileDate, std::string version = {});
 
-    [[nodiscard]] std::size_t MemberCount() const noexcept { return FMembers.size(); }
+    [[nodiscard]] std::size_t MemberCount() const noexcept { return members_.size(); }
     // The original bytes of all members: the total of the progress that Write
     // reports, for a host to show before Write begins. Files count their size
     // as found when they were added.
-    [[nodiscard]] std::int64_t InputSize() const noexcept { return FInputSize; }
+    [[nodiscard]] std::int64_t InputSize() const noexcept { return inputSize_; }
 
     // Called once a member is written, with its record (NextHeader not yet set).
     std::function<void(const TFileHeaderRec&)> OnMemberWritten;
@@ -92,11 +92,11 @@ private:
     void CheckMemberSize(const std::string& name, std::int64_t size, const char* what) const;
     static void CheckNameAndVersion(const std::string& name, const std::string& version);
 
-    ArchiveLimits FLimits;
-    std::int64_t FVolumeSize = 0;
-    bool FChecksums = true;
-    std::vector<Member> FMembers;
-    std::int64_t FInputSize = 0;
+    ArchiveLimits limits_;
+    std::int64_t volumeSize_ = 0;
+    bool checksums_ = true;
+    std::vector<Member> members_;
+    std::int64_t inputSize_ = 0;
 };
 
 }  // namespace qarv

@@ -16,10 +16,10 @@ constexpr int kAsideNameAttempts = 100;
 }  // namespace
 
 void FileSetReplacement::AddFile(std::string workPath, std::string target) {
-    FMoves.push_back({std::move(workPath), std::move(target), {}});
+    moves_.push_back({std::move(workPath), std::move(target), {}});
 }
 
-void FileSetReplacement::AddStale(std::string path) { FStale.push_back({std::move(path), {}}); }
+void FileSetReplacement::AddStale(std::string path) { stale_.push_back({std::move(path), {}}); }
 
 void FileSetReplacement::MoveAside(const std::string& path, std::string& aside) {
     if (!platform::FileExists(path)) return;
@@ -47,15 +47,15 @@ std::string FileSetReplacement::RollBack(std::size_t movedIn) noexcept {
         if (!platform::MoveReplacing(aside, path, ignored))
             unrestored.append("; the earlier " + path + " is left as " + aside);
     };
-    for (std::size_t i = 0; i < FMoves.size(); ++i) {
-        Move& move = FMoves[i];
+    for (std::size_t i = 0; i < moves_.size(); ++i) {
+        Move& move = moves_[i];
         // A new file moved in goes back to its working name, so that its owner removes it as before.
         if (i < movedIn && !platform::MoveReplacing(move.Target, move.WorkPath, ignored) && move.Aside.empty())
             platform::RemoveFile(move.Target);
         restore(move.Aside, move.Target);
         move.Aside.clear();
     }
-    for (Stale& stale : FStale) {
+    for (Stale& stale : stale_) {
         restore(stale.Aside, stale.Path);
         stale.Aside.clear();
     }
@@ -64,26 +64,26 @@ std::string FileSetReplacement::RollBack(std::size_t movedIn) noexcept {
 
 void FileSetReplacement::Run() {
     const platform::InterruptGuard holdInterrupts;
-    for (Move& move : FMoves) MoveAside(move.Target, move.Aside);
-    for (Stale& stale : FStale) MoveAside(stale.Path, stale.Aside);
+    for (Move& move : moves_) MoveAside(move.Target, move.Aside);
+    for (Stale& stale : stale_) MoveAside(stale.Path, stale.Aside);
 
     std::string reason;
-    for (std::size_t i = 0; i < FMoves.size(); ++i) {
-        const Move& move = FMoves[i];
+    for (std::size_t i = 0; i < moves_.size(); ++i) {
+        const Move& move = moves_[i];
         if (!platform::MoveReplacing(move.WorkPath, move.Target, reason))
             throw EArchiveWriter("Cannot replace " + move.Target + ": " + reason + RollBack(i));
     }
     // The new names must be durable before the only other copy of the
     // earlier files goes.
-    if (!FMoves.empty() && !platform::SyncDirectory(ExtractFilePath(FMoves.front().Target), reason))
-        throw EArchiveWriter("Cannot sync the folder of " + FMoves.front().Target + ": " + reason +
-                             RollBack(FMoves.size()));
+    if (!moves_.empty() && !platform::SyncDirectory(ExtractFilePath(moves_.front().Target), reason))
+        throw EArchiveWriter("Cannot sync the folder of " + moves_.front().Target + ": " + reason +
+                             RollBack(moves_.size()));
 
     // The new set is complete; an earlier file that cannot be removed now is
     // only a leftover, not a reason to undo it.
-    for (Move& move : FMoves)
+    for (Move& move : moves_)
         if (!move.Aside.empty()) platform::RemoveFile(move.Aside);
-    for (Stale& stale : FStale)
+    for (Stale& stale : stale_)
         if (!stale.Aside.empty()) platform::RemoveFile(stale.Aside);
 }
 

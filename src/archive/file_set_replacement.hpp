@@ -38,8 +38,8 @@ private:
     // Undoes every move made so far; returns what could not be put back, for the message.
     std::string RollBack(std::size_t movedIn) noexcept;
 
-    std::vector<Move> FMoves;
-    std::vector<Stale> FStale;
+    std::vector<Move> moves_;
+    std::vector<Stale> stale_;
 };
 
 }  // namespace qarv

@@ -7,27 +7,27 @@ namespace qarv {
 
 bool ReadWindow::Seek(std::int64_t offset) {
     if (offset < 0) return false;
-    FPosition = offset;
+    position_ = offset;
     return true;
 }
 
 std::size_t ReadWindow::Read(void* buffer, std::size_t count) {
-    const auto windowEnd = FWindowStart + static_cast<std::int64_t>(FWindow.size());
-    const bool inWindow = FPosition >= FWindowStart && FPosition + static_cast<std::int64_t>(count) <= windowEnd;
+    const auto windowEnd = windowStart_ + static_cast<std::int64_t>(window_.size());
+    const bool inWindow = position_ >= windowStart_ && position_ + static_cast<std::int64_t>(count) <= windowEnd;
     if (!inWindow) {
         // Refill from the requested position. A window that came back short
         // ends at the end of the source, so the copy below stays short too.
-        if (!FSource.Seek(FPosition)) return 0;
-        FWindow.resize(std::max(FWindowSize, count));
-        ++FSourceReads;
-        FWindow.resize(FSource.Read(FWindow.data(), FWindow.size()));
-        FWindowStart = FPosition;
+        if (!source_.Seek(position_)) return 0;
+        window_.resize(std::max(windowSize_, count));
+        ++sourceReads_;
+        window_.resize(source_.Read(window_.data(), window_.size()));
+        windowStart_ = position_;
     }
-    const auto offset = static_cast<std::size_t>(FPosition - FWindowStart);
-    const std::size_t available = FWindow.size() - std::min(offset, FWindow.size());
+    const auto offset = static_cast<std::size_t>(position_ - windowStart_);
+    const std::size_t available = window_.size() - std::min(offset, window_.size());
     const std::size_t n = std::min(count, available);
-    if (n != 0) std::memcpy(buffer, FWindow.data() + offset, n);
-    FPosition += static_cast<std::int64_t>(n);
+    if (n != 0) std::memcpy(buffer, window_.data() + offset, n);
+    position_ += static_cast<std::int64_t>(n);
     return n;
 }
 

@@ -15,27 +15,27 @@ public:
     static constexpr std::size_t kDefaultSize = 64 * 1024;
 
     explicit ReadWindow(TStream& source, std::size_t windowSize = kDefaultSize)
-        : FSource(source), FWindowSize(windowSize) {}
+        : source_(source), windowSize_(windowSize) {}
 
     [[nodiscard]] std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void*, std::size_t) override { return 0; }
     // Seeking only moves the view; the source is positioned when a read
     // needs bytes outside the window.
     bool Seek(std::int64_t offset) override;
-    [[nodiscard]] std::int64_t Position() const override { return FPosition; }
-    [[nodiscard]] std::int64_t Size() const override { return FSource.Size(); }
+    [[nodiscard]] std::int64_t Position() const override { return position_; }
+    [[nodiscard]] std::int64_t Size() const override { return source_.Size(); }
 
     // How often the source was read; lets tests see that in-order records
     // are served from the window.
-    [[nodiscard]] std::size_t SourceReads() const noexcept { return FSourceReads; }
+    [[nodiscard]] std::size_t SourceReads() const noexcept { return sourceReads_; }
 
 private:
-    TStream& FSource;
-    std::size_t FWindowSize;
-    std::vector<std::uint8_t> FWindow;
-    std::int64_t FWindowStart = 0;  // source offset of FWindow[0]
-    std::int64_t FPosition = 0;
-    std::size_t FSourceReads = 0;
+    TStream& source_;
+    std::size_t windowSize_;
+    std::vector<std::uint8_t> window_;
+    std::int64_t windowStart_ = 0;  // source offset of window_[0]
+    std::int64_t position_ = 0;
+    std::size_t sourceReads_ = 0;
 };
 
 }  // namespace qarv

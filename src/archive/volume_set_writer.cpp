@@ -19,22 +19,22 @@ constexpr int kWorkNameAttempts = 100;
 }  // namespace
 
 VolumeSetWriter::VolumeSetWriter(std::string volume1Path, std::int64_t volumeLimit, int maxVolumes)
-    : FVolume1Path(std::move(volume1Path)), FLimit(volumeLimit), FMaxVolumes(maxVolumes) {
-    FVolumes.reserve(static_cast<std::size_t>(maxVolumes));
+    : volume1Path_(std::move(volume1Path)), limit_(volumeLimit), maxVolumes_(maxVolumes) {
+    volumes_.reserve(static_cast<std::size_t>(maxVolumes));
     BeginVolume();
 }
 
 VolumeSetWriter::~VolumeSetWriter() {
-    if (!FCommitted) Discard();
+    if (!committed_) Discard();
 }
 
 void VolumeSetWriter::BeginVolume() {
-    if (FVolumeCount >= FMaxVolumes)
-        throw EArchiveWriter("The archive needs more than " + std::to_string(FMaxVolumes) +
+    if (volumeCount_ >= maxVolumes_)
+        throw EArchiveWriter("The archive needs more than " + std::to_string(maxVolumes_) +
                              " volumes; choose a larger volume size");
-    const int number = FVolumeCount + 1;
+    const int number = volumeCount_ + 1;
     Volume volume;
-    volume.Path = VolumeName(FVolume1Path, number);
+    volume.Path = VolumeName(volume1Path_, number);
     {
         // An interrupt between creating the file and registering it would leave it behind.
         const platform::InterruptGuard holdInterrupts;
@@ -53,11 +53,11 @@ void VolumeSetWriter::BeginVolume() {
             throw EArchiveWriter("Cannot create the volume " + volume.Path + ": no free working file name beside it");
         volume.CleanupSlot = platform::RegisterTemporaryFile(volume.WorkPath);
     }
-    FVolumes.push_back(std::move(volume));  // owned from here on, whatever fails next
-    FVolumeCount = number;
-    FOffset = 0;
+    volumes_.push_back(std::move(volume));  // owned from here on, whatever fails next
+    volumeCount_ = number;
+    offset_ = 0;
     // Only volume 1 stays open behind the current one: its directory is written last.
-    if (number > 2) CloseVolume(FVolumes[FVolumes.size() - 2]);
+    if (number > 2) CloseVolume(volumes_[volumes_.size() - 2]);
 }
 
 void VolumeSetWriter::CloseVolume(Volume& volume) {
@@ -79,23 +79,23 @@ void VolumeSetWriter::FailWrite(const Volume& volume, const std::string& reason)
 
 void VolumeSetWriter::Write(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
-        if (FOffset >= FLimit) BeginVolume();
-        const std::int64_t room = FLimit - FOffset;
+        if (offset_ >= limit_) BeginVolume();
+        const std::int64_t room = limit_ - offset_;
         const std::size_t chunk = room < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(room) : size;
-        Volume& volume = FVolumes.back();
+        Volume& volume = volumes_.back();
         try {
             volume.File->Write(data, chunk);
         } catch (const platform::EFWriteError& e) {
             FailWrite(volume, e.Reason);
         }
-        FOffset += static_cast<std::int64_t>(chunk);
+        offset_ += static_cast<std::int64_t>(chunk);
         data += chunk;
         size -= chunk;
     }
 }
 
 void VolumeSetWriter::PatchVolume1(std::int64_t offset, const std::uint8_t* data, std::size_t size) {
-    Volume& volume = FVolumes.front();
+    Volume& volume = volumes_.front();
     platform::TFileStream& file = *volume.File;
     try {
         const std::int64_t end = file.Position();
@@ -108,14 +108,14 @@ void VolumeSetWriter::PatchVolume1(std::int64_t offset, const std::uint8_t* data
 }
 
 std::vector<std::string> VolumeSetWriter::Commit() {
-    for (Volume& volume : FVolumes) CloseVolume(volume);
+    for (Volume& volume : volumes_) CloseVolume(volume);
     FileSetReplacement replacement;
-    for (const Volume& volume : FVolumes) replacement.AddFile(volume.WorkPath, volume.Path);
+    for (const Volume& volume : volumes_) replacement.AddFile(volume.WorkPath, volume.Path);
     // An earlier archive's volumes beyond the new last one would otherwise
     // ship beside it as if they belonged to it. No archive has more volumes
     // than the format can number.
-    for (int number = FVolumeCount + 1; number <= kMaxArchiveVolumes; ++number) {
-        const std::string stale = VolumeName(FVolume1Path, number);
+    for (int number = volumeCount_ + 1; number <= kMaxArchiveVolumes; ++number) {
+        const std::string stale = VolumeName(volume1Path_, number);
         if (!platform::FileExists(stale)) break;
         replacement.AddStale(stale);
     }
@@ -123,19 +123,19 @@ std::vector<std::string> VolumeSetWriter::Commit() {
 
     std::vector<std::string> paths;
     const platform::InterruptGuard holdInterrupts;
-    for (Volume& volume : FVolumes) {
+    for (Volume& volume : volumes_) {
         platform::UnregisterTemporaryFile(volume.CleanupSlot);
         volume.CleanupSlot = -1;
         volume.WorkPath.clear();  // moved in: no longer ours to remove
         paths.push_back(volume.Path);
     }
-    FCommitted = true;
+    committed_ = true;
     return paths;
 }
 
 void VolumeSetWriter::Discard() noexcept {
     const platform::InterruptGuard holdInterrupts;
-    for (Volume& volume : FVolumes) {
+    for (Volume& volume : volumes_) {
         volume.File.reset();  // what it still held is lost with the file
         if (!volume.WorkPath.empty()) platform::RemoveFile(volume.WorkPath);
         platform::UnregisterTemporaryFile(volume.CleanupSlot);

@@ -37,7 +37,7 @@ public:
     void Write(const std::uint8_t* data, std::size_t size);
     // Where the next byte appended would go, counting a full volume as
     // still current: its offset is then the volume's size.
-    [[nodiscard]] VolumePosition End() const noexcept { return {FVolumeCount, FOffset}; }
+    [[nodiscard]] VolumePosition End() const noexcept { return {volumeCount_, offset_}; }
     // Overwrites bytes of volume 1 that were already appended.
     void PatchVolume1(std::int64_t offset, const std::uint8_t* data, std::size_t size);
     // Finishes every volume and puts the set in place of the earlier archive,
@@ -57,13 +57,13 @@ private:
     void Discard() noexcept;
     [[noreturn]] void FailWrite(const Volume& volume, const std::string& reason) const;
 
-    std::string FVolume1Path;
-    std::int64_t FLimit;
-    int FMaxVolumes;
-    std::vector<Volume> FVolumes;
-    int FVolumeCount = 0;
-    std::int64_t FOffset = 0;
-    bool FCommitted = false;
+    std::string volume1Path_;
+    std::int64_t limit_;
+    int maxVolumes_;
+    std::vector<Volume> volumes_;
+    int volumeCount_ = 0;
+    std::int64_t offset_ = 0;
+    bool committed_ = false;
 };
 
 }  // namespace qarv

@@ -4,47 +4,47 @@
 
 namespace qarv {
 
-QarvEncoder::QarvEncoder(Sink sink) : FSink(std::move(sink)) {}
+QarvEncoder::QarvEncoder(Sink sink) : sink_(std::move(sink)) {}
 
 void QarvEncoder::Reset() noexcept {
     FTable.fill(0);
-    FOutCount = 0;
-    FBit = 0;
-    FPrior = FLast = 0;
+    outCount_ = 0;
+    bit_ = 0;
+    prior_ = FLast = 0;
 }
 
 void QarvEncoder::FlushBlock() {
-    if (FOutCount == 0) return;
-    if (FSink) FSink(FOut.data(), FOutCount);
-    FBytesOut += FOutCount;
-    FOutCount = 0;
+    if (outCount_ == 0) return;
+    if (sink_) sink_(FOut.data(), outCount_);
+    FBytesOut += outCount_;
+    outCount_ = 0;
 }
 
 void QarvEncoder::EncodeByte(std::uint8_t byte) noexcept {
-    if (FBit == 0) {
-        FFlagPos = FOutCount++;
-        FOut[FFlagPos] = 0;
+    if (bit_ == 0) {
+        flagPos_ = outCount_++;
+        FOut[flagPos_] = 0;
     }
-    const unsigned context = QarvContext(FPrior, FLast);
+    const unsigned context = QarvContext(prior_, FLast);
     if (FTable[context] == byte) {
-        FOut[FFlagPos] = static_cast<std::uint8_t>(FOut[FFlagPos] | (1u << FBit));
+        FOut[flagPos_] = static_cast<std::uint8_t>(FOut[flagPos_] | (1u << bit_));
     } else {
         FTable[context] = byte;
-        FOut[FOutCount++] = byte;
+        FOut[outCount_++] = byte;
     }
-    FPrior = FLast;
+    prior_ = FLast;
     FLast = byte;
-    FBit = (FBit + 1) & 7;
+    bit_ = (bit_ + 1) & 7;
 }
 
 void QarvEncoder::Write(std::span<const std::uint8_t> data) {
     const std::uint8_t* src = data.data();
     const std::uint8_t* const end = src + data.size();
-    FBytesIn += data.size();
+    bytesIn_ += data.size();
 
     // Finish an open group byte by byte.
-    while (FBit != 0 && src != end) EncodeByte(*src++);
-    if (FBit == 0 && FOutCount >= kQSKBufferSize) FlushBlock();
+    while (bit_ != 0 && src != end) EncodeByte(*src++);
+    if (bit_ == 0 && outCount_ >= kQSKBufferSize) FlushBlock();
 
     // Whole groups. Every context comes from the input itself, so nothing
     // waits on the table: the match is a compare, the flag bit an or, and the
@@ -52,9 +52,9 @@ void QarvEncoder::Write(std::span<const std::uint8_t> data) {
     // only when it is needed.
     std::uint8_t* const table = FTable.data();
     std::uint8_t* const out = FOut.data();
-    unsigned prior = FPrior, last = FLast;
+    unsigned prior = prior_, last = FLast;
     while (end - src >= 8) {
-        std::size_t pos = FOutCount + 1;
+        std::size_t pos = outCount_ + 1;
         unsigned flag = 0;
         for (unsigned i = 0; i < 8; ++i) {
             const unsigned byte = src[i];
@@ -67,16 +67,16 @@ void QarvEncoder::Write(std::span<const std::uint8_t> data) {
             prior = last;
             last = byte;
         }
-        out[FOutCount] = static_cast<std::uint8_t>(flag);
-        FOutCount = pos;
+        out[outCount_] = static_cast<std::uint8_t>(flag);
+        outCount_ = pos;
         src += 8;
-        if (FOutCount >= kQSKBufferSize) {
-            FPrior = prior;
+        if (outCount_ >= kQSKBufferSize) {
+            prior_ = prior;
             FLast = last;
             FlushBlock();
         }
     }
-    FPrior = prior;
+    prior_ = prior;
     FLast = last;
 
     while (src != end) EncodeByte(*src++);

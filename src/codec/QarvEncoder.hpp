@@ -27,7 +27,7 @@ public:
     // encoder then starts a new stream.
     void Finish();
 
-    [[nodiscard]] std::uint64_t BytesIn() const noexcept { return FBytesIn; }
+    [[nodiscard]] std::uint64_t BytesIn() const noexcept { return bytesIn_; }
     [[nodiscard]] std::uint64_t BytesOut() const noexcept { return FBytesOut; }
 
 private:
@@ -35,15 +35,15 @@ private:
     void EncodeByte(std::uint8_t byte) noexcept;
     void FlushBlock();
 
-    Sink FSink;
+    Sink sink_;
     alignas(64) std::array<std::uint8_t, kContextCount> FTable{};
     // One full block plus room for a whole group, so a group never straddles a flush.
     alignas(64) std::array<std::uint8_t, kQSKBufferSize + 9> FOut{};
-    std::size_t FOutCount = 0;
-    std::size_t FFlagPos = 0;   // where the open group's flag byte lives in FOut
-    unsigned FBit = 0;          // bits already coded in the open group (0 = no group open)
-    unsigned FPrior = 0, FLast = 0;
-    std::uint64_t FBytesIn = 0, FBytesOut = 0;
+    std::size_t outCount_ = 0;
+    std::size_t flagPos_ = 0;   // where the open group's flag byte lives in FOut
+    unsigned bit_ = 0;          // bits already coded in the open group (0 = no group open)
+    unsigned prior_ = 0, FLast = 0;
+    std::uint64_t bytesIn_ = 0, FBytesOut = 0;
 };
 
 // Streams: Read fills up to `size` bytes and returns how many (0 at the end).

@@ -14,33 +14,33 @@ namespace {
 }  // namespace
 
 bool MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
-    if (!Inside(offset, out.size(), FBytes.size())) return false;
-    std::copy_n(FBytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    if (!Inside(offset, out.size(), bytes_.size())) return false;
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
     return true;
 }
 
 FileSource::FileSource(const std::string& path) {
     if (path.empty()) return;
     try {
-        FStream = std::make_unique<TFileStream>(path, FileMode::OpenReadShared);
+        stream_ = std::make_unique<TFileStream>(path, FileMode::OpenReadShared);
     } catch (const std::exception&) {
         return;
     }
     // A device may open but report no sensible size.
-    const std::int64_t size = FStream->Size();
-    if (size > 0) FSize = static_cast<std::uint64_t>(size);
+    const std::int64_t size = stream_->Size();
+    if (size > 0) size_ = static_cast<std::uint64_t>(size);
 }
 
 FileSource::~FileSource() = default;
 
 bool FileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
-    if (!Inside(offset, out.size(), FSize)) return false;
+    if (!Inside(offset, out.size(), size_)) return false;
     if (out.empty()) return true;
-    if (!FStream->Seek(static_cast<std::int64_t>(offset))) return false;
+    if (!stream_->Seek(static_cast<std::int64_t>(offset))) return false;
     // A read may deliver less than asked before the end of the file.
     std::size_t done = 0;
     while (done < out.size()) {
-        const std::size_t got = FStream->Read(out.data() + done, out.size() - done);
+        const std::size_t got = stream_->Read(out.data() + done, out.size() - done);
         if (got == 0) return false;
         done += got;
     }

@@ -23,12 +23,12 @@ public:
 
 class MemorySource final : public ByteSource {
 public:
-    explicit MemorySource(std::span<const std::uint8_t> bytes) noexcept : FBytes(bytes) {}
-    [[nodiscard]] std::uint64_t Size() const noexcept override { return FBytes.size(); }
+    explicit MemorySource(std::span<const std::uint8_t> bytes) noexcept : bytes_(bytes) {}
+    [[nodiscard]] std::uint64_t Size() const noexcept override { return bytes_.size(); }
     [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
 
 private:
-    std::span<const std::uint8_t> FBytes;
+    std::span<const std::uint8_t> bytes_;
 };
 
 // A file opened for reading; a file that cannot be opened reads as empty.
@@ -38,12 +38,12 @@ class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::string& path);
     ~FileSource() override;
-    [[nodiscard]] std::uint64_t Size() const noexcept override { return FSize; }
+    [[nodiscard]] std::uint64_t Size() const noexcept override { return size_; }
     [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override;
 
 private:
-    std::unique_ptr<TStream> FStream;
-    std::uint64_t FSize = 0;
+    std::unique_ptr<TStream> stream_;
+    std::uint64_t size_ = 0;
 };
 
 }  // namespace qarv::platform

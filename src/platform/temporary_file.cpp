@@ -44,36 +44,36 @@ std::string RandomSuffix() {
 
 }  // namespace
 
-TemporaryFile::TemporaryFile(std::string targetPath) : FTargetPath(std::move(targetPath)) {
-    const std::string folder = ExtractFilePath(FTargetPath);
-    const std::string name = ExtractFileName(FTargetPath).substr(0, kNameKept);
+TemporaryFile::TemporaryFile(std::string targetPath) : targetPath_(std::move(targetPath)) {
+    const std::string folder = ExtractFilePath(targetPath_);
+    const std::string name = ExtractFileName(targetPath_).substr(0, kNameKept);
     for (int attempt = 1;; ++attempt) {
         std::string candidate = folder + "." + name + ".qarv-" + RandomSuffix();
         try {
-            FStream = std::make_unique<TFileStream>(candidate, FileMode::CreateNew);
-            FPath = std::move(candidate);
+            stream_ = std::make_unique<TFileStream>(candidate, FileMode::CreateNew);
+            path_ = std::move(candidate);
             break;
         } catch (const EFCreateError&) {
             if (attempt >= kNameAttempts) throw;
         }
     }
-    FSlot = RegisterTemporaryFile(FPath);
+    slot_ = RegisterTemporaryFile(path_);
 }
 
 TemporaryFile::~TemporaryFile() {
-    if (FCommitted) return;
-    FStream.reset();
-    (void)RemoveFile(FPath);
-    UnregisterTemporaryFile(FSlot);
+    if (committed_) return;
+    stream_.reset();
+    (void)RemoveFile(path_);
+    UnregisterTemporaryFile(slot_);
 }
 
 bool TemporaryFile::Commit(std::string& reason) {
     // An interrupt between the move and the unregistering would remove a
     // file of the same name created by someone else in the meantime.
     const InterruptGuard guard;
-    if (!MoveReplacing(FPath, FTargetPath, reason)) return false;
-    UnregisterTemporaryFile(FSlot);
-    FCommitted = true;
+    if (!MoveReplacing(path_, targetPath_, reason)) return false;
+    UnregisterTemporaryFile(slot_);
+    committed_ = true;
     return true;
 }
 

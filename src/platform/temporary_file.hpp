@@ -21,8 +21,8 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // The open stream over the file; the caller owns it from here on.
-    [[nodiscard]] std::unique_ptr<TFileStream> TakeStream() { return std::move(FStream); }
-    [[nodiscard]] const std::string& Path() const noexcept { return FPath; }
+    [[nodiscard]] std::unique_ptr<TFileStream> TakeStream() { return std::move(stream_); }
+    [[nodiscard]] const std::string& Path() const noexcept { return path_; }
 
     // Moves the closed file over the target, uninterruptibly. False with the
     // system's reason when the move fails; the file is then still removed
@@ -30,11 +30,11 @@ public:
     [[nodiscard]] bool Commit(std::string& reason);
 
 private:
-    std::string FTargetPath;
-    std::string FPath;
-    std::unique_ptr<TFileStream> FStream;
-    int FSlot = -1;
-    bool FCommitted = false;
+    std::string targetPath_;
+    std::string path_;
+    std::unique_ptr<TFileStream> stream_;
+    int slot_ = -1;
+    bool committed_ = false;
 };
 
 }  // namespace qarv::platform

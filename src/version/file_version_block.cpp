@@ -25,7 +25,7 @@ std::optional<FileVersionBlock> FileVersionBlock::Read(const std::string& fileNa
 std::vector<Translation> FileVersionBlock::Translations() {
     std::vector<Translation> found;
     // Pairs of 16-bit language and code page, as many as the value holds.
-    if (const auto listed = QueryVersionValue(*FLibrary, FBlock, "\\VarFileInfo\\Translation")) {
+    if (const auto listed = QueryVersionValue(*library_, block_, "\\VarFileInfo\\Translation")) {
         const std::span<const std::uint8_t> pairs =
             listed->Rest.first(std::min<std::size_t>(listed->Length, listed->Rest.size()));
         for (std::size_t at = 0; at + 4 <= pairs.size(); at += 4) {
@@ -37,15 +37,15 @@ std::vector<Translation> FileVersionBlock::Translations() {
     for (const Translation& usual : kUsualTranslations) {
         const void* table = nullptr;
         std::uint32_t length = 0;
-        if (FLibrary->VerQueryValueA(FBlock.data(), "\\StringFileInfo\\" + usual.Key(), table, length))
+        if (library_->VerQueryValueA(block_.data(), "\\StringFileInfo\\" + usual.Key(), table, length))
             found.push_back(usual);
     }
     return found;
 }
 
 TVersionInfo FileVersionBlock::InfoFor(const Translation& translation) {
-    TVersionInfo info = FFixedInfo;
-    FillStringTable(*FLibrary, FBlock, translation, info);
+    TVersionInfo info = fixedInfo_;
+    FillStringTable(*library_, block_, translation, info);
     return info;
 }
 

@@ -26,18 +26,18 @@ public:
     // usual ones that have a string table.
     [[nodiscard]] std::vector<Translation> Translations();
     // The properties of the fixed information alone.
-    [[nodiscard]] const TVersionInfo& FixedInfo() const noexcept { return FFixedInfo; }
+    [[nodiscard]] const TVersionInfo& FixedInfo() const noexcept { return fixedInfo_; }
     // The fixed information and the string table of `translation`.
     [[nodiscard]] TVersionInfo InfoFor(const Translation& translation);
 
 private:
     FileVersionBlock(const platform::VersionLibrary& library, std::vector<std::uint8_t> block, TVersionInfo fixedInfo)
-        : FLibrary(&library), FBlock(std::move(block)), FFixedInfo(std::move(fixedInfo)) {}
+        : library_(&library), block_(std::move(block)), fixedInfo_(std::move(fixedInfo)) {}
 
-    const platform::VersionLibrary* FLibrary;
+    const platform::VersionLibrary* library_;
     // The library may write into it while it answers queries.
-    std::vector<std::uint8_t> FBlock;
-    TVersionInfo FFixedInfo;
+    std::vector<std::uint8_t> block_;
+    TVersionInfo fixedInfo_;
 };
 
 // The fixed file version of `fileName` ("a.b.c.d"), as the default library

@@ -57,22 +57,22 @@ std::optional<PeImage> PeImage::Read(platform::ByteSource& source) {
     const std::size_t tableSize = sectionCount * kSectionHeaderSize;
     if (!Inside(tableOffset, tableSize, source.Size())) return std::nullopt;
     PeImage image(source);
-    image.FOptionalHeader.resize(optionalSize);
+    image.optionalHeader_.resize(optionalSize);
     std::vector<std::uint8_t> table(tableSize);
-    if (!source.ReadAt(optionalOffset, image.FOptionalHeader) || !source.ReadAt(tableOffset, table)) return std::nullopt;
-    image.FSections.reserve(sectionCount);
+    if (!source.ReadAt(optionalOffset, image.optionalHeader_) || !source.ReadAt(tableOffset, table)) return std::nullopt;
+    image.sections_.reserve(sectionCount);
     for (std::size_t i = 0; i < sectionCount; ++i) {
         const std::uint8_t* header = &table[i * kSectionHeaderSize];
-        image.FSections.push_back({Le32(header + kSectionVirtualAddress), Le32(header + kSectionSizeOfRawData),
+        image.sections_.push_back({Le32(header + kSectionVirtualAddress), Le32(header + kSectionSizeOfRawData),
                                    Le32(header + kSectionPointerToRawData)});
     }
-    image.FHeadersEnd = tableOffset + tableSize;
+    image.headersEnd_ = tableOffset + tableSize;
     return image;
 }
 
 std::optional<PeDataDirectory> PeImage::DataDirectory(std::uint32_t index) const {
     // Every field is checked against the size the file header declares.
-    const std::vector<std::uint8_t>& header = FOptionalHeader;
+    const std::vector<std::uint8_t>& header = optionalHeader_;
     if (header.size() < 2) return std::nullopt;
     std::size_t countField = 0;
     switch (Le16(header.data())) {
@@ -89,12 +89,12 @@ std::optional<PeDataDirectory> PeImage::DataDirectory(std::uint32_t index) const
 }
 
 std::optional<std::uint64_t> PeImage::FileOffset(std::uint64_t rva, std::uint64_t length) const {
-    for (const PeSection& s : FSections) {
+    for (const PeSection& s : sections_) {
         if (rva < s.VirtualAddress) continue;
         const std::uint64_t delta = rva - s.VirtualAddress;
         if (delta > s.SizeOfRawData || length > s.SizeOfRawData - delta) continue;
         const std::uint64_t offset = s.PointerToRawData + delta;
-        if (!Inside(offset, length, FSource->Size())) return std::nullopt;
+        if (!Inside(offset, length, source_->Size())) return std::nullopt;
         return offset;
     }
     return std::nullopt;
@@ -102,14 +102,14 @@ std::optional<std::uint64_t> PeImage::FileOffset(std::uint64_t rva, std::uint64_
 
 bool PeImage::ReadRva(std::uint64_t rva, std::span<std::uint8_t> out) const {
     const std::optional<std::uint64_t> offset = FileOffset(rva, out.size());
-    return offset && FSource->ReadAt(*offset, out);
+    return offset && source_->ReadAt(*offset, out);
 }
 
 std::optional<std::uint64_t> PeImage::ImageEnd() const {
-    std::uint64_t end = FHeadersEnd;
-    for (const PeSection& s : FSections) {
+    std::uint64_t end = headersEnd_;
+    for (const PeSection& s : sections_) {
         if (s.SizeOfRawData == 0) continue;  // uninitialised data occupies no file bytes
-        if (!Inside(s.PointerToRawData, s.SizeOfRawData, FSource->Size())) return std::nullopt;
+        if (!Inside(s.PointerToRawData, s.SizeOfRawData, source_->Size())) return std::nullopt;
         end = std::max(end, std::uint64_t{s.PointerToRawData} + s.SizeOfRawData);
     }
     return end;

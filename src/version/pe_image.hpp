@@ -38,7 +38,7 @@ public:
     // them lies outside it. The source must outlive the image.
     [[nodiscard]] static std::optional<PeImage> Read(platform::ByteSource& source);
 
-    [[nodiscard]] std::span<const PeSection> Sections() const noexcept { return FSections; }
+    [[nodiscard]] std::span<const PeSection> Sections() const noexcept { return sections_; }
 
     // Entry `index` of the optional header's data directories; none when the
     // header is neither PE32 nor PE32+, or does not hold that entry.
@@ -57,12 +57,12 @@ public:
     [[nodiscard]] std::optional<std::uint64_t> ImageEnd() const;
 
 private:
-    explicit PeImage(platform::ByteSource& source) noexcept : FSource(&source) {}
+    explicit PeImage(platform::ByteSource& source) noexcept : source_(&source) {}
 
-    platform::ByteSource* FSource;
-    std::vector<std::uint8_t> FOptionalHeader;
-    std::vector<PeSection> FSections;
-    std::uint64_t FHeadersEnd = 0;  // the end of the section table
+    platform::ByteSource* source_;
+    std::vector<std::uint8_t> optionalHeader_;
+    std::vector<PeSection> sections_;
+    std::uint64_t headersEnd_ = 0;  // the end of the section table
 };
 
 }  // namespace qarv

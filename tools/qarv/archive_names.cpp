@@ -13,17 +13,17 @@ namespace qarv::tool {
 
 std::optional<std::string> ArchiveNames::ToStored(std::string_view systemText) const {
     if (platform::SystemTextIsAnsi()) return std::string(systemText);
-    return Utf8ToCodePage(systemText, FCodePage);
+    return Utf8ToCodePage(systemText, codePage_);
 }
 
 std::string ArchiveNames::ToSystem(std::string_view stored) const {
     if (platform::SystemTextIsAnsi()) return std::string(stored);
-    return CodePageToUtf8(stored, FCodePage);
+    return CodePageToUtf8(stored, codePage_);
 }
 
 std::string ArchiveNames::ToUtf8(std::string_view stored) const {
     if (platform::SystemTextIsAnsi()) return platform::AnsiToUtf8(stored);
-    return CodePageToUtf8(stored, FCodePage);
+    return CodePageToUtf8(stored, codePage_);
 }
 
 void AddCodePageOption(CLI::App& command, int& codePage) {

@@ -16,7 +16,7 @@ namespace qarv::tool {
 
 class ArchiveNames {
 public:
-    explicit ArchiveNames(int codePage = kDefaultCodePage) : FCodePage(codePage) {}
+    explicit ArchiveNames(int codePage = kDefaultCodePage) : codePage_(codePage) {}
 
     // A name of this system as it is stored; nothing when the code page has
     // no byte for one of its characters.
@@ -27,10 +27,10 @@ public:
     // A stored name as UTF-8, for JSON.
     [[nodiscard]] std::string ToUtf8(std::string_view stored) const;
 
-    [[nodiscard]] int CodePage() const noexcept { return FCodePage; }
+    [[nodiscard]] int CodePage() const noexcept { return codePage_; }
 
 private:
-    int FCodePage;
+    int codePage_;
 };
 
 // Adds --codepage N to a command; unknown code pages are usage errors.

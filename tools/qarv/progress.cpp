@@ -34,47 +34,47 @@ int Columns(std::string_view text) {
 
 }  // namespace
 
-ProgressBar::ProgressBar(bool wanted) : FEnabled(wanted && platform::IsTerminal(stderr)) {
-    if (FEnabled) FWidth = platform::TerminalWidth(stderr);
-    if (FWidth < kNarrowestLine) FEnabled = false;
+ProgressBar::ProgressBar(bool wanted) : enabled_(wanted && platform::IsTerminal(stderr)) {
+    if (enabled_) width_ = platform::TerminalWidth(stderr);
+    if (width_ < kNarrowestLine) enabled_ = false;
 }
 
 ProgressBar::~ProgressBar() { Clear(); }
 
 void ProgressBar::Update(std::int64_t done, std::int64_t total, std::string_view label) {
-    if (!FEnabled) return;
+    if (!enabled_) return;
     const int percent = total > 0 ? static_cast<int>(std::clamp<std::int64_t>(done, 0, total) * 100 / total) : 100;
     // Redrawn only when something visible changed: a terminal is slow.
-    if (FShown && percent == FPercent && label == FLabel) return;
-    FPercent = percent;
-    FLabel.assign(label);
+    if (shown_ && percent == percent_ && label == label_) return;
+    percent_ = percent;
+    label_.assign(label);
     Draw();
 }
 
 void ProgressBar::Draw() {
-    const int filled = FPercent * kBarCells / 100;
+    const int filled = percent_ * kBarCells / 100;
     std::string line = fmt::format("[{}{}] {:3}%  ", std::string(static_cast<std::size_t>(filled), '#'),
-                                   std::string(static_cast<std::size_t>(kBarCells - filled), '.'), FPercent);
+                                   std::string(static_cast<std::size_t>(kBarCells - filled), '.'), percent_);
     // The last column stays empty: writing into it makes some terminals wrap.
-    const int room = FWidth - 1 - static_cast<int>(line.size());
-    line.append(FitColumns(FLabel, room));
+    const int room = width_ - 1 - static_cast<int>(line.size());
+    line.append(FitColumns(label_, room));
     // Blanks whatever a longer earlier label left behind.
-    line.append(static_cast<std::size_t>(std::max(0, FWidth - 1 - Columns(line))), ' ');
+    line.append(static_cast<std::size_t>(std::max(0, width_ - 1 - Columns(line))), ' ');
     fmt::print(stderr, "\r{}", line);
     std::fflush(stderr);
-    FShown = true;
+    shown_ = true;
 }
 
 void ProgressBar::Clear() {
-    if (!FShown) return;
-    fmt::print(stderr, "\r{}\r", std::string(static_cast<std::size_t>(FWidth - 1), ' '));
+    if (!shown_) return;
+    fmt::print(stderr, "\r{}\r", std::string(static_cast<std::size_t>(width_ - 1), ' '));
     std::fflush(stderr);
-    FShown = false;
+    shown_ = false;
 }
 
 void ProgressBar::PrintAround(bool toErrors, std::string_view text) {
     auto* stream = toErrors ? stderr : stdout;
-    const bool wasShown = FShown;
+    const bool wasShown = shown_;
     Clear();
     fmt::print(stream, "{}", text);
     std::fflush(stream);

@@ -31,11 +31,11 @@ private:
     void Draw();
     void PrintAround(bool toErrors, std::string_view text);
 
-    bool FEnabled;
-    int FWidth = 0;
-    bool FShown = false;
-    int FPercent = -1;
-    std::string FLabel;
+    bool enabled_;
+    int width_ = 0;
+    bool shown_ = false;
+    int percent_ = -1;
+    std::string label_;
 };
 
 }  // namespace qarv::tool

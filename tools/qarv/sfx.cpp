@@ -105,15 +105,15 @@ std::string FindLoader(const std::string& nameOrPath) {
 }
 
 SelfExtractingOutput::SelfExtractingOutput(std::string loaderPath, std::string output)
-    : FLoaderPath(std::move(loaderPath)), FOutput(std::move(output)) {
+    : loaderPath_(std::move(loaderPath)), output_(std::move(output)) {
     // The writer names volume 1 with the extension ".1".
-    FArchivePath = TemporaryArchiveName(FOutput) + ".1";
-    FArchiveSlot = platform::RegisterTemporaryFile(FArchivePath);
+    archivePath_ = TemporaryArchiveName(output_) + ".1";
+    archiveSlot_ = platform::RegisterTemporaryFile(archivePath_);
 }
 
 SelfExtractingOutput::~SelfExtractingOutput() {
-    (void)platform::RemoveFile(FArchivePath);
-    platform::UnregisterTemporaryFile(FArchiveSlot);
+    (void)platform::RemoveFile(archivePath_);
+    platform::UnregisterTemporaryFile(archiveSlot_);
 }
 
 void SelfExtractingOutput::Finish() {
@@ -121,27 +121,27 @@ void SelfExtractingOutput::Finish() {
     // file (a signature, an archive of its own) would hide the new archive.
     std::optional<std::uint64_t> imageEnd;
     {
-        platform::FileSource loader(FLoaderPath);
+        platform::FileSource loader(loaderPath_);
         imageEnd = ProgramImageEnd(loader);
     }
-    if (!imageEnd) throw ToolError(FLoaderPath + " is not a loader program (no Windows or Linux program headers)");
+    if (!imageEnd) throw ToolError(loaderPath_ + " is not a loader program (no Windows or Linux program headers)");
 
     std::unique_ptr<platform::TemporaryFile> program;
     try {
-        program = std::make_unique<platform::TemporaryFile>(FOutput);
+        program = std::make_unique<platform::TemporaryFile>(output_);
     } catch (const platform::EFCreateError& e) {
-        throw ToolError("cannot create " + FOutput + ": " + e.Reason);
+        throw ToolError("cannot create " + output_ + ": " + e.Reason);
     }
     {
         const std::unique_ptr<platform::TFileStream> out = program->TakeStream();
         try {
-            Append(*out, FLoaderPath, *imageEnd, "the loader " + FLoaderPath);
-            Append(*out, FArchivePath, std::nullopt, FArchivePath);
+            Append(*out, loaderPath_, *imageEnd, "the loader " + loaderPath_);
+            Append(*out, archivePath_, std::nullopt, archivePath_);
             // On the device before it takes the earlier program's place.
             out->Sync();
             out->Close();
         } catch (const platform::EFWriteError& e) {
-            throw ToolError("cannot write " + FOutput + ": " + e.Reason);
+            throw ToolError("cannot write " + output_ + ": " + e.Reason);
         }
     }
     std::error_code error;
@@ -151,7 +151,7 @@ void SelfExtractingOutput::Finish() {
                     fs::perm_options::add, error);
     if (error) throw ToolError("cannot make " + program->Path() + " executable: " + error.message());
     std::string reason;
-    if (!program->Commit(reason)) throw ToolError("cannot replace " + FOutput + ": " + reason);
+    if (!program->Commit(reason)) throw ToolError("cannot replace " + output_ + ": " + reason);
 }
 
 }  // namespace qarv::tool

@@ -36,14 +36,14 @@ public:
     SelfExtractingOutput& operator=(const SelfExtractingOutput&) = delete;
 
     // What to give the archive writer; it writes volume 1 there.
-    [[nodiscard]] const std::string& ArchivePath() const noexcept { return FArchivePath; }
+    [[nodiscard]] const std::string& ArchivePath() const noexcept { return archivePath_; }
     void Finish();
 
 private:
-    std::string FLoaderPath;
-    std::string FOutput;
-    std::string FArchivePath;
-    int FArchiveSlot = -1;  // the archive's entry in the interrupt clean-up
+    std::string loaderPath_;
+    std::string output_;
+    std::string archivePath_;
+    int archiveSlot_ = -1;  // the archive's entry in the interrupt clean-up
 };
 
 }  // namespace qarv::tool

@@ -24,37 +24,37 @@ void ConsoleApplication::ShowException(const std::exception& error) {
 }
 
 ConsoleLoaderView::ConsoleLoaderView(TApplication& application, std::FILE* out, bool interactive)
-    : FApplication(application), FOut(out), FInteractive(interactive) {}
+    : application_(application), out_(out), interactive_(interactive) {}
 
 ConsoleLoaderView::~ConsoleLoaderView() { EndLine(); }
 
 void ConsoleLoaderView::Draw() {
-    if (!FProgressVisible || FPosition == FDrawn) return;
-    if (!FInteractive && FDrawn >= 0 && FPosition / kLineStep == FDrawn / kLineStep && FPosition != 100) return;
-    const int filled = FPosition * kBarWidth / 100;
+    if (!progressVisible_ || position_ == drawn_) return;
+    if (!interactive_ && drawn_ >= 0 && position_ / kLineStep == drawn_ / kLineStep && position_ != 100) return;
+    const int filled = position_ * kBarWidth / 100;
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                             std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
-    std::fprintf(FOut, "%s%.*s [%s] %3d%%%s", FInteractive ? "\r" : "", static_cast<int>(form::kLabelCaption.size()),
-                 form::kLabelCaption.data(), bar.c_str(), FPosition, FInteractive ? "" : "\n");
-    std::fflush(FOut);
-    FLineOpen = FInteractive;
-    FDrawn = FPosition;
+    std::fprintf(out_, "%s%.*s [%s] %3d%%%s", interactive_ ? "\r" : "", static_cast<int>(form::kLabelCaption.size()),
+                 form::kLabelCaption.data(), bar.c_str(), position_, interactive_ ? "" : "\n");
+    std::fflush(out_);
+    lineOpen_ = interactive_;
+    drawn_ = position_;
 }
 
 void ConsoleLoaderView::EndLine() {
-    if (!FLineOpen) return;
-    std::fputc('\n', FOut);
-    std::fflush(FOut);
-    FLineOpen = false;
+    if (!lineOpen_) return;
+    std::fputc('\n', out_);
+    std::fflush(out_);
+    lineOpen_ = false;
 }
 
 void ConsoleLoaderView::SetProgressPosition(int position) {
-    FPosition = position;
+    position_ = position;
     Draw();
 }
 
 void ConsoleLoaderView::SetProgressVisible(bool visible) {
-    FProgressVisible = visible;
+    progressVisible_ = visible;
     if (!visible) EndLine();
 }
 
@@ -62,7 +62,7 @@ void ConsoleLoaderView::RepaintNow() { Draw(); }
 
 void ConsoleLoaderView::Close() {
     EndLine();
-    FApplication.Terminate();
+    application_.Terminate();
 }
 
 int RunConsoleLoader() {

@@ -33,13 +33,13 @@ private:
     void Draw();
     void EndLine();
 
-    TApplication& FApplication;
-    std::FILE* FOut;
-    bool FInteractive;
-    bool FProgressVisible = true;
-    bool FLineOpen = false;
-    int FPosition = 0;
-    int FDrawn = -1;
+    TApplication& application_;
+    std::FILE* out_;
+    bool interactive_;
+    bool progressVisible_ = true;
+    bool lineOpen_ = false;
+    int position_ = 0;
+    int drawn_ = -1;
 };
 
 // The whole loader on the terminal.

@@ -64,10 +64,10 @@ private:
 };
 
 FltkLoaderWindow::FltkLoaderWindow(FltkApplication& application, LoaderPlatform& platform)
-    : FApplication(application), FForm(*this, platform, application) {
+    : application_(application), form_(*this, platform, application) {
     Fl::set_font(kFont, kFontName.c_str());
-    FWindow = std::make_unique<Window>(*this, form::kClientWidth, form::kClientHeight);
-    FWindow->xclass("setup");
+    window_ = std::make_unique<Window>(*this, form::kClientWidth, form::kClientHeight);
+    window_->xclass("setup");
 
     auto* label = new Fl_Box(form::kLabel.Left, form::kLabel.Top, form::kLabel.Width, form::kLabel.Height,
                              kLabelCaption.c_str());
@@ -76,35 +76,35 @@ FltkLoaderWindow::FltkLoaderWindow(FltkApplication& application, LoaderPlatform&
     label->labelfont(kFont);
     label->labelsize(form::kFontHeight);
 
-    FButton = new Fl_Button(form::kButton.Left, form::kButton.Top, form::kButton.Width, form::kButton.Height,
+    button_ = new Fl_Button(form::kButton.Left, form::kButton.Top, form::kButton.Width, form::kButton.Height,
                             kButtonCaption.c_str());
-    FButton->labelfont(kFont);
-    FButton->labelsize(form::kFontHeight);
-    FButton->callback(
+    button_->labelfont(kFont);
+    button_->labelsize(form::kFontHeight);
+    button_->callback(
         [](Fl_Widget*, void* self) {
             auto& view = *static_cast<FltkLoaderWindow*>(self);
-            DispatchEvent(view.FApplication, [&view] { view.FForm.Button1Click(); });
+            DispatchEvent(view.application_, [&view] { view.form_.Button1Click(); });
         },
         this);
-    FButton->hide();
+    button_->hide();
 
-    FProgressBar = new Fl_Progress(form::kProgressBar.Left, form::kProgressBar.Top, form::kProgressBar.Width,
+    progressBar_ = new Fl_Progress(form::kProgressBar.Left, form::kProgressBar.Top, form::kProgressBar.Width,
                                    form::kProgressBar.Height);
-    FProgressBar->minimum(form::kProgressMin);
-    FProgressBar->maximum(form::kProgressMax);
-    FProgressBar->value(0);
-    FProgressBar->selection_color(fl_rgb_color(6, 176, 37));
+    progressBar_->minimum(form::kProgressMin);
+    progressBar_->maximum(form::kProgressMax);
+    progressBar_->value(0);
+    progressBar_->selection_color(fl_rgb_color(6, 176, 37));
 
     // The frame is sizeable but the controls keep their places: the window
     // grows through an empty box in its bottom-right corner.
     auto* corner = new Fl_Box(form::kClientWidth - 1, form::kClientHeight - 1, 1, 1);
-    FWindow->resizable(corner);
-    FWindow->size_range(form::kClientWidth / 2, form::kClientHeight / 2);
-    FWindow->end();
+    window_->resizable(corner);
+    window_->size_range(form::kClientWidth / 2, form::kClientHeight / 2);
+    window_->end();
 
     // Closing the window ends the application; Escape, which FLTK treats
     // as a close request, does not.
-    FWindow->callback(
+    window_->callback(
         [](Fl_Widget*, void* self) {
             if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
             static_cast<FltkLoaderWindow*>(self)->Close();
@@ -115,48 +115,48 @@ FltkLoaderWindow::FltkLoaderWindow(FltkApplication& application, LoaderPlatform&
 FltkLoaderWindow::~FltkLoaderWindow() = default;
 
 void FltkLoaderWindow::Show() {
-    FWindow->position((Fl::w() - FWindow->w()) / 2, (Fl::h() - FWindow->h()) / 2);
-    FWindow->show();
-    KeepAbove(*FWindow);
+    window_->position((Fl::w() - window_->w()) / 2, (Fl::h() - window_->h()) / 2);
+    window_->show();
+    KeepAbove(*window_);
 }
 
 void FltkLoaderWindow::ScheduleActivation() {
     // Run from the event loop rather than inside the event handler.
-    FApplication.Post([this] { DispatchEvent(FApplication, [this] { FForm.FormActivate(); }); });
+    application_.Post([this] { DispatchEvent(application_, [this] { form_.FormActivate(); }); });
 }
 
 void FltkLoaderWindow::SetProgressPosition(int position) {
-    FProgressBar->value(static_cast<float>(position));
+    progressBar_->value(static_cast<float>(position));
 }
 
 void FltkLoaderWindow::SetProgressVisible(bool visible) {
     if (visible)
-        FProgressBar->show();
+        progressBar_->show();
     else
-        FProgressBar->hide();
+        progressBar_->hide();
 }
 
 void FltkLoaderWindow::SetButtonVisible(bool visible) {
     if (visible) {
-        FButton->show();
-        FButton->take_focus();
+        button_->show();
+        button_->take_focus();
     } else {
-        FButton->hide();
+        button_->hide();
     }
 }
 
 void FltkLoaderWindow::RepaintNow() {
-    if (!FWindow->shown()) return;
-    FWindow->wait_for_expose();
-    FWindow->redraw();
+    if (!window_->shown()) return;
+    window_->wait_for_expose();
+    window_->redraw();
     Fl::flush();
 }
 
 void FltkLoaderWindow::Close() {
     // During a run the window only disappears: the run completes and starts
     // the installer, then the loop sees the termination request.
-    FWindow->hide();
-    FApplication.Terminate();
+    window_->hide();
+    application_.Terminate();
 }
 
 }  // namespace qarv::fltk

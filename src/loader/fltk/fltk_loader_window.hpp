@@ -22,7 +22,7 @@ public:
     FltkLoaderWindow& operator=(const FltkLoaderWindow&) = delete;
 
     void Show();
-    [[nodiscard]] const TForm1& Form() const noexcept { return FForm; }
+    [[nodiscard]] const TForm1& Form() const noexcept { return form_; }
 
     void SetProgressPosition(int position) override;
     void SetProgressVisible(bool visible) override;
@@ -34,11 +34,11 @@ private:
     class Window;
     void ScheduleActivation();
 
-    FltkApplication& FApplication;
-    TForm1 FForm;
-    std::unique_ptr<Window> FWindow;
-    Fl_Button* FButton = nullptr;
-    Fl_Progress* FProgressBar = nullptr;
+    FltkApplication& application_;
+    TForm1 form_;
+    std::unique_ptr<Window> window_;
+    Fl_Button* button_ = nullptr;
+    Fl_Progress* progressBar_ = nullptr;
 };
 
 }  // namespace qarv::fltk

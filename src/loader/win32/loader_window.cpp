@@ -62,11 +62,11 @@ bool RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
 }  // namespace
 
 LoaderWindow::LoaderWindow(Win32Application& application, LoaderPlatform& platform)
-    : FApplication(application), FForm(*this, platform, application) {}
+    : application_(application), form_(*this, platform, application) {}
 
 LoaderWindow::~LoaderWindow() {
-    if (FWindow) DestroyWindow(FWindow);
-    if (FFont) DeleteObject(FFont);
+    if (window_) DestroyWindow(window_);
+    if (font_) DeleteObject(font_);
 }
 
 bool LoaderWindow::Create() {
@@ -81,28 +81,28 @@ bool LoaderWindow::Create() {
     const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     const std::string caption(form::kCaption);
-    FWindow = CreateWindowExA(kWindowExStyle, kWindowClass, caption.c_str(), kWindowStyle, left, top, width,
+    window_ = CreateWindowExA(kWindowExStyle, kWindowClass, caption.c_str(), kWindowStyle, left, top, width,
                               height, nullptr, nullptr, instance, this);
-    if (!FWindow) return false;
+    if (!window_) return false;
 
-    if (const UINT actual = WindowDpi(FWindow); actual != dpi) {
+    if (const UINT actual = WindowDpi(window_); actual != dpi) {
         dpi = actual;
         width = Scaled(form::kWidth, dpi);
         height = Scaled(form::kHeight, dpi);
         RECT bounds{};
-        GetWindowRect(FWindow, &bounds);
-        SetWindowPos(FWindow, nullptr, (bounds.left + bounds.right - width) / 2,
+        GetWindowRect(window_, &bounds);
+        SetWindowPos(window_, nullptr, (bounds.left + bounds.right - width) / 2,
                      (bounds.top + bounds.bottom - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     CreateControls();
     Layout(dpi);
-    FApplication.SetMainWindow(FWindow);
+    application_.SetMainWindow(window_);
 
-    ShowWindow(FWindow, SW_SHOW);
-    UpdateWindow(FWindow);
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
     // Showing the window activates it; should the system withhold the
     // activation (another program in the foreground), the run starts anyway.
-    PostMessageA(FWindow, kActivatedMessage, 0, 0);
+    PostMessageA(window_, kActivatedMessage, 0, 0);
     return true;
 }
 
@@ -110,17 +110,17 @@ void LoaderWindow::CreateControls() {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     const std::string label(form::kLabelCaption);
     const std::string button(form::kButtonCaption);
-    FLabel = CreateWindowExA(0, "STATIC", label.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0, FWindow,
+    label_ = CreateWindowExA(0, "STATIC", label.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0, window_,
                              nullptr, instance, nullptr);
-    FButton = CreateWindowExA(0, "BUTTON", button.c_str(), WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
-                              FWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance,
+    button_ = CreateWindowExA(0, "BUTTON", button.c_str(), WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+                              window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance,
                               nullptr);
     InitProgressBarClass();
-    FProgressBar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, FWindow, nullptr,
+    progressBar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_, nullptr,
                                    instance, nullptr);
-    if (FProgressBar) {
-        SendMessageA(FProgressBar, PBM_SETRANGE32, form::kProgressMin, form::kProgressMax);
-        SendMessageA(FProgressBar, PBM_SETPOS, 0, 0);
+    if (progressBar_) {
+        SendMessageA(progressBar_, PBM_SETRANGE32, form::kProgressMin, form::kProgressMax);
+        SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
     }
 }
 
@@ -131,46 +131,46 @@ void LoaderWindow::Layout(UINT dpi) {
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
     lstrcpynA(font.lfFaceName, std::string(form::kFontName).c_str(), LF_FACESIZE);
-    const HFONT previous = FFont;
-    FFont = CreateFontIndirectA(&font);
+    const HFONT previous = font_;
+    font_ = CreateFontIndirectA(&font);
 
-    for (const HWND control : {FLabel, FButton, FProgressBar}) {
-        if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), TRUE);
+    for (const HWND control : {label_, button_, progressBar_}) {
+        if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     }
-    if (FLabel) Place(FLabel, form::kLabel, dpi);
-    if (FButton) Place(FButton, form::kButton, dpi);
-    if (FProgressBar) Place(FProgressBar, form::kProgressBar, dpi);
+    if (label_) Place(label_, form::kLabel, dpi);
+    if (button_) Place(button_, form::kButton, dpi);
+    if (progressBar_) Place(progressBar_, form::kProgressBar, dpi);
     if (previous) DeleteObject(previous);
 }
 
 void LoaderWindow::SetProgressPosition(int position) {
-    if (FProgressBar) SendMessageA(FProgressBar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    if (progressBar_) SendMessageA(progressBar_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 void LoaderWindow::SetProgressVisible(bool visible) {
-    if (FProgressBar) ShowWindow(FProgressBar, visible ? SW_SHOW : SW_HIDE);
+    if (progressBar_) ShowWindow(progressBar_, visible ? SW_SHOW : SW_HIDE);
 }
 
 void LoaderWindow::SetButtonVisible(bool visible) {
-    if (!FButton) return;
-    ShowWindow(FButton, visible ? SW_SHOW : SW_HIDE);
-    if (visible) SetFocus(FButton);
+    if (!button_) return;
+    ShowWindow(button_, visible ? SW_SHOW : SW_HIDE);
+    if (visible) SetFocus(button_);
 }
 
 void LoaderWindow::RepaintNow() {
-    if (FWindow)
-        RedrawWindow(FWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (window_)
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void LoaderWindow::Close() {
-    if (FWindow) SendMessageA(FWindow, WM_CLOSE, 0, 0);
+    if (window_) SendMessageA(window_, WM_CLOSE, 0, 0);
 }
 
 LRESULT CALLBACK LoaderWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         auto* self = static_cast<LoaderWindow*>(create->lpCreateParams);
-        self->FWindow = window;
+        self->window_ = window;
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<LoaderWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -179,17 +179,17 @@ LRESULT CALLBACK LoaderWindow::WindowProc(HWND window, UINT message, WPARAM wPar
 }
 
 LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    const HWND window = FWindow;
+    const HWND window = window_;
     switch (message) {
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE) PostMessageA(FWindow, kActivatedMessage, 0, 0);
+        if (LOWORD(wParam) != WA_INACTIVE) PostMessageA(window_, kActivatedMessage, 0, 0);
         break;
     case kActivatedMessage:
-        DispatchEvent(FApplication, [this] { FForm.FormActivate(); });
+        DispatchEvent(application_, [this] { form_.FormActivate(); });
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) {
-            DispatchEvent(FApplication, [this] { FForm.Button1Click(); });
+            DispatchEvent(application_, [this] { form_.Button1Click(); });
             return 0;
         }
         break;
@@ -197,19 +197,19 @@ LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         // Closing the main window ends the application. During a run the
         // window only disappears: the run completes, starts the installer,
         // and the quit message then ends the program.
-        ShowWindow(FWindow, SW_HIDE);
-        FApplication.Terminate();
+        ShowWindow(window_, SW_HIDE);
+        application_.Terminate();
         return 0;
     case kDpiChangedMessage: {
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(FWindow, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         Layout(HIWORD(wParam));
         return 0;
     }
     case WM_NCDESTROY:
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        FWindow = nullptr;
+        window_ = nullptr;
         break;
     default:
         break;

@@ -22,7 +22,7 @@ public:
     // Creates and shows the window; false when Windows refuses.
     [[nodiscard]] bool Create();
 
-    [[nodiscard]] const TForm1& Form() const noexcept { return FForm; }
+    [[nodiscard]] const TForm1& Form() const noexcept { return form_; }
 
     void SetProgressPosition(int position) override;
     void SetProgressVisible(bool visible) override;
@@ -36,13 +36,13 @@ private:
     void CreateControls();
     void Layout(UINT dpi);
 
-    Win32Application& FApplication;
-    TForm1 FForm;
-    HWND FWindow = nullptr;
-    HWND FLabel = nullptr;
-    HWND FButton = nullptr;
-    HWND FProgressBar = nullptr;
-    HFONT FFont = nullptr;
+    Win32Application& application_;
+    TForm1 form_;
+    HWND window_ = nullptr;
+    HWND label_ = nullptr;
+    HWND button_ = nullptr;
+    HWND progressBar_ = nullptr;
+    HFONT font_ = nullptr;
 };
 
 }  // namespace qarv::win32

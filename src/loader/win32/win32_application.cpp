@@ -7,7 +7,7 @@ namespace qarv::win32 {
 void Win32Application::Dispatch(MSG& message) {
     // The dialog manager gives the window its keyboard interface: Alt+S
     // presses the shutdown button, Tab and Enter work as in a dialog.
-    if (FMainWindow && IsDialogMessageA(FMainWindow, &message)) return;
+    if (mainWindow_ && IsDialogMessageA(mainWindow_, &message)) return;
     TranslateMessage(&message);
     DispatchMessageA(&message);
 }
@@ -30,7 +30,7 @@ void Win32Application::Terminate() {
 }
 
 void Win32Application::ShowException(const std::exception& error) {
-    const HWND owner = FMainWindow && IsWindowVisible(FMainWindow) ? FMainWindow : nullptr;
+    const HWND owner = mainWindow_ && IsWindowVisible(mainWindow_) ? mainWindow_ : nullptr;
     MessageBoxA(owner, ExceptionDisplayText(error).c_str(), Title.c_str(), MB_ICONSTOP | MB_OK);
 }
 

@@ -21,12 +21,12 @@ public:
     void Run();
 
     // Keyboard handling (the button's access key) goes through this window.
-    void SetMainWindow(HWND window) noexcept { FMainWindow = window; }
+    void SetMainWindow(HWND window) noexcept { mainWindow_ = window; }
 
 private:
     void Dispatch(MSG& message);
 
-    HWND FMainWindow = nullptr;
+    HWND mainWindow_ = nullptr;
 };
 
 }  // namespace qarv::win32
