@@ -21,10 +21,6 @@ enum class FileMode : std::uint16_t {
     // Read access; other openers may read and write the file meanwhile
     // (fmOpenRead | fmShareDenyNone). Only regular files are opened.
     OpenReadShared = 0x0040,
-    // Read and write access, no sharing; the file is created, or truncated
-    // when it exists. A symbolic link (or other reparse point) at the path is
-    // never followed: the open fails instead.
-    CreateOrTruncate = 0xFF00,
     // Read and write access to a file that this open creates: it fails when
     // anything, a symbolic link included, is at the path. Other openers may
     // only delete or rename it (an interrupt removes it while it is open).

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ struct OutputCase {
     Env Fault;
     const char* Message;  // "{in}" and "{out}" stand for the command's input and output
 };
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.Name; }
 
 class OutputFaults : public ScratchTest, public ::testing::WithParamInterface<OutputCase> {
 protected:

@@ -43,7 +43,6 @@ std::intptr_t OpenHandle(const std::string& fileName, FileMode mode, std::string
         case FileMode::OpenReadShared: return OpenRegular(fileName, O_RDONLY, reason);
         // O_NOFOLLOW: a symbolic link planted at the target, dangling or not,
         // makes the open fail instead of writing wherever it points.
-        case FileMode::CreateOrTruncate: return OpenRegular(fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, reason);
         // O_EXCL refuses anything at the path, a link included.
         case FileMode::CreateNew: return OpenRegular(fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, reason);
     }

@@ -28,28 +28,6 @@ HANDLE OpenReadShared(const std::string& fileName, std::string& reason) {
     return handle;
 }
 
-// FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or junction itself
-// instead of its target; one found at the path is refused before anything
-// is truncated. Truncation therefore happens after the check, not through
-// CREATE_ALWAYS.
-HANDLE CreateOrTruncate(const std::string& fileName, std::string& reason) {
-    const HANDLE handle = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        reason = LastSystemErrorText();
-        return handle;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-        !SetEndOfFile(handle)) {
-        reason = "Not a regular file";
-        ::CloseHandle(handle);
-        return INVALID_HANDLE_VALUE;
-    }
-    return handle;
-}
-
 // CREATE_NEW fails on anything at the path, a link included. Delete sharing
 // lets an interrupt remove the file while it is still open.
 HANDLE CreateNew(const std::string& fileName, std::string& reason) {
@@ -65,7 +43,6 @@ std::intptr_t OpenHandle(const std::string& fileName, FileMode mode, std::string
     HANDLE handle = INVALID_HANDLE_VALUE;
     switch (mode) {
         case FileMode::OpenReadShared: handle = OpenReadShared(fileName, reason); break;
-        case FileMode::CreateOrTruncate: handle = CreateOrTruncate(fileName, reason); break;
         case FileMode::CreateNew: handle = CreateNew(fileName, reason); break;
     }
     return handle == INVALID_HANDLE_VALUE ? kNoHandle : Wrap(handle);
