@@ -44,7 +44,9 @@ void TForm1::QarvCompress1Status(TQarvCompress& /*QarvCompress*/, const TlzhFile
 }
 
 void TForm1::QarvCompress1AfterExtracting(TQarvCompress& /*QarvCompress*/, const TlzhFileStats& FileStats) {
-    if (FInstallerPath.empty()) FInstallerPath = FileStats.WrittenPath;
+    // Known by its stored name, not by the order of extraction: a member
+    // that is skipped must never be taken for the installer.
+    if (FInstallerPath.empty() && FileStats.FileName == FInstallerName) FInstallerPath = FileStats.WrittenPath;
 }
 
 namespace {
@@ -91,7 +93,7 @@ void TForm1::RunLoader() {
         QarvCompress1->ExtractDirectory = RemoveBackSlash(*tempPath);
 
         if (QarvCompress1->GetFileCount() <= 0) throw Exception(kMsgNoFiles);
-        // The installer, entry 0, is extracted first.
+        FInstallerName = QarvCompress1->GetFileStats(0).FileName;
         const int count = QarvCompress1->GetFileCount();
         for (int index = 0; index < count; ++index)
             QarvCompress1->FilesToProcess().push_back(QarvCompress1->GetFileStats(index).FileName);

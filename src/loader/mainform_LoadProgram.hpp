@@ -73,6 +73,7 @@ private:
     bool FActivated = false;
     bool FInstallerStarted = false;
     std::string FSourceDir;
+    std::string FInstallerName;  // entry 0's stored name
     std::string FInstallerPath;  // empty until the installer has been written
 };
 

@@ -7,17 +7,12 @@
 #include <string>
 
 #include "archive/archive_format.hpp"
+#include "support/files.hpp"
 #include "util/paths.hpp"
 
 namespace qarv {
 namespace {
 
-// Writes test paths with '\' and turns them into this platform's form.
-std::string P(std::string s) {
-    for (char& c : s)
-        if (c == '\\') c = PathDelim;
-    return s;
-}
 
 TEST(ArchiveFormat, VolumeNamesComeFromAnyVolumesName) {
     const struct {
@@ -31,8 +26,8 @@ TEST(ArchiveFormat, VolumeNamesComeFromAnyVolumesName) {
         {"setup", 1, "setup.1"},
         {"setup.1", 255, "setup.255"},
         {"a.tar.gz", 2, "a.tar.2"},
-        {P("media\\setup"), 12, P("media\\setup.12")},
-        {P("v1.0\\setup"), 2, P("v1.0\\setup.2")},  // a dot in a folder is no extension
+        {test::NativePath("media\\setup"), 12, test::NativePath("media\\setup.12")},
+        {test::NativePath("v1.0\\setup"), 2, test::NativePath("v1.0\\setup.2")},  // a dot in a folder is no extension
     };
     for (const auto& row : cases) EXPECT_EQ(VolumeName(row.From, row.Number), row.Expected) << row.From;
 }
@@ -46,14 +41,14 @@ TEST(ArchiveFormat, VolumeNumbersAreTheDigitsOfTheExtension) {
         {"setup.255", 255},
         {"setup.007", 7},
         {"setup.0", 0},
-        {P("media\\setup.2"), 2},
+        {test::NativePath("media\\setup.2"), 2},
         {".2", 2},
         {"setup.99999999999999", std::numeric_limits<int>::max()},
         {"setup.exe", std::nullopt},
         {"setup.1a", std::nullopt},
         {"setup.", std::nullopt},
         {"setup", std::nullopt},
-        {P("v1.2\\setup"), std::nullopt},
+        {test::NativePath("v1.2\\setup"), std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& row : cases) EXPECT_EQ(VolumeNumber(row.Name), row.Expected) << row.Name;

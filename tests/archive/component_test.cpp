@@ -3,17 +3,12 @@
 #include "archive/EQK.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "archive_fixture.hpp"
+#include "support/files.hpp"
 #include "util/paths.hpp"
 
 namespace qarv::test {
 namespace {
 
-// Writes test paths with '\' and turns them into this platform's form.
-std::string P(std::string s) {
-    for (char& c : s)
-        if (c == '\\') c = PathDelim;
-    return s;
-}
 
 TEST(CompressedFile, NamesVolumeOneAndIgnoresTheSameArchive) {
     TQarvCompress c;
@@ -21,12 +16,12 @@ TEST(CompressedFile, NamesVolumeOneAndIgnoresTheSameArchive) {
     EXPECT_EQ(c.CompressedFile(), "");
     c.SetCompressedFile(".1");
     EXPECT_EQ(c.CompressedFile(), "");
-    c.SetCompressedFile(P("D:\\setup.exe"));
-    EXPECT_EQ(c.CompressedFile(), P("D:\\setup.1"));
-    c.SetCompressedFile(P("d:\\SETUP.3"));
-    EXPECT_EQ(c.CompressedFile(), P("D:\\setup.1"));
-    c.SetCompressedFile(P("C:\\my.dir\\setup"));
-    EXPECT_EQ(c.CompressedFile(), P("C:\\my.dir\\setup.1"));
+    c.SetCompressedFile(test::NativePath("D:\\setup.exe"));
+    EXPECT_EQ(c.CompressedFile(), test::NativePath("D:\\setup.1"));
+    c.SetCompressedFile(test::NativePath("d:\\SETUP.3"));
+    EXPECT_EQ(c.CompressedFile(), test::NativePath("D:\\setup.1"));
+    c.SetCompressedFile(test::NativePath("C:\\my.dir\\setup"));
+    EXPECT_EQ(c.CompressedFile(), test::NativePath("C:\\my.dir\\setup.1"));
 }
 
 TEST(CompressedFile, OnlyAnotherArchiveMakesTheDirectoryStale) {

@@ -6,9 +6,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "util/paths.hpp"
+
 namespace qarv::test {
 
 namespace fs = std::filesystem;
+
+std::string NativePath(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', PathDelim);
+    return path;
+}
 
 Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 

@@ -15,6 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The file's bytes; empty when it cannot be read, which the caller's
 // comparison then reports.
+// A path written with '\' in a test, in this platform's form.
+[[nodiscard]] std::string NativePath(std::string path);
+
 [[nodiscard]] Bytes ReadAll(const std::filesystem::path& path);
 [[nodiscard]] std::string ReadText(const std::filesystem::path& path);
 

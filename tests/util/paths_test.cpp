@@ -2,34 +2,29 @@
 
 #include <string>
 
+#include "support/files.hpp"
 #include "util/paths.hpp"
 
 namespace qarv {
 namespace {
 
-// Writes test paths with '\' and turns them into this platform's form.
-std::string P(std::string s) {
-    for (char& c : s)
-        if (c == '\\') c = PathDelim;
-    return s;
-}
 
 TEST(BackSlash, AddsAndRemovesAtMostOneDelimiter) {
     EXPECT_EQ(AddBackSlash(""), "");
-    EXPECT_EQ(AddBackSlash(P("C:\\tmp")), P("C:\\tmp\\"));
-    EXPECT_EQ(AddBackSlash(P("C:\\tmp\\")), P("C:\\tmp\\"));
+    EXPECT_EQ(AddBackSlash(test::NativePath("C:\\tmp")), test::NativePath("C:\\tmp\\"));
+    EXPECT_EQ(AddBackSlash(test::NativePath("C:\\tmp\\")), test::NativePath("C:\\tmp\\"));
     EXPECT_EQ(RemoveBackSlash(""), "");
-    EXPECT_EQ(RemoveBackSlash(P("D:\\")), "D:");
-    EXPECT_EQ(RemoveBackSlash(P("x\\\\")), P("x\\"));
-    EXPECT_EQ(RemoveBackSlash(P("D:\\DISK1")), P("D:\\DISK1"));
+    EXPECT_EQ(RemoveBackSlash(test::NativePath("D:\\")), "D:");
+    EXPECT_EQ(RemoveBackSlash(test::NativePath("x\\\\")), test::NativePath("x\\"));
+    EXPECT_EQ(RemoveBackSlash(test::NativePath("D:\\DISK1")), test::NativePath("D:\\DISK1"));
 }
 
 TEST(PathParts, DirectoryAndFileName) {
-    EXPECT_EQ(ExtractFilePath(P("\\a\\b\\setup.1")), P("\\a\\b\\"));
-    EXPECT_EQ(ExtractFileName(P("\\a\\b\\setup.1")), "setup.1");
+    EXPECT_EQ(ExtractFilePath(test::NativePath("\\a\\b\\setup.1")), test::NativePath("\\a\\b\\"));
+    EXPECT_EQ(ExtractFileName(test::NativePath("\\a\\b\\setup.1")), "setup.1");
     EXPECT_EQ(ExtractFilePath("setup.1"), "");
     EXPECT_EQ(ExtractFileName("setup.1"), "setup.1");
-    EXPECT_EQ(ExtractFileName(P("\\a\\")), "");
+    EXPECT_EQ(ExtractFileName(test::NativePath("\\a\\")), "");
 #ifdef _WIN32
     EXPECT_EQ(ExtractFilePath("D:setup.1"), "D:");
     EXPECT_EQ(ExtractFileName("D:setup.1"), "setup.1");
@@ -37,11 +32,11 @@ TEST(PathParts, DirectoryAndFileName) {
 }
 
 TEST(ChangeFileExt, ReplacesOnlyTheLastComponentsExtension) {
-    EXPECT_EQ(ChangeFileExt(P("D:\\setup.exe"), ".1"), P("D:\\setup.1"));
-    EXPECT_EQ(ChangeFileExt(P("D:\\setup.1"), ".12"), P("D:\\setup.12"));
-    EXPECT_EQ(ChangeFileExt(P("D:\\setup"), ".1"), P("D:\\setup.1"));
-    EXPECT_EQ(ChangeFileExt(P("D:\\v1.0\\setup"), ".1"), P("D:\\v1.0\\setup.1"));
-    EXPECT_EQ(ChangeFileExt(P("a.tar.gz"), ".1"), P("a.tar.1"));
+    EXPECT_EQ(ChangeFileExt(test::NativePath("D:\\setup.exe"), ".1"), test::NativePath("D:\\setup.1"));
+    EXPECT_EQ(ChangeFileExt(test::NativePath("D:\\setup.1"), ".12"), test::NativePath("D:\\setup.12"));
+    EXPECT_EQ(ChangeFileExt(test::NativePath("D:\\setup"), ".1"), test::NativePath("D:\\setup.1"));
+    EXPECT_EQ(ChangeFileExt(test::NativePath("D:\\v1.0\\setup"), ".1"), test::NativePath("D:\\v1.0\\setup.1"));
+    EXPECT_EQ(ChangeFileExt(test::NativePath("a.tar.gz"), ".1"), test::NativePath("a.tar.1"));
     EXPECT_EQ(ChangeFileExt("", ".1"), ".1");
     EXPECT_EQ(ChangeFileExt(".1", ".1"), ".1");
 }
