@@ -40,7 +40,15 @@ void QarvArchiveWriter::SetVolumeSize(std::int64_t bytes) {
     if (bytes > limits_.MaxVolumeSize)
         throw EArchiveWriter("The volume size " + std::to_string(bytes) + " is too large: a volume holds at most " +
                              std::to_string(limits_.MaxVolumeSize) + " bytes");
+    if (bytes > 0 && !programImage_.empty())
+        throw EArchiveWriter("A program carries its archive in one volume: no volume size");
     volumeSize_ = bytes;
+}
+
+void QarvArchiveWriter::SetProgramImage(std::vector<std::uint8_t> image) {
+    if (!image.empty() && volumeSize_ > 0)
+        throw EArchiveWriter("A program carries its archive in one volume: no volume size");
+    programImage_ = std::move(image);
 }
 
 void QarvArchiveWriter::CheckMemberSize(const std::string& name, std::int64_t size, const char* what) const {
@@ -91,7 +99,8 @@ ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) cons
                              std::to_string(directorySize) + " bytes, more than the volume size of " +
                              std::to_string(limit) + " bytes");
 
-    VolumeSetWriter volumes(VolumeName(archivePath, 1), limit, limits_.MaxVolumes);
+    VolumeSetWriter volumes(programImage_.empty() ? VolumeName(archivePath, 1) : archivePath, limit, limits_.MaxVolumes,
+                            programImage_);
     std::vector<std::uint8_t> block(kReadBlock, 0);
     // The directory's room, filled in at the end.
     for (std::int64_t left = directorySize; left > 0;) {
@@ -127,8 +136,11 @@ ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) cons
         };
 
         TFileHeaderRec record;
+        const auto setDate = [&](double date) {
+            record.SetFileDate(latestDate_ && date > *latestDate_ ? *latestDate_ : date);
+        };
         if (member.SourcePath.empty()) {
-            record.SetFileDate(member.Date.value_or(0.0));
+            setDate(member.Date.value_or(0.0));
             take(member.Data.data(), member.Data.size());
         } else {
             std::unique_ptr<platform::TFileStream> file;
@@ -146,11 +158,11 @@ ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) cons
             // exactly those, or the member would be stored torn or short.
             const platform::FileState opened = state();
             if (member.Date) {
-                record.SetFileDate(*member.Date);
+                setDate(*member.Date);
             } else {
                 const std::optional<double> date = file->LastWriteDate();
                 if (!date) throw EArchiveWriter("Cannot read the modification date of " + member.SourcePath);
-                record.SetFileDate(StoredFileDate(*date));
+                setDate(StoredFileDate(*date));
             }
             for (;;) {
                 std::size_t n = 0;

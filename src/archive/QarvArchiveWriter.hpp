@@ -57,6 +57,17 @@ public:
     void SetChecksums(bool on) noexcept { checksums_ = on; }
     [[nodiscard]] bool Checksums() const noexcept { return checksums_; }
 
+    // A program to carry the archive: Write then writes one file under the
+    // name given, this image followed by the archive as its only volume
+    // (no volume size), made executable. Empty: volumes, as by default.
+    void SetProgramImage(std::vector<std::uint8_t> image);
+
+    // No stored date is later than this one (SOURCE_DATE_EPOCH, for builds
+    // that must give the same bytes from sources touched since); none: no cap.
+    void SetLatestDate(std::optional<double> date) noexcept {
+        latestDate_ = date ? std::optional<double>(StoredFileDate(*date)) : std::nullopt;
+    }
+
     // A member read from a file at Write time; its date is the file's
     // modification date unless `fileDate` is given.
     void AddFile(std::string sourcePath, std::string storedName, std::string version = {},
@@ -77,7 +88,8 @@ public:
     std::function<void(std::int64_t done, std::int64_t total)> OnProgress;
 
     // Writes the archive whose volume 1 is `archivePath` with its extension
-    // replaced by ".1", the name under which the reader looks for it.
+    // replaced by ".1", the name under which the reader looks for it; with a
+    // program image, the program named `archivePath` as it is.
     ArchiveWriteResult Write(const std::string& archivePath) const;
 
 private:
@@ -95,6 +107,8 @@ private:
     ArchiveLimits limits_;
     std::int64_t volumeSize_ = 0;
     bool checksums_ = true;
+    std::vector<std::uint8_t> programImage_;
+    std::optional<double> latestDate_;
     std::vector<Member> members_;
     std::int64_t inputSize_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "archive/volume_set_writer.hpp"
 
+#include <filesystem>
+
 #include "archive/EArchiveWriter.hpp"
 #include "archive/file_set_replacement.hpp"
 #include "archive/archive_format.hpp"
@@ -18,10 +20,23 @@ constexpr int kWorkNameAttempts = 100;
 
 }  // namespace
 
-VolumeSetWriter::VolumeSetWriter(std::string volume1Path, std::int64_t volumeLimit, int maxVolumes)
-    : volume1Path_(std::move(volume1Path)), limit_(volumeLimit), maxVolumes_(maxVolumes) {
-    volumes_.reserve(static_cast<std::size_t>(maxVolumes));
+VolumeSetWriter::VolumeSetWriter(std::string volume1Path, std::int64_t volumeLimit, int maxVolumes,
+                                 std::span<const std::uint8_t> programImage)
+    : volume1Path_(std::move(volume1Path)),
+      programSize_(static_cast<std::int64_t>(programImage.size())),
+      program_(!programImage.empty()),
+      limit_(volumeLimit),
+      maxVolumes_(program_ ? 1 : maxVolumes) {
+    volumes_.reserve(static_cast<std::size_t>(maxVolumes_));
     BeginVolume();
+    if (program_) {
+        Volume& volume = volumes_.front();
+        try {
+            volume.File->Write(programImage.data(), programImage.size());
+        } catch (const platform::EFWriteError& e) {
+            FailWrite(volume, e.Reason);
+        }
+    }
 }
 
 VolumeSetWriter::~VolumeSetWriter() {
@@ -29,13 +44,22 @@ VolumeSetWriter::~VolumeSetWriter() {
 }
 
 void VolumeSetWriter::BeginVolume() {
+    if (volumeCount_ >= maxVolumes_ && program_)
+        throw EArchiveWriter("The archive of " + volume1Path_ + " needs more than one volume, the most a program holds");
     if (volumeCount_ >= maxVolumes_)
         throw EArchiveWriter("The archive needs more than " + std::to_string(maxVolumes_) +
                              " volumes; choose a larger volume size");
     const int number = volumeCount_ + 1;
     Volume volume;
-    volume.Path = VolumeName(volume1Path_, number);
-    {
+    volume.Path = program_ ? volume1Path_ : VolumeName(volume1Path_, number);
+    if (program_) {
+        try {
+            volume.Program = std::make_unique<platform::TemporaryFile>(volume.Path);
+        } catch (const platform::EFCreateError& e) {
+            throw EArchiveWriter("cannot create " + volume.Path + ": " + e.Reason);
+        }
+        volume.File = volume.Program->TakeStream();
+    } else {
         // An interrupt between creating the file and registering it would leave it behind.
         const platform::InterruptGuard holdInterrupts;
         for (int attempt = 0; attempt < kWorkNameAttempts && !volume.File; ++attempt) {
@@ -74,6 +98,7 @@ void VolumeSetWriter::CloseVolume(Volume& volume) {
 }
 
 void VolumeSetWriter::FailWrite(const Volume& volume, const std::string& reason) const {
+    if (program_) throw EArchiveWriter("cannot write " + volume.Path + ": " + reason);
     throw EArchiveWriter("Cannot write the volume " + volume.Path + ": " + reason);
 }
 
@@ -99,7 +124,7 @@ void VolumeSetWriter::PatchVolume1(std::int64_t offset, const std::uint8_t* data
     platform::TFileStream& file = *volume.File;
     try {
         const std::int64_t end = file.Position();
-        if (!file.Seek(offset)) FailWrite(volume, platform::LastSystemErrorText());
+        if (!file.Seek(programSize_ + offset)) FailWrite(volume, platform::LastSystemErrorText());
         file.Write(data, size);
         if (!file.Seek(end)) FailWrite(volume, platform::LastSystemErrorText());
     } catch (const platform::EFWriteError& e) {
@@ -109,12 +134,26 @@ void VolumeSetWriter::PatchVolume1(std::int64_t offset, const std::uint8_t* data
 
 std::vector<std::string> VolumeSetWriter::Commit() {
     for (Volume& volume : volumes_) CloseVolume(volume);
+    if (program_) {
+        Volume& volume = volumes_.front();
+        // Started as it is, like the loader it carries.
+        std::error_code error;
+        std::filesystem::permissions(volume.Program->Path(),
+                                     std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                         std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add, error);
+        if (error) throw EArchiveWriter("cannot make " + volume.Program->Path() + " executable: " + error.message());
+        std::string reason;
+        if (!volume.Program->Commit(reason)) throw EArchiveWriter("cannot replace " + volume.Path + ": " + reason);
+        committed_ = true;
+        return {volume.Path};
+    }
     FileSetReplacement replacement;
     for (const Volume& volume : volumes_) replacement.AddFile(volume.WorkPath, volume.Path);
     // An earlier archive's volumes beyond the new last one would otherwise
     // ship beside it as if they belonged to it. No archive has more volumes
-    // than the format can number.
-    for (int number = volumeCount_ + 1; number <= kMaxArchiveVolumes; ++number) {
+    // than the format can number; a program has none beside it.
+    for (int number = volumeCount_ + 1; !program_ && number <= kMaxArchiveVolumes; ++number) {
         const std::string stale = VolumeName(volume1Path_, number);
         if (!platform::FileExists(stale)) break;
         replacement.AddStale(stale);
@@ -137,6 +176,7 @@ void VolumeSetWriter::Discard() noexcept {
     const platform::InterruptGuard holdInterrupts;
     for (Volume& volume : volumes_) {
         volume.File.reset();  // what it still held is lost with the file
+        volume.Program.reset();
         if (!volume.WorkPath.empty()) platform::RemoveFile(volume.WorkPath);
         platform::UnregisterTemporaryFile(volume.CleanupSlot);
         volume.CleanupSlot = -1;

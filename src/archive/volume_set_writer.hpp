@@ -7,12 +7,20 @@
 // higher ones too) all or nothing, so a failure never leaves a half-written or
 // mixed archive and never harms a file that was already there; until Commit
 // the destructor, or an interrupt, removes every file this object created.
+//
+// A program image given at construction makes it write one program instead:
+// the image, then the archive as its only volume, in one file under the name
+// given, made executable; it is filled as a temporary file beside its target
+// and moved over it in one step. Offsets then count from the archive's
+// start, where the single-file locator finds it, not from the file's.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/TFileStream.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qarv {
 
@@ -26,7 +34,8 @@ struct VolumePosition {
 class VolumeSetWriter {
 public:
     // Creates (the working file of) volume 1 at once. `volumeLimit` caps every volume.
-    VolumeSetWriter(std::string volume1Path, std::int64_t volumeLimit, int maxVolumes);
+    VolumeSetWriter(std::string volume1Path, std::int64_t volumeLimit, int maxVolumes,
+                    std::span<const std::uint8_t> programImage = {});
     ~VolumeSetWriter();
     VolumeSetWriter(const VolumeSetWriter&) = delete;
     VolumeSetWriter& operator=(const VolumeSetWriter&) = delete;
@@ -49,6 +58,7 @@ private:
         std::string Path;      // final name
         std::string WorkPath;  // the fresh file written until Commit
         std::unique_ptr<platform::TFileStream> File;
+        std::unique_ptr<platform::TemporaryFile> Program;  // a program's file, in place of WorkPath
         int CleanupSlot = -1;  // the work file's entry in the interrupt clean-up, -1 for none
     };
 
@@ -58,6 +68,8 @@ private:
     [[noreturn]] void FailWrite(const Volume& volume, const std::string& reason) const;
 
     std::string volume1Path_;
+    std::int64_t programSize_ = 0;  // bytes in front of the archive in volume 1
+    bool program_ = false;
     std::int64_t limit_;
     int maxVolumes_;
     std::vector<Volume> volumes_;

@@ -26,6 +26,9 @@ bool ForceDirectories(const std::string& dir);
 // the millisecond). None when the file cannot be opened.
 [[nodiscard]] std::optional<std::uint32_t> FileAge(const std::string& path);
 [[nodiscard]] std::optional<double> FileModificationDate(const std::string& path);
+// The file date (local time, as FileModificationDate reads it) of the moment
+// `unixSeconds` after 1970-01-01 00:00 UTC; none when it has no such form.
+[[nodiscard]] std::optional<double> FileDateOfUnixTime(std::int64_t unixSeconds);
 
 // True when a file may be put at `path` by MoveReplacing without harm to
 // anything but a file: nothing is there, or a regular file (not a symbolic

@@ -3,6 +3,7 @@
 // failure leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,8 +81,8 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
         const char* Message;
     };
     const Case cases[] = {
-        {"no such loader", {"--sfx", "loaders/missing"}, 1, "cannot find the loader loaders/missing"},
-        {"not a program", {"--sfx", "loaders/not-a-program"}, 1, "is not a loader program"},
+        {"no such loader", {"--sfx", "loaders/missing"}, 2, "cannot find the loader loaders/missing"},
+        {"not a program", {"--sfx", "loaders/not-a-program"}, 2, "is not a loader program"},
         {"volumes", {"--sfx", "loaders/not-a-program", "--volume-size", "1M"}, 2, "--sfx"},
     };
     for (const Case& c : cases) {
@@ -94,6 +95,40 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
         EXPECT_EQ(ReadText(Dir / "out" / "product.run"), "the earlier product") << c.Name;
         EXPECT_TRUE(Leftovers("product.run").empty()) << c.Name;
     }
+}
+
+// With SOURCE_DATE_EPOCH no stored date is later than it: sources touched
+// between two runs give the same bytes, archive and program alike.
+TEST_F(SfxTool, SourceDateEpochGivesTheSameBytesFromTouchedSources) {
+    WriteAll(Dir / "loaders" / "setup-linux", MinimalElf());
+    const auto create = [&](const std::string& epoch) {
+        Bytes both;
+        for (const std::vector<std::string>& output : {std::vector<std::string>{"-o", "out/setup.1"},
+                                                       std::vector<std::string>{"--sfx", "linux", "-o", "out/product.run"}}) {
+            std::vector<std::string> arguments = {QARV_TOOL_PATH, "create", "-q"};
+            arguments.insert(arguments.end(), output.begin(), output.end());
+            arguments.push_back("payload");
+            const RunResult run = RunProgram({.Args = arguments, .WorkingDir = Dir,
+                                              .Env = {{"QARV_LOADER_DIR", (Dir / "loaders").string()},
+                                                      {"SOURCE_DATE_EPOCH", epoch}}});
+            EXPECT_EQ(run.ExitCode, 0) << run.Err;
+            const Bytes bytes = ReadAll(Dir / (output.end() - 1)->c_str());
+            both.insert(both.end(), bytes.begin(), bytes.end());
+        }
+        return both;
+    };
+    const auto touch = [&](int hoursLater) {
+        for (const char* name : {"INSTALL.EXE", "DATA.BIN"})
+            fs::last_write_time(Dir / "payload" / name, fs::file_time_type::clock::now() + std::chrono::hours(hoursLater));
+    };
+    const std::string epoch = "1700000000";  // 2023-11-14, before any file here
+    const Bytes first = create(epoch);
+    touch(1);
+    EXPECT_EQ(create(epoch), first);
+    touch(2);
+    EXPECT_EQ(create(epoch), first);
+    // The dates were the only difference: without the cap the touch shows.
+    EXPECT_NE(create(""), first);
 }
 
 TEST_F(SfxTool, TheRealLoaderFindsItsArchive) {

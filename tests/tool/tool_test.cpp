@@ -423,10 +423,6 @@ TEST_F(Tool, FailuresExit1AndLeaveNothingBehind) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "qarv: cannot store a;b.txt: a member name cannot hold ';'\n");
 
-    r = Run({"create", "-o", "a.1", "--file-version", std::string(23, '9'), "tree"});
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("at most 22 fit"), std::string::npos) << r.Err;
-
     for (const char* command : {"list", "test", "extract"}) {
         r = Run({command, "nothing.1"});
         EXPECT_EQ(r.ExitCode, 1) << command;
@@ -450,6 +446,50 @@ TEST_F(Tool, EarlierVolumesInTheTreeAreLeftOut) {
     const RunResult again = Run({"create", "-o", "m/setup.1", "m"});
     ASSERT_EQ(again.ExitCode, 0) << again.Err;
     EXPECT_EQ(ListJson("m/setup.1")["FileCount"], 1);
+}
+
+// Shared libraries ship as a file and links to it: each link is stored as the
+// file it leads to, under its own name, as zip does. A link that leads
+// nowhere is named, and the run fails once the archive is written.
+TEST_F(Tool, LinksToFilesAreStoredUnderTheirNames) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need privileges on Windows";
+#else
+    WriteAll(Dir / "t" / "lib" / "libfoo.so.1", "the library");
+    fs::create_symlink("libfoo.so.1", Dir / "t" / "lib" / "libfoo.so");
+    fs::create_symlink(Dir / "t" / "lib" / "libfoo.so.1", Dir / "t" / "lib" / "abs.so");
+    RunResult r = Run({"create", "-q", "-o", "a.1", "t"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    std::vector<std::string> stored;
+    const json listing = ListJson("a.1");
+    for (const json& member : listing["Members"]) stored.push_back(member["FileName"]);
+    EXPECT_EQ(stored, (std::vector<std::string>{"lib\\abs.so", "lib\\libfoo.so", "lib\\libfoo.so.1"}));
+    ASSERT_EQ(Run({"extract", "-q", "a.1", "-d", "out"}).ExitCode, 0);
+    for (const char* name : {"abs.so", "libfoo.so", "libfoo.so.1"}) EXPECT_EQ(ReadText(Dir / "out" / name), "the library");
+
+    // The very same path given twice goes in once.
+    r = Run({"create", "-q", "-o", "b.1", "--installer", "t/lib/libfoo.so", "t/lib/libfoo.so", "./t/lib/libfoo.so"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(ListJson("b.1")["FileCount"], 1);
+
+    fs::create_symlink("missing.so", Dir / "t" / "lib" / "dangling.so");
+    fs::create_symlink("loop2", Dir / "t" / "lib" / "loop1");
+    fs::create_symlink("loop1", Dir / "t" / "lib" / "loop2");
+    fs::create_directories(Dir / "t" / "share");
+    fs::create_symlink("../share", Dir / "t" / "lib" / "share");
+    r = Run({"create", "-q", "-o", "c.1", "t"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "qarv: warning: skipping t/lib/dangling.so: a symbolic link to nothing\n"
+                     "qarv: warning: skipping t/lib/loop1: a loop of symbolic links\n"
+                     "qarv: warning: skipping t/lib/loop2: a loop of symbolic links\n"
+                     "qarv: skipping t/lib/share: not a regular file\n");
+    EXPECT_EQ(ListJson("c.1")["FileCount"], 3);
+
+    r = Run({"create", "-q", "-o", "d.1", "t/lib/loop1"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "qarv: cannot store t/lib/loop1: a loop of symbolic links\n");
+#endif
 }
 
 // On a terminal the commands draw a progress bar on standard error; `script`
@@ -498,6 +538,18 @@ TEST_F(Tool, CommandLineCases) {
         {{"create", "-o", "b.1", "--volume-size", "abc", "m"}, 2, "qarv: --volume-size: not a size: abc", ""},
         {{"create", "-o", "-", "m"}, 2, "qarv: --output: an archive is written as files", ""},
         {{"create", "-o", "b.1", "--codepage", "437", "m"}, 2, "unknown code page 437", ""},
+        // Every bad value is refused before a source is read, as a usage error.
+        {{"create", "-o", "b.1", "--file-version", std::string(23, '9'), "m"}, 2, "at most 22 fit", ""},
+        {{"create", "-o", "b.1", "--volume-size", "", "m"}, 2, "qarv: --volume-size: not a size", ""},
+        {{"create", "-o", "", "m"}, 2, "qarv: --output: the name is empty", ""},
+        {{"create", "-o", "b.1", "--sfx", "m/readme.txt", "m"}, 2, "qarv: --sfx: m/readme.txt is not a loader program", ""},
+        {{"create", "-o", "b.1", "--sfx", "missing-loader", "m"}, 2, "qarv: --sfx: cannot find the loader missing-loader",
+         ""},
+        // -o names volume 1: another extension than a volume number is a program or another kind of file.
+        {{"create", "-o", "b.exe", "m"}, 2, "qarv: --output: b.exe is not a volume name: -o names volume 1", ""},
+        {{"create", "-o", "b.run", "m"}, 2, "for one self-extracting program give --sfx LOADER", ""},
+        {{"create", "-o", "b.zip", "m"}, 2, "qarv: --output: b.zip is not a volume name", ""},
+        {{"create", "-o", "v2.0", "m"}, 2, "qarv: --output: v2.0 is not a volume name", ""},
         {{"verinfo", "--language", "klingon", "app.exe"}, 2, "unknown language 'klingon'", ""},
         {{"list", "m"}, 1, "qarv: m: is a folder, not an archive", ""},
         {{"test", "empty.1"}, 1, "qarv: empty.1: the archive holds no members\n", ""},
@@ -505,6 +557,11 @@ TEST_F(Tool, CommandLineCases) {
         {{"extract", "a.1", "-d", "x", "docs/*", "nothing*"}, 1, "qarv: nothing*: no such member in the archive\n",
          "  docs\\guide.txt\n  docs\\notes.txt\n"},
         {{"extract", "a.1", "-d", "y", "DOCS\\G?IDE.TXT"}, 0, "", "  docs\\guide.txt\n"},
+        // A folder's name picks what is under it, as with tar and 7z.
+        {{"extract", "a.1", "-d", "f1", "docs"}, 0, "", "  docs\\guide.txt\n  docs\\notes.txt\n"},
+        {{"extract", "a.1", "-d", "f2", "docs/"}, 0, "", "  docs\\guide.txt\n  docs\\notes.txt\n"},
+        {{"extract", "a.1", "-d", "f3", "Docs\\"}, 0, "", "  docs\\guide.txt\n  docs\\notes.txt\n"},
+        {{"extract", "a.1", "-d", "f4", "readme.txt/"}, 1, "qarv: readme.txt/: no such member in the archive\n", ""},
         {{"verinfo", "m"}, 1, "qarv: m: is a folder\n", ""},
         {{"verinfo", "m/readme.txt"}, 1, "qarv: m/readme.txt: has no version information\n", ""},
         {{"verinfo", "app.exe"}, 0, "", neutral + "FileDescription: \nFileVersion: 5.6.7.8\n"},
@@ -536,7 +593,9 @@ TEST_F(Tool, CommandLineCases) {
         }
     }
     EXPECT_EQ(Listing(Dir / "x"), (std::vector<std::string>{"guide.txt", "notes.txt"}));
-    EXPECT_FALSE(fs::exists(Dir / "b.1"));
+    for (const char* folder : {"f1", "f2", "f3"})
+        EXPECT_EQ(Listing(Dir / folder), (std::vector<std::string>{"guide.txt", "notes.txt"})) << folder;
+    for (const char* name : {"b.1", "b.exe", "b.run", "b.zip", "v2.0", "v2.1"}) EXPECT_FALSE(fs::exists(Dir / name)) << name;
 }
 
 // encode and decode put their output in place only once it is complete: an

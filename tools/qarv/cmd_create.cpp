@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -22,6 +24,7 @@
 #include "progress.hpp"
 #include "sfx.hpp"
 #include "system_paths.hpp"
+#include "platform/files.hpp"
 #include "util/paths.hpp"
 #include "util/strings.hpp"
 
@@ -45,6 +48,8 @@ struct CreateOptions {
     bool Quiet = false;
     int CodePage = kDefaultCodePage;
     std::string Sfx;  // a loader name or path: one self-extracting program
+    std::vector<std::uint8_t> LoaderImage;  // what goes in front of the archive with --sfx
+    std::optional<double> LatestDate;       // SOURCE_DATE_EPOCH as a file date
     std::vector<std::string> Paths;
 };
 
@@ -74,17 +79,75 @@ std::int64_t ParseVolumeSize(const std::string& text) {
     return value << shift;
 }
 
-// A folder's files, in name order at every level, stored relative to the folder with '\' between parts.
-void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>& out) {
+// -o names volume 1, and the archive is written as NAME.1, NAME.2, ...
+// whatever NAME's extension: another one than a volume number (setup.exe,
+// media.zip, v2.0) means the user wanted another kind of file and would find
+// NAME.1 written beside it, over an archive that may be there.
+void CheckVolumeName(const std::string& output) {
+    const std::string name = ExtractFileName(output);
+    if (name.find('.') == std::string::npos) return;
+    const std::optional<int> number = VolumeNumber(name);
+    if (number && *number >= 1 && *number <= kMaxArchiveVolumes) return;
+    throw CLI::ValidationError(
+        "--output", fmt::format("{} is not a volume name: -o names volume 1 of the archive (NAME or NAME.1, written as "
+                                "NAME.1, NAME.2, ...); for one self-extracting program give --sfx LOADER",
+                                output));
+}
+
+// The text --file-version stores, as the archive holds it: in the code page, and short enough.
+void CheckGivenVersion(const std::string& version, int codePage) {
+    const std::optional<std::string> stored = ArchiveNames(codePage).ToStored(version);
+    if (!stored)
+        throw CLI::ValidationError("--file-version", fmt::format("code page {} has no character for part of {}",
+                                                                 codePage, version));
+    if (stored->size() > kMaxVersionLength)
+        throw CLI::ValidationError("--file-version", fmt::format("{} is {} characters long; at most {} fit", version,
+                                                                 stored->size(), kMaxVersionLength));
+}
+
+// SOURCE_DATE_EPOCH, the reproducible-builds convention: no stored date is
+// later than it, so touched sources give the same bytes. A value that is not
+// a count of seconds is refused, as the convention asks, not ignored.
+std::optional<double> SourceDateEpoch() {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    const std::string value(text);
+    const auto bad = [&] {
+        return CLI::ValidationError("SOURCE_DATE_EPOCH", "not a number of seconds since 1970: " + value);
+    };
+    if (value.size() > 12 || value.find_first_not_of("0123456789") != std::string::npos) throw bad();
+    const std::optional<double> date = platform::FileDateOfUnixTime(std::stoll(value));
+    if (!date) throw bad();
+    return date;
+}
+
+// Why a symbolic link cannot be followed to a file, for a warning that names it.
+std::string BrokenLinkReason(const std::error_code& error) {
+    if (error == std::errc::too_many_symbolic_link_levels) return "a loop of symbolic links";
+    if (error == std::errc::no_such_file_or_directory) return "a symbolic link to nothing";
+    return "a symbolic link that cannot be followed: " + error.message();
+}
+
+// A folder's files, in name order at every level, stored relative to the
+// folder with '\' between parts. A link to a file is stored as that file
+// under the link's name, as zip does; a link that leads nowhere is named in
+// a warning and counted in `warnings`, never passed over in silence.
+void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>& out, int& warnings) {
     std::vector<fs::directory_entry> entries(fs::directory_iterator(dir), fs::directory_iterator{});
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return SystemTextOf(a.path().filename()) < SystemTextOf(b.path().filename()); });
     for (const auto& entry : entries) {
         const std::string name = prefix + SystemTextOf(entry.path().filename());
-        // A link to a folder is not followed: it could lead back into the tree.
-        if (!entry.is_symlink() && entry.is_directory()) {
-            Walk(entry.path(), name + "\\", out);
-        } else if (entry.is_regular_file()) {
+        std::error_code error;
+        const bool link = entry.is_symlink(error);
+        const fs::file_status target = fs::status(entry.path(), error);
+        if (link && error) {
+            fmt::print(stderr, "qarv: warning: skipping {}: {}\n", SystemTextOf(entry.path()), BrokenLinkReason(error));
+            ++warnings;
+        } else if (!link && fs::is_directory(target)) {
+            // A link to a folder is not followed: it could lead back into the tree.
+            Walk(entry.path(), name + "\\", out, warnings);
+        } else if (fs::is_regular_file(target)) {
             out.push_back({entry.path(), name});
         } else {
             fmt::print(stderr, "qarv: skipping {}: not a regular file\n", SystemTextOf(entry.path()));
@@ -103,15 +166,16 @@ bool IsOutputVolume(const fs::path& file, const fs::path& volume1) {
     return fs::equivalent(outDir, fileDir, ec);
 }
 
-// A file's path with every link and "." or ".." resolved, for telling the
-// same file given twice. Resolving a whole path costs a dozen system calls;
-// the files of one folder share its resolved form, so each folder is
-// resolved once and a file on its own only when it is a link itself.
+// A file's path with its folder's links and "." or ".." resolved, for
+// telling the same path given twice. The file's own name is kept: a link is
+// a member of its own, even when it leads to a file stored too (a shared
+// library's links beside it). Resolving a whole path costs a dozen system
+// calls; the files of one folder share its resolved form, so each folder is
+// resolved once.
 class ResolvedPaths {
 public:
     std::string Of(const fs::path& file) {
         std::error_code ec;
-        if (fs::is_symlink(file, ec)) return fs::weakly_canonical(file, ec).string();
         const auto [folder, added] = FFolders.try_emplace(file.parent_path().string());
         if (added) folder->second = fs::weakly_canonical(file.has_parent_path() ? file.parent_path() : fs::path("."), ec);
         return (folder->second / file.filename()).string();
@@ -121,7 +185,8 @@ private:
     std::unordered_map<std::string, fs::path> FFolders;
 };
 
-std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::path& volume1, const ArchiveNames& names) {
+std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::path& volume1, const ArchiveNames& names,
+                                      int& warnings) {
     std::vector<Candidate> found;
     if (!options.Installer.empty()) {
         const fs::path installer = PathOf(options.Installer);
@@ -130,16 +195,20 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
     }
     for (const std::string& path : options.Paths) {
         const fs::path source = PathOf(path);
-        if (fs::is_directory(source)) {
-            Walk(source, {}, found);
-        } else if (fs::is_regular_file(source)) {
+        std::error_code error;
+        const fs::file_status status = fs::status(source, error);
+        if (fs::is_directory(status)) {
+            Walk(source, {}, found, warnings);
+        } else if (fs::is_regular_file(status)) {
             found.push_back({source, SystemTextOf(source.filename())});
+        } else if (std::error_code linkError; fs::is_symlink(fs::symlink_status(source, linkError))) {
+            throw ToolError(fmt::format("cannot store {}: {}", path, BrokenLinkReason(error)));
         } else {
             throw ToolError("cannot find " + path);
         }
     }
 
-    // The same file given twice (the installer inside a folder given too) goes in once, where first met.
+    // The same path given twice (the installer inside a folder given too) goes in once, where first met.
     std::vector<Candidate> members;
     std::unordered_set<std::string> seen;
     ResolvedPaths resolved;
@@ -210,11 +279,12 @@ void RunCreate(const CreateOptions& options) {
     QarvArchiveWriter writer;
     if (!options.VolumeSize.empty()) writer.SetVolumeSize(ParseVolumeSize(options.VolumeSize));
     writer.SetChecksums(!options.NoChecksums);
-    std::optional<SelfExtractingOutput> sfx;
-    if (!options.Sfx.empty()) sfx.emplace(FindLoader(options.Sfx), options.Output);
-    const std::string archivePath = sfx ? sfx->ArchivePath() : options.Output;
-    const fs::path volume1 = PathOf(VolumeName(archivePath, 1));
-    const std::vector<Candidate> members = CollectMembers(options, volume1, names);
+    writer.SetLatestDate(options.LatestDate);
+    const bool sfx = !options.LoaderImage.empty();
+    if (sfx) writer.SetProgramImage(options.LoaderImage);
+    const fs::path volume1 = PathOf(sfx ? options.Output : VolumeName(options.Output, 1));
+    int warnings = 0;  // files left out with a warning: the archive is made, the status is a failure
+    const std::vector<Candidate> members = CollectMembers(options, volume1, names, warnings);
     if (members.empty()) throw ToolError("nothing to archive");
     WarnAboutSharedTargets(members, names);
     for (const Candidate& member : members)
@@ -243,19 +313,21 @@ void RunCreate(const CreateOptions& options) {
         showProgress();
     };
     showProgress();
-    const ArchiveWriteResult result = writer.Write(archivePath);
-    if (sfx) sfx->Finish();
+    const ArchiveWriteResult result = writer.Write(options.Output);
     bar.Clear();
-    if (options.Quiet) return;
-    if (sfx) {
-        fmt::print("{} in {}\n", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
-                   options.Output);
-        return;
+    if (!options.Quiet) {
+        if (sfx) {
+            fmt::print("{} in {}\n", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
+                       options.Output);
+        } else {
+            fmt::print("{} in {}: {}", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
+                       CountOf(static_cast<std::int64_t>(result.VolumePaths.size()), "volume", "volumes"),
+                       result.VolumePaths.front());
+            if (result.VolumePaths.size() > 1) fmt::print(" .. {}", result.VolumePaths.back());
+            fmt::print("\n");
+        }
     }
-    fmt::print("{} in {}: {}", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
-               CountOf(static_cast<std::int64_t>(result.VolumePaths.size()), "volume", "volumes"), result.VolumePaths.front());
-    if (result.VolumePaths.size() > 1) fmt::print(" .. {}", result.VolumePaths.back());
-    fmt::print("\n");
+    if (warnings > 0) throw FailuresReported();
 }
 
 }  // namespace
@@ -267,7 +339,7 @@ void RegisterCreateCommand(CLI::App& app) {
                     "volume 1 of the archive, e.g. setup.1 (a NAME without .1 becomes NAME.1, NAME.2, ...)")
         ->required()
         ->type_name("FILE");
-    cmd->add_option("--volume-size", options->VolumeSize,
+    auto* volumeSize = cmd->add_option("--volume-size", options->VolumeSize,
                     "largest size of a volume: bytes, or with K, M, G (1440K, 650M); default: one volume")
         ->type_name("SIZE");
     cmd->add_option("--installer", options->Installer, "the file stored first, which the loader starts")
@@ -293,14 +365,24 @@ void RegisterCreateCommand(CLI::App& app) {
         "By default each member stores the fixed file version of its version resource (none when it has none):\n"
         "the version the extract --overwrite version rules compare with an existing file's.\n\n"
         "Example: qarv create -o media/setup.1 --volume-size 1440K --installer build/install.exe payload/");
-    cmd->callback([options, fileVersion] {
-        if (fileVersion->count() > 0) options->Versions = VersionSource::Given;
-        else if (options->NoFileVersion) options->Versions = VersionSource::None;
+    cmd->callback([options, fileVersion, volumeSize] {
+        // Every value is checked here, before a source is read: a bad one is
+        // a usage error, never a failure found after minutes of packing.
+        if (fileVersion->count() > 0) {
+            options->Versions = VersionSource::Given;
+            CheckGivenVersion(options->FileVersion, options->CodePage);
+        } else if (options->NoFileVersion) {
+            options->Versions = VersionSource::None;
+        }
         // Volumes are files that are renamed into place; a pipe cannot hold them.
         if (options->Output == "-")
             throw CLI::ValidationError("--output", "an archive is written as files (NAME.1, NAME.2, ...), not to "
                                                    "standard output");
-        if (!options->VolumeSize.empty()) ParseVolumeSize(options->VolumeSize);
+        if (options->Output.empty()) throw CLI::ValidationError("--output", "the name is empty");
+        if (options->Sfx.empty()) CheckVolumeName(options->Output);
+        if (volumeSize->count() > 0) ParseVolumeSize(options->VolumeSize);
+        options->LatestDate = SourceDateEpoch();
+        if (!options->Sfx.empty()) options->LoaderImage = ReadLoaderImage(FindLoader(options->Sfx));
         if (!options->Sfx.empty() && !options->VolumeSize.empty())
             throw CLI::ValidationError("--volume-size", "a self-extracting program holds one volume: not with --sfx");
         if (options->Paths.empty() && options->Installer.empty())

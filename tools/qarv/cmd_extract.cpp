@@ -165,7 +165,7 @@ void RegisterExtractCommand(CLI::App& app) {
     AddCodePageOption(*cmd, options->CodePage);
     cmd->add_option("NAME", options->Names,
                     "members to extract (default: all): stored names, '/' or '\\' between folders, "
-                    "with * and ? as wildcards");
+                    "with * and ? as wildcards; a folder picks the members under it");
     cmd->footer(
         "Each member is written under the last part of its stored name, so the folder receives a flat set\n"
         "of files, as the loader unpacks them. --overwrite: always replaces; never keeps an existing file;\n"

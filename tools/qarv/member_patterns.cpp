@@ -38,12 +38,20 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 
 MemberSelection SelectMembers(const std::vector<std::string>& storedNames, const std::vector<std::string>& patterns,
                               const ArchiveNames& names) {
+    // A pattern names members, or a folder whose members it picks (docs,
+    // docs/ or docs\ picks docs\...), as tar and 7z users expect; with a
+    // separator at its end it names only a folder.
     std::vector<std::string> stored;
+    std::vector<std::string> folders;
     std::vector<bool> used(patterns.size(), false);
     for (const std::string& pattern : patterns) {
         std::string converted = names.ToStored(pattern).value_or(std::string());
         std::replace(converted.begin(), converted.end(), '/', '\\');
-        stored.push_back(std::move(converted));
+        std::string folder = converted;
+        const bool folderOnly = !folder.empty() && folder.back() == '\\';
+        while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+        folders.push_back(folder.empty() ? std::string() : folder + "\\*");
+        stored.push_back(folderOnly ? std::string() : std::move(converted));
     }
 
     MemberSelection selection;
@@ -51,7 +59,8 @@ MemberSelection SelectMembers(const std::vector<std::string>& storedNames, const
     for (const std::string& name : storedNames) {
         bool wanted = patterns.empty();
         for (std::size_t i = 0; i < patterns.size(); ++i) {
-            if (!stored[i].empty() && MatchesPattern(stored[i], name)) {
+            if ((!stored[i].empty() && MatchesPattern(stored[i], name)) ||
+                (!folders[i].empty() && MatchesPattern(folders[i], name))) {
                 wanted = true;
                 used[i] = true;
             }

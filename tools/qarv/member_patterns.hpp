@@ -2,6 +2,7 @@
 // Which members the names on a command line pick: '/' stands for '\', '*'
 // matches any run of characters (separators included, as with unzip) and '?'
 // any one; letters a-z match either case, as the archive's own lookup does.
+// A name also picks the members under it as a folder ("docs", "docs/").
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,6 +1,8 @@
 #pragma once
 // qarv create --sfx: one program made of a loader followed by a one-volume
-// archive. The loader finds the archive where its own program image ends.
+// archive, which the archive writer writes in one pass. The loader finds the
+// archive where its own program image ends.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,30 +22,13 @@ struct NamedLoader {
 // The loader file for a name or a path: a path is used as given; a name is
 // looked up in $QARV_LOADER_DIR, the installed loaders beside this program,
 // the Windows .zip's layout and the build tree, in that order. A ToolError
-// lists every place looked at when none holds it.
+// lists every place looked at when none holds it; a path that names no file
+// is a usage error on --sfx (CLI::ValidationError).
 [[nodiscard]] std::string FindLoader(const std::string& nameOrPath);
 
-// Writes OUT all or nothing: the archive goes first to a temporary volume
-// beside OUT (ArchivePath(), for the archive writer), then Finish() writes
-// the loader's program image and the archive to a temporary file, syncs it,
-// makes it executable and moves it over OUT. On any failure the earlier OUT
-// stays as it was. Temporaries never outlive the object.
-class SelfExtractingOutput {
-public:
-    SelfExtractingOutput(std::string loaderPath, std::string output);
-    ~SelfExtractingOutput();
-    SelfExtractingOutput(const SelfExtractingOutput&) = delete;
-    SelfExtractingOutput& operator=(const SelfExtractingOutput&) = delete;
-
-    // What to give the archive writer; it writes volume 1 there.
-    [[nodiscard]] const std::string& ArchivePath() const noexcept { return archivePath_; }
-    void Finish();
-
-private:
-    std::string loaderPath_;
-    std::string output_;
-    std::string archivePath_;
-    int archiveSlot_ = -1;  // the archive's entry in the interrupt clean-up
-};
+// The program image of the loader at `loaderPath`, as its headers describe
+// it: what goes in front of the archive. A file that is not a program is a
+// usage error on --sfx (CLI::ValidationError).
+[[nodiscard]] std::vector<std::uint8_t> ReadLoaderImage(const std::string& loaderPath);
 
 }  // namespace qarv::tool

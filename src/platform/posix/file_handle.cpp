@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/file_handle.hpp"
+#include "platform/files.hpp"
 #include "platform/posix/dos_time.hpp"
 #include "platform/system_error.hpp"
 #include "util/Exception.hpp"
@@ -17,6 +18,25 @@ namespace {
 int Fd(std::intptr_t handle) noexcept { return static_cast<int>(handle); }
 
 constexpr const char* kNotARegularFile = "Not a regular file";
+
+std::optional<double> LocalDate(std::time_t time, int millisecond) {
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) return std::nullopt;
+    DateParts parts;
+    parts.Year = local.tm_year + 1900;
+    parts.Month = local.tm_mon + 1;
+    parts.Day = local.tm_mday;
+    parts.Hour = local.tm_hour;
+    parts.Minute = local.tm_min;
+    // A leap second shows as second 60; the file date has no room for it.
+    parts.Second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    parts.Millisecond = millisecond;
+    try {
+        return EncodeDateTime(parts);
+    } catch (const EConvertError&) {
+        return std::nullopt;  // a year outside 1 to 9999
+    }
+}
 
 // O_NONBLOCK keeps a FIFO at the path from blocking the open; only regular
 // files pass the type check right after it. A created file gets what the
@@ -126,22 +146,7 @@ std::optional<FileState> HandleState(std::intptr_t handle) {
 std::optional<double> HandleLastWriteDate(std::intptr_t handle) {
     struct stat info {};
     if (fstat(Fd(handle), &info) != 0) return std::nullopt;
-    std::tm local{};
-    if (localtime_r(&info.st_mtim.tv_sec, &local) == nullptr) return std::nullopt;
-    DateParts parts;
-    parts.Year = local.tm_year + 1900;
-    parts.Month = local.tm_mon + 1;
-    parts.Day = local.tm_mday;
-    parts.Hour = local.tm_hour;
-    parts.Minute = local.tm_min;
-    // A leap second shows as second 60; the file date has no room for it.
-    parts.Second = local.tm_sec > 59 ? 59 : local.tm_sec;
-    parts.Millisecond = static_cast<int>(info.st_mtim.tv_nsec / 1'000'000);
-    try {
-        return EncodeDateTime(parts);
-    } catch (const EConvertError&) {
-        return std::nullopt;  // a year outside 1 to 9999
-    }
+    return LocalDate(info.st_mtim.tv_sec, static_cast<int>(info.st_mtim.tv_nsec / 1'000'000));
 }
 
 bool SetHandleDosDateTime(std::intptr_t handle, std::uint32_t packed) {
@@ -156,3 +161,11 @@ bool SetHandleDosDateTime(std::intptr_t handle, std::uint32_t packed) {
 }
 
 }  // namespace qarv::platform::detail
+
+namespace qarv::platform {
+
+std::optional<double> FileDateOfUnixTime(std::int64_t unixSeconds) {
+    return detail::LocalDate(static_cast<std::time_t>(unixSeconds), 0);
+}
+
+}  // namespace qarv::platform

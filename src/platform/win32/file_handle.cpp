@@ -1,7 +1,10 @@
 // The Windows side of TFileStream: file HANDLEs.
 #include <windows.h>
 
+#include <cstdint>
+
 #include "platform/file_handle.hpp"
+#include "platform/files.hpp"
 #include "platform/system_error.hpp"
 #include "util/Exception.hpp"
 #include "util/dates.hpp"
@@ -13,6 +16,25 @@ HANDLE H(std::intptr_t handle) noexcept { return reinterpret_cast<HANDLE>(handle
 std::intptr_t Wrap(HANDLE handle) noexcept { return reinterpret_cast<std::intptr_t>(handle); }
 
 constexpr DWORD kLargestCall = 0x40000000u;
+
+std::optional<double> LocalDate(const FILETIME& utc) {
+    FILETIME local{};
+    SYSTEMTIME parts{};
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &parts)) return std::nullopt;
+    DateParts date;
+    date.Year = parts.wYear;
+    date.Month = parts.wMonth;
+    date.Day = parts.wDay;
+    date.Hour = parts.wHour;
+    date.Minute = parts.wMinute;
+    date.Second = parts.wSecond;
+    date.Millisecond = parts.wMilliseconds;
+    try {
+        return EncodeDateTime(date);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+}
 
 // Only disk files: a device name (CON, COM1, ...) given as a volume is refused.
 HANDLE OpenReadShared(const std::string& fileName, std::string& reason) {
@@ -130,24 +152,9 @@ std::optional<FileState> HandleState(std::intptr_t handle) {
 }
 
 std::optional<double> HandleLastWriteDate(std::intptr_t handle) {
-    FILETIME utc{}, local{};
-    SYSTEMTIME parts{};
-    if (!GetFileTime(H(handle), nullptr, nullptr, &utc) || !FileTimeToLocalFileTime(&utc, &local) ||
-        !FileTimeToSystemTime(&local, &parts))
-        return std::nullopt;
-    DateParts date;
-    date.Year = parts.wYear;
-    date.Month = parts.wMonth;
-    date.Day = parts.wDay;
-    date.Hour = parts.wHour;
-    date.Minute = parts.wMinute;
-    date.Second = parts.wSecond;
-    date.Millisecond = parts.wMilliseconds;
-    try {
-        return EncodeDateTime(date);
-    } catch (const EConvertError&) {
-        return std::nullopt;
-    }
+    FILETIME utc{};
+    if (!GetFileTime(H(handle), nullptr, nullptr, &utc)) return std::nullopt;
+    return LocalDate(utc);
 }
 
 bool SetHandleDosDateTime(std::intptr_t handle, std::uint32_t packed) {
@@ -157,3 +164,18 @@ bool SetHandleDosDateTime(std::intptr_t handle, std::uint32_t packed) {
 }
 
 }  // namespace qarv::platform::detail
+
+namespace qarv::platform {
+
+std::optional<double> FileDateOfUnixTime(std::int64_t unixSeconds) {
+    // FILETIME counts 100 ns from 1601; 1970 is 11644473600 seconds later.
+    constexpr std::int64_t kUnixEpoch = 11644473600;
+    if (unixSeconds < -kUnixEpoch || unixSeconds > (INT64_MAX / 10'000'000) - kUnixEpoch) return std::nullopt;
+    const auto ticks = static_cast<std::uint64_t>((unixSeconds + kUnixEpoch) * 10'000'000);
+    FILETIME utc{};
+    utc.dwLowDateTime = static_cast<DWORD>(ticks);
+    utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return detail::LocalDate(utc);
+}
+
+}  // namespace qarv::platform
