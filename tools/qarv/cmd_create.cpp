@@ -18,6 +18,7 @@
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/archive_format.hpp"
 #include "version/file_version_block.hpp"
+#include "version/pe_version_reader.hpp"
 #include "archive_names.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
@@ -48,7 +49,14 @@ struct CreateOptions {
     bool Quiet = false;
     int CodePage = kDefaultCodePage;
     std::string Sfx;  // a loader name or path: one self-extracting program
+    std::string LoaderPath;
     std::vector<std::uint8_t> LoaderImage;  // what goes in front of the archive with --sfx
+    // The product's identity in a Windows loader: by default the installer's version information.
+    std::string VersionInfo;  // --version-info FILE
+    bool NoVersionInfo = false;
+    std::string Icon;
+    std::vector<std::uint8_t> VersionResource;  // read from --version-info FILE
+    std::vector<std::uint8_t> IconFile;
     std::optional<double> LatestDate;       // SOURCE_DATE_EPOCH as a file date
     std::vector<std::string> Paths;
 };
@@ -281,12 +289,20 @@ void RunCreate(const CreateOptions& options) {
     writer.SetChecksums(!options.NoChecksums);
     writer.SetLatestDate(options.LatestDate);
     const bool sfx = !options.LoaderImage.empty();
-    if (sfx) writer.SetProgramImage(options.LoaderImage);
+
     const fs::path volume1 = PathOf(sfx ? options.Output : VolumeName(options.Output, 1));
     int warnings = 0;  // files left out with a warning: the archive is made, the status is a failure
     const std::vector<Candidate> members = CollectMembers(options, volume1, names, warnings);
     if (members.empty()) throw ToolError("nothing to archive");
     WarnAboutSharedTargets(members, names);
+    if (sfx) {
+        // A Windows setup shows the product's identity, not the loader's:
+        // the installer's version information unless another file's is given.
+        std::vector<std::uint8_t> version = options.VersionResource;
+        if (version.empty() && !options.NoVersionInfo && IsWindowsImage(options.LoaderImage))
+            version = ReadPeVersionResource(SystemTextOf(members.front().Source));
+        writer.SetProgramImage(WithProductIdentity(options.LoaderImage, options.LoaderPath, version, options.IconFile));
+    }
     for (const Candidate& member : members)
         writer.AddFile(SystemTextOf(member.Source), member.StoredName, MemberVersion(options, member, names));
     const std::int64_t totalBytes = writer.InputSize();
@@ -365,7 +381,16 @@ void RegisterCreateCommand(CLI::App& app) {
         "By default each member stores the fixed file version of its version resource (none when it has none):\n"
         "the version the extract --overwrite version rules compare with an existing file's.\n\n"
         "Example: qarv create -o media/setup.1 --volume-size 1440K --installer build/install.exe payload/");
-    cmd->callback([options, fileVersion, volumeSize] {
+    auto* versionInfo = cmd->add_option("--version-info", options->VersionInfo,
+                                        "with --sfx: the Windows program shows this file's version information "
+                                        "(default: the installer's)")
+                            ->type_name("FILE");
+    auto* noVersionInfo =
+        cmd->add_flag("--no-version-info", options->NoVersionInfo, "with --sfx: keep the loader's own version information");
+    versionInfo->excludes(noVersionInfo);
+    auto* iconOption = cmd->add_option("--icon", options->Icon, "with --sfx: the Windows program's icon, every image of it")
+                           ->type_name("FILE.ico");
+    cmd->callback([options, fileVersion, volumeSize, versionInfo, iconOption] {
         // Every value is checked here, before a source is read: a bad one is
         // a usage error, never a failure found after minutes of packing.
         if (fileVersion->count() > 0) {
@@ -382,7 +407,18 @@ void RegisterCreateCommand(CLI::App& app) {
         if (options->Sfx.empty()) CheckVolumeName(options->Output);
         if (volumeSize->count() > 0) ParseVolumeSize(options->VolumeSize);
         options->LatestDate = SourceDateEpoch();
-        if (!options->Sfx.empty()) options->LoaderImage = ReadLoaderImage(FindLoader(options->Sfx));
+        if (!options->Sfx.empty()) {
+            options->LoaderPath = FindLoader(options->Sfx);
+            options->LoaderImage = ReadLoaderImage(options->LoaderPath);
+        }
+        const bool identity = versionInfo->count() > 0 || options->NoVersionInfo || iconOption->count() > 0;
+        if (identity && options->Sfx.empty())
+            throw CLI::ValidationError("--sfx", "--version-info, --no-version-info and --icon change the loader: give --sfx");
+        if ((versionInfo->count() > 0 || iconOption->count() > 0) && !IsWindowsImage(options->LoaderImage))
+            throw CLI::ValidationError("--sfx", options->LoaderPath + " is no Windows loader: only a Windows program carries "
+                                                                     "version information and an icon");
+        if (versionInfo->count() > 0) options->VersionResource = ReadVersionInfoOption(options->VersionInfo);
+        if (iconOption->count() > 0) options->IconFile = ReadIconOption(options->Icon);
         if (!options->Sfx.empty() && !options->VolumeSize.empty())
             throw CLI::ValidationError("--volume-size", "a self-extracting program holds one volume: not with --sfx");
         if (options->Paths.empty() && options->Installer.empty())

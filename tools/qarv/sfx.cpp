@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,10 @@
 #include "commands.hpp"
 #include "platform/byte_source.hpp"
 #include "platform/process_path.hpp"
+#include "version/pe_image.hpp"
+#include "version/pe_resource_tree.hpp"
+#include "version/pe_resource_writer.hpp"
+#include "version/pe_version_reader.hpp"
 
 namespace qarv::tool {
 namespace {
@@ -89,6 +94,45 @@ std::vector<std::uint8_t> ReadLoaderImage(const std::string& loaderPath) {
         if (!loader.ReadAt(0, image)) throw ToolError("cannot read the loader " + loaderPath);
     }
     return image;
+}
+
+bool IsWindowsImage(const std::vector<std::uint8_t>& image) {
+    platform::MemorySource source(image);
+    return PeImage::Read(source).has_value();
+}
+
+std::vector<std::uint8_t> ReadVersionInfoOption(const std::string& file) {
+    if (!IsFile(file)) throw CLI::ValidationError("--version-info", "cannot find " + file);
+    std::vector<std::uint8_t> resource = ReadPeVersionResource(file);
+    if (resource.empty()) throw CLI::ValidationError("--version-info", file + " has no version information");
+    return resource;
+}
+
+std::vector<std::uint8_t> ReadIconOption(const std::string& file) {
+    if (!IsFile(file)) throw CLI::ValidationError("--icon", "cannot find " + file);
+    platform::FileSource source(file);
+    // An icon of every size Windows shows is well under a megabyte; the cap
+    // keeps a wrong file from being read whole.
+    constexpr std::uint64_t kMaxIconFile = 16 << 20;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(source.Size(), kMaxIconFile)));
+    if (source.Size() > kMaxIconFile || !source.ReadAt(0, bytes) || !IsIconFile(bytes))
+        throw CLI::ValidationError("--icon", file + " is not an icon file (.ico)");
+    return bytes;
+}
+
+std::vector<std::uint8_t> WithProductIdentity(const std::vector<std::uint8_t>& loaderImage, const std::string& loaderPath,
+                                              const std::vector<std::uint8_t>& versionResource,
+                                              const std::vector<std::uint8_t>& ico) {
+    if (versionResource.empty() && ico.empty()) return loaderImage;
+    platform::MemorySource source(loaderImage);
+    std::optional<ResourceTree> tree = ResourceTree::Read(source);
+    if (!tree) throw ToolError("cannot change the loader " + loaderPath + ": its resources are malformed");
+    if (!versionResource.empty()) SetVersionResource(*tree, versionResource);
+    if (!ico.empty() && !SetIcon(*tree, ico)) throw ToolError("cannot change the loader's icon");
+    std::string reason;
+    std::optional<std::vector<std::uint8_t>> image = ReplaceResources(loaderImage, *tree, reason);
+    if (!image) throw ToolError("cannot change the loader " + loaderPath + ": " + reason);
+    return *image;
 }
 
 }  // namespace qarv::tool

@@ -31,4 +31,22 @@ struct NamedLoader {
 // usage error on --sfx (CLI::ValidationError).
 [[nodiscard]] std::vector<std::uint8_t> ReadLoaderImage(const std::string& loaderPath);
 
+// Whether the image is a Windows program, whose resources can carry the product's identity.
+[[nodiscard]] bool IsWindowsImage(const std::vector<std::uint8_t>& image);
+
+// The version resource of FILE for --version-info: a usage error when it has none.
+[[nodiscard]] std::vector<std::uint8_t> ReadVersionInfoOption(const std::string& file);
+// The bytes of an .ico file for --icon: a usage error when it is not one.
+[[nodiscard]] std::vector<std::uint8_t> ReadIconOption(const std::string& file);
+
+// The Windows loader image with the product's identity: `versionResource`
+// (a whole VS_VERSIONINFO) in place of the loader's own when not empty, and
+// the icon `ico` in place of its icon when not empty. The manifest and every
+// other resource stay. A ToolError names the loader when its image cannot
+// take the change.
+[[nodiscard]] std::vector<std::uint8_t> WithProductIdentity(const std::vector<std::uint8_t>& loaderImage,
+                                                            const std::string& loaderPath,
+                                                            const std::vector<std::uint8_t>& versionResource,
+                                                            const std::vector<std::uint8_t>& ico);
+
 }  // namespace qarv::tool
