@@ -8,7 +8,8 @@
 # two-volume medium made by `qarv create` and checks that the demo installer
 # ran with the medium's folder as argument, also when started from another
 # folder; runs a single-file setup (`qarv create --sfx`, signed with
-# osslsigncode under wine) alone in an empty folder; and checks the errors it
+# osslsigncode under wine, where it carries a product's version information
+# and icon) alone in an empty folder; and checks the errors it
 # shows, with exit status 1, for a folder without setup.1, a damaged
 # single-file setup and an installer that is not a program. Screenshots are
 # kept in WORKDIR. Exits 77 (skipped) when a tool it needs is missing.
@@ -24,7 +25,7 @@ need() { for tool in "$@"; do command -v "$tool" >/dev/null || skip "$tool is no
 case $mode in
   console) ;;
   window) need xvfb-run xdotool import ;;
-  wine) need xvfb-run xdotool import osslsigncode openssl
+  wine) need xvfb-run xdotool import convert osslsigncode openssl
     [ ${#emulator[@]} -gt 0 ] || skip "no emulator for Windows programs" ;;
   *) fail "unknown mode $mode" ;;
 esac
@@ -67,12 +68,31 @@ loader=$(basename "$setup")
 ext=${loader#setup}
 
 # --- a single-file setup, and a copy with one byte of its archive changed ---
+# Under wine it carries a product's identity: another file's version
+# information (QARV_E2E_VERSION_SOURCE, when the build made one) and an icon
+# of three sizes, written into the loader before the archive follows.
+identity=()
+if [ "$mode" = wine ]; then
+  convert xc:red -define icon:auto-resize=48,32,16 "$work/product.ico" || fail "ImageMagick made no icon"
+  identity=(--icon product.ico)
+  version_source=${QARV_E2E_VERSION_SOURCE:-}
+  if [ -f "$version_source" ]; then
+    cp "$version_source" "$work/version-source.exe"
+    identity+=(--version-info version-source.exe)
+  fi
+fi
 (
   cd "$work"
-  "${emulator[@]}" "$qarv" create --sfx "$setup" -o "product$ext" -q \
+  "${emulator[@]}" "$qarv" create --sfx "$setup" -o "product$ext" -q "${identity[@]}" \
     --installer "payload/$installer_name" payload/DATA.BIN payload/README.TXT
   "${emulator[@]}" "$qarv" test "product$ext" >/dev/null || exit 1
 ) || fail "qarv create --sfx / qarv test of the single-file setup"
+if [ -f "$work/version-source.exe" ]; then
+  # What the system's version library reads from the program: the other file's strings.
+  (cd "$work" && "${emulator[@]}" "$qarv" verinfo version-source.exe >expected-verinfo.txt &&
+    "${emulator[@]}" "$qarv" verinfo "product$ext" >product-verinfo.txt) || fail "qarv verinfo of the single-file setup"
+  diff "$work/expected-verinfo.txt" "$work/product-verinfo.txt" || fail "the single-file setup shows other version information"
+fi
 # A byte inside DATA.BIN's data: only README.TXT's few bytes follow it.
 byte=$(( $(stat -c %s "$work/product$ext") - 3000 ))
 if [ "$mode" = wine ]; then

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "archive/embedded_archive.hpp"
+#include "platform/byte_source.hpp"
 #include "support/elf_image.hpp"
+#include "support/pe_builder.hpp"
 #include "support/files.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
@@ -18,6 +20,18 @@ namespace qarv::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A Windows program with the version information of `company`, laid out on
+// the alignments a linker gives it.
+Bytes WindowsLoader(const std::u16string& company) {
+    const VersionNode root = VersionRoot(FixedFileInfo(0x00010002, 0x00030004, 0x00010002, 0x00030004, 0x40004, 1, 0),
+                                         {GroupNode(u"StringFileInfo", {GroupNode(u"040904E4", {TextNode(u"CompanyName", company)})}),
+                                          GroupNode(u"VarFileInfo", {})});
+    PeImage image = BuildPe(Encode(root));
+    PutLe32(image.Bytes, image.Layout.OptionalHeader + 32, 0x1000);  // section alignment
+    PutLe32(image.Bytes, image.Layout.OptionalHeader + 36, 0x200);   // file alignment
+    return image.Bytes;
+}
 
 class SfxTool : public ScratchTest {
 public:
@@ -80,9 +94,16 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
         int ExitCode;
         const char* Message;
     };
+    WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe", WindowsLoader(u"Loader Co"));
     const Case cases[] = {
         {"no such loader", {"--sfx", "loaders/missing"}, 2, "cannot find the loader loaders/missing"},
         {"not a program", {"--sfx", "loaders/not-a-program"}, 2, "is not a loader program"},
+        {"no version information", {"--sfx", "windows", "--version-info", "payload/DATA.BIN"}, 2,
+         "qarv: --version-info: payload/DATA.BIN has no version information"},
+        {"not an icon", {"--sfx", "windows", "--icon", "payload/DATA.BIN"}, 2,
+         "qarv: --icon: payload/DATA.BIN is not an icon file (.ico)"},
+        {"icon for a Linux loader", {"--sfx", QARV_LOADER_PATH, "--icon", "payload/DATA.BIN"}, 2, "is no Windows loader"},
+        {"both version sources", {"--sfx", "windows", "--version-info", "x", "--no-version-info"}, 2, "excludes"},
         {"volumes", {"--sfx", "loaders/not-a-program", "--volume-size", "1M"}, 2, "--sfx"},
     };
     for (const Case& c : cases) {
@@ -94,6 +115,41 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Name << ": " << run.Err;
         EXPECT_EQ(ReadText(Dir / "out" / "product.run"), "the earlier product") << c.Name;
         EXPECT_TRUE(Leftovers("product.run").empty()) << c.Name;
+    }
+}
+
+// A Windows setup shows the product's identity: the installer's version
+// information by default, another file's when given, the loader's own when
+// asked; the archive still follows the image and every command reads it.
+TEST_F(SfxTool, AWindowsSetupCarriesTheProductsVersionInformation) {
+    WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe", WindowsLoader(u"Loader Co"));
+    WriteAll(Dir / "payload" / "INSTALL.EXE", WindowsLoader(u"Product Co"));
+    WriteAll(Dir / "other.dll", WindowsLoader(u"Other Co"));
+    struct Case {
+        std::vector<std::string> Options;
+        const char* Company;
+    };
+    const Case cases[] = {
+        {{}, "Product Co"},
+        {{"--version-info", "other.dll"}, "Other Co"},
+        {{"--no-version-info"}, "Loader Co"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"create", "-q", "--sfx", "windows", "-o", "out/product.exe"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        arguments.insert(arguments.end(), {"--installer", "payload/INSTALL.EXE", "payload/DATA.BIN"});
+        const RunResult create = Qarv(arguments);
+        ASSERT_EQ(create.ExitCode, 0) << c.Company << ": " << create.Err;
+        const RunResult verinfo = Qarv({"verinfo", "out/product.exe"});
+        EXPECT_NE(verinfo.Out.find(std::string("CompanyName: ") + c.Company + "\n"), std::string::npos)
+            << c.Company << ": " << verinfo.Out;
+        const fs::path product = Dir / "out" / "product.exe";
+        platform::FileSource source(product.string());
+        const std::optional<std::uint64_t> imageEnd = ProgramImageEnd(source);
+        ASSERT_TRUE(imageEnd.has_value());
+        EXPECT_EQ(FindEmbeddedArchive(product.string()), static_cast<std::int64_t>(*imageEnd)) << c.Company;
+        EXPECT_EQ(Qarv({"test", "-q", "out/product.exe"}).ExitCode, 0) << c.Company;
+        EXPECT_TRUE(Leftovers("product.exe").empty()) << c.Company;
     }
 }
 

@@ -545,6 +545,7 @@ TEST_F(Tool, CommandLineCases) {
         {{"create", "-o", "b.1", "--sfx", "m/readme.txt", "m"}, 2, "qarv: --sfx: m/readme.txt is not a loader program", ""},
         {{"create", "-o", "b.1", "--sfx", "missing-loader", "m"}, 2, "qarv: --sfx: cannot find the loader missing-loader",
          ""},
+        {{"create", "-o", "b.1", "--icon", "m/readme.txt", "m"}, 2, "change the loader: give --sfx", ""},
         // -o names volume 1: another extension than a volume number is a program or another kind of file.
         {{"create", "-o", "b.exe", "m"}, 2, "qarv: --output: b.exe is not a volume name: -o names volume 1", ""},
         {{"create", "-o", "b.run", "m"}, 2, "for one self-extracting program give --sfx LOADER", ""},
