@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform/byte_source.hpp"
+#include "platform/version_library.hpp"
 #include "util/little_endian.hpp"
 #include "version/pe_image.hpp"
 #include "version/pe_resource_tree.hpp"
 #include "version/pe_resource_writer.hpp"
 #include "version/pe_version_reader.hpp"
+#include "version/version_info_reader.hpp"
 #include "version_test_support.hpp"
 
 namespace qarv {
@@ -143,6 +145,18 @@ TEST_P(ResourceWriter, TheLoaderTakesTheProductsIdentityAndStaysAWholeImage) {
     } else {
         EXPECT_EQ(ReadPeVersionResource(rebuiltSource), version);
         EXPECT_TRUE(test::SameStrings(test::ReadOwn(*rebuilt), test::ReadOwn(test::ReadBytes(test::Fixture(source)))));
+#ifdef _WIN32
+        // What the system's version library (wine's under the Windows builds' tests) reads from the file.
+        ASSERT_NE(platform::SystemVersionLibrary(), nullptr);
+        const test::TempFile written(*rebuilt);
+        TVersionInfo system, expected;
+        ReadVersionInfo(*platform::SystemVersionLibrary(), written.Path(), TLanguage::lnUSEnglish,
+                        TCharacterSet::csMultilingual, system);
+        ReadVersionInfo(*platform::SystemVersionLibrary(), test::Fixture(source), TLanguage::lnUSEnglish,
+                        TCharacterSet::csMultilingual, expected);
+        EXPECT_TRUE(test::SameStrings(system, expected));
+        EXPECT_FALSE(test::AllEmpty(system));
+#endif
         EXPECT_EQ(back.Resources().size(), std::max<std::size_t>(before, 1));
     }
 }
