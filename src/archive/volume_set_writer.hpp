@@ -57,8 +57,10 @@ private:
     struct Volume {
         std::string Path;      // final name
         std::string WorkPath;  // the fresh file written until Commit
+        // A program's file, in place of WorkPath; declared first so that its
+        // stream below is closed before an abandoned file is removed.
+        std::unique_ptr<platform::TemporaryFile> Program;
         std::unique_ptr<platform::TFileStream> File;
-        std::unique_ptr<platform::TemporaryFile> Program;  // a program's file, in place of WorkPath
         int CleanupSlot = -1;  // the work file's entry in the interrupt clean-up, -1 for none
     };
 

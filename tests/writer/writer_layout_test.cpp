@@ -91,6 +91,42 @@ TEST_F(WriterLayout, SingleVolumeRecordsFieldByField) {
     EXPECT_TRUE(std::all_of(first.Bytes.begin() + 21 + 9, first.Bytes.begin() + 124, [](auto b) { return b == 0; }));
 }
 
+// A program in front: one file under the name given, the image then the
+// same archive as alone, its offsets counted from the archive's start.
+TEST_F(WriterLayout, AProgramImageGoesInFrontOfTheSameArchive) {
+    const auto write = [&](const std::string& path, const Bytes& image) {
+        QarvArchiveWriter writer;
+        writer.SetProgramImage(image);
+        writer.AddMemory("setup.exe", Bytes(800, 0), 45000.5, "1.2.3.4");
+        writer.AddMemory("data\\b.bin", Bytes(16, 0), 43000.0);
+        return writer.Write(path);
+    };
+    const ArchiveWriteResult alone = write(PathOf("alone.1"), {});
+    const Bytes image(1000, 0x5A);
+    const ArchiveWriteResult program = write(PathOf("product.run"), image);
+    ASSERT_EQ(program.VolumePaths, std::vector<std::string>{PathOf("product.run")});
+    Bytes expected = image;
+    const Bytes archive = test::ReadAll(PathOf("alone.1"));
+    expected.insert(expected.end(), archive.begin(), archive.end());
+    EXPECT_EQ(test::ReadAll(PathOf("product.run")), expected);
+    EXPECT_EQ(program.Records, alone.Records);
+
+    QarvArchiveWriter volumes;
+    volumes.SetProgramImage(image);
+    EXPECT_THROW(volumes.SetVolumeSize(1 << 20), EArchiveWriter) << "a program holds one volume";
+}
+
+// No stored date is later than the latest date given; earlier ones stay.
+TEST_F(WriterLayout, TheLatestDateCapsStoredDates) {
+    QarvArchiveWriter writer;
+    writer.SetLatestDate(44000.0);
+    writer.AddMemory("new.txt", Bytes(4, 0), 45000.5);
+    writer.AddMemory("old.txt", Bytes(4, 0), 43000.0);
+    const ArchiveWriteResult result = writer.Write(PathOf("dates.1"));
+    EXPECT_EQ(result.Records[0].FileDate(), 44000.0);
+    EXPECT_EQ(result.Records[1].FileDate(), 43000.0);
+}
+
 TEST_F(WriterLayout, WithoutChecksumsTheReservedBytesStayZero) {
     QarvArchiveWriter writer;
     writer.SetChecksums(false);
