@@ -379,7 +379,9 @@ void RegisterCreateCommand(CLI::App& app) {
                     "files (stored under their name) and folders (their files, stored relative to the folder)");
     cmd->footer(
         "By default each member stores the fixed file version of its version resource (none when it has none):\n"
-        "the version the extract --overwrite version rules compare with an existing file's.\n\n"
+        "the version the extract --overwrite version rules compare with an existing file's.\n"
+        "With SOURCE_DATE_EPOCH set (seconds since 1970), no stored date is later than that moment:\n"
+        "the same sources give the same bytes, touched or not.\n\n"
         "Example: qarv create -o media/setup.1 --volume-size 1440K --installer build/install.exe payload/");
     auto* versionInfo = cmd->add_option("--version-info", options->VersionInfo,
                                         "with --sfx: the Windows program shows this file's version information "
