@@ -8,6 +8,7 @@
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/system_error.hpp"
+#include "util/little_endian.hpp"
 #include "util/paths.hpp"
 
 namespace qarv {
@@ -30,6 +31,11 @@ VolumeSetWriter::VolumeSetWriter(std::string volume1Path, std::int64_t volumeLim
     volumes_.reserve(static_cast<std::size_t>(maxVolumes_));
     BeginVolume();
     if (program_) {
+        checksumField_ = PeChecksumField(programImage);
+        if (checksumField_) {
+            checksum_.emplace(*checksumField_);
+            checksum_->Add(0, programImage);
+        }
         Volume& volume = volumes_.front();
         try {
             volume.File->Write(programImage.data(), programImage.size());
@@ -113,6 +119,7 @@ void VolumeSetWriter::Write(const std::uint8_t* data, std::size_t size) {
         } catch (const platform::EFWriteError& e) {
             FailWrite(volume, e.Reason);
         }
+        if (checksum_) checksum_->Add(static_cast<std::uint64_t>(programSize_ + offset_), {data, chunk});
         offset_ += static_cast<std::int64_t>(chunk);
         data += chunk;
         size -= chunk;
@@ -127,12 +134,25 @@ void VolumeSetWriter::PatchVolume1(std::int64_t offset, const std::uint8_t* data
         if (!file.Seek(programSize_ + offset)) FailWrite(volume, platform::LastSystemErrorText());
         file.Write(data, size);
         if (!file.Seek(end)) FailWrite(volume, platform::LastSystemErrorText());
+        // The zeros these bytes replace added nothing to the sum.
+        if (checksum_) checksum_->Add(static_cast<std::uint64_t>(programSize_ + offset), {data, size});
     } catch (const platform::EFWriteError& e) {
         FailWrite(volume, e.Reason);
     }
 }
 
 std::vector<std::string> VolumeSetWriter::Commit() {
+    if (checksum_) {
+        std::uint8_t field[4];
+        PutLe32(field, checksum_->Value(static_cast<std::uint64_t>(programSize_ + offset_)));
+        Volume& volume = volumes_.front();
+        try {
+            if (!volume.File->Seek(static_cast<std::int64_t>(*checksumField_))) FailWrite(volume, platform::LastSystemErrorText());
+            volume.File->Write(field, sizeof field);
+        } catch (const platform::EFWriteError& e) {
+            FailWrite(volume, e.Reason);
+        }
+    }
     for (Volume& volume : volumes_) CloseVolume(volume);
     if (program_) {
         Volume& volume = volumes_.front();

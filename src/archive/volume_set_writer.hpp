@@ -10,17 +10,20 @@
 //
 // A program image given at construction makes it write one program instead:
 // the image, then the archive as its only volume, in one file under the name
-// given, made executable; it is filled as a temporary file beside its target
+// given, made executable, a Windows program's checksum field computed over
+// the whole file; it is filled as a temporary file beside its target
 // and moved over it in one step. Offsets then count from the archive's
 // start, where the single-file locator finds it, not from the file's.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/TFileStream.hpp"
 #include "platform/temporary_file.hpp"
+#include "version/pe_resource_writer.hpp"
 
 namespace qarv {
 
@@ -47,7 +50,8 @@ public:
     // Where the next byte appended would go, counting a full volume as
     // still current: its offset is then the volume's size.
     [[nodiscard]] VolumePosition End() const noexcept { return {volumeCount_, offset_}; }
-    // Overwrites bytes of volume 1 that were already appended.
+    // Overwrites bytes of volume 1 that were appended as zeros (the room
+    // reserved for the directory).
     void PatchVolume1(std::int64_t offset, const std::uint8_t* data, std::size_t size);
     // Finishes every volume and puts the set in place of the earlier archive,
     // removing that archive's volumes beyond the new last one. Returns the volume paths.
@@ -72,6 +76,8 @@ private:
     std::string volume1Path_;
     std::int64_t programSize_ = 0;  // bytes in front of the archive in volume 1
     bool program_ = false;
+    std::optional<std::size_t> checksumField_;  // a Windows program's: summed over the whole file
+    std::optional<PeChecksumSum> checksum_;
     std::int64_t limit_;
     int maxVolumes_;
     std::vector<Volume> volumes_;

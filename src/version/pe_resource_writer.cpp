@@ -40,16 +40,32 @@ std::uint64_t Align(std::uint64_t value, std::uint64_t alignment) { return (valu
 
 }  // namespace
 
-std::uint32_t PeChecksum(std::span<const std::uint8_t> image, std::size_t checksumField) {
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < image.size(); i += 2) {
-        if (i >= checksumField && i < checksumField + 4) continue;
-        const std::uint32_t word = image[i] | (i + 1 < image.size() ? std::uint32_t{image[i + 1]} << 8 : 0u);
-        sum += word;
-        sum = (sum & 0xFFFF) + (sum >> 16);
+void PeChecksumSum::Add(std::uint64_t offset, std::span<const std::uint8_t> bytes) noexcept {
+    // Far below 2^64 for any file of 4 GiB: the carries are folded once, at the end.
+    for (std::size_t i = 0; i < bytes.size(); ++i, ++offset) {
+        if (offset >= field_ && offset < field_ + 4) continue;
+        sum_ += std::uint64_t{bytes[i]} << (8 * (offset & 1));
     }
-    sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<std::uint32_t>(sum + image.size());
+}
+
+std::uint32_t PeChecksumSum::Value(std::uint64_t fileSize) const noexcept {
+    std::uint64_t sum = sum_;
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<std::uint32_t>(sum + fileSize);
+}
+
+std::optional<std::size_t> PeChecksumField(std::span<const std::uint8_t> image) {
+    if (image.size() < kDosPeOffsetField + 4 || image[0] != 'M' || image[1] != 'Z') return std::nullopt;
+    const std::uint64_t pe = Le32(&image[kDosPeOffsetField]);
+    const std::uint64_t field = pe + 4 + kFileHeaderSize + kOptCheckSum;
+    if (pe > image.size() || field + 4 > image.size() || Le32(&image[pe]) != 0x4550) return std::nullopt;
+    return static_cast<std::size_t>(field);
+}
+
+std::uint32_t PeChecksum(std::span<const std::uint8_t> image, std::size_t checksumField) {
+    PeChecksumSum sum(checksumField);
+    sum.Add(0, image);
+    return sum.Value(image.size());
 }
 
 std::optional<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::uint8_t> image, const ResourceTree& tree,
