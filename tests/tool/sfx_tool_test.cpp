@@ -15,6 +15,8 @@
 #include "support/files.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
+#include "util/little_endian.hpp"
+#include "version/pe_resource_writer.hpp"
 
 namespace qarv::test {
 namespace {
@@ -148,6 +150,11 @@ TEST_F(SfxTool, AWindowsSetupCarriesTheProductsVersionInformation) {
         const std::optional<std::uint64_t> imageEnd = ProgramImageEnd(source);
         ASSERT_TRUE(imageEnd.has_value());
         EXPECT_EQ(FindEmbeddedArchive(product.string()), static_cast<std::int64_t>(*imageEnd)) << c.Company;
+        // The checksum field covers the whole program, the archive behind the image included.
+        const Bytes bytes = ReadAll(product);
+        const std::optional<std::size_t> field = PeChecksumField(bytes);
+        ASSERT_TRUE(field.has_value());
+        EXPECT_EQ(Le32(&bytes[*field]), PeChecksum(bytes, *field)) << c.Company;
         EXPECT_EQ(Qarv({"test", "-q", "out/product.exe"}).ExitCode, 0) << c.Company;
         EXPECT_TRUE(Leftovers("product.exe").empty()) << c.Company;
     }
