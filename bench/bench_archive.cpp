@@ -5,7 +5,8 @@
 // memory: there the file layer's own cost is all that separates the two.
 // Last, a product's shape (hundreds of members of mixed sizes) extracted
 // onto tmpfs, timed beside its decode-only pass and the plain write of the
-// same files, where what one member costs apart from its bytes shows.
+// same files, where what one member costs apart from its bytes shows: once
+// through the library in this process, once through the `qarv` tool.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -283,30 +284,55 @@ double Seconds(F&& f) {
 // decode-only pass and the plain write, so the three see the same machine;
 // limit_ratio = (decode + write) / extract, 1 when extraction costs nothing
 // beyond them.
-void BM_ExtractProductOnTmpfs(benchmark::State& state) {
+template <typename Extract, typename Decode>
+void ProductAgainstItsLimit(benchmark::State& state, Extract extract, Decode decode) {
     const Product& p = TmpfsProduct();
     const fs::path target = p.volume1.parent_path() / "out";
     const fs::path plain = p.volume1.parent_path() / "plain";
-    double extract = 0, decode = 0, write = 0;
+    double extracting = 0, decoding = 0, writing = 0;
     std::size_t bytes = 0;
     for (const auto& member : p.members) bytes += member.second.size();
     for (auto _ : state) {
         fs::remove_all(target);
         fs::remove_all(plain);
-        const double once = Seconds([&] { ExtractEverything(p.volume1, target); });
-        decode += Seconds([&] { ExtractEverything(p.volume1, target, true); });
-        write += Seconds([&] { WritePlain(p, plain); });
-        extract += once;
+        const double once = Seconds([&] { extract(p.volume1, target); });
+        decoding += Seconds([&] { decode(p.volume1); });
+        writing += Seconds([&] { WritePlain(p, plain); });
+        extracting += once;
         state.SetIterationTime(once);
     }
     for (const auto& [name, data] : p.members)
         if (fs::file_size(target / name.substr(name.rfind('\\') + 1)) != data.size()) state.SkipWithError("extracted size differs");
     const auto perRun = [&](double seconds) { return benchmark::Counter(seconds * 1e3 / static_cast<double>(state.iterations())); };
-    state.counters["decode_ms"] = perRun(decode);
-    state.counters["write_ms"] = perRun(write);
-    state.counters["limit_ratio"] = (decode + write) / extract;
+    state.counters["decode_ms"] = perRun(decoding);
+    state.counters["write_ms"] = perRun(writing);
+    state.counters["limit_ratio"] = (decoding + writing) / extracting;
     state.counters["members"] = static_cast<double>(p.members.size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// In this process, whose heap the payload has grown: a large freed block
+// stays with the allocator here, so per-member buffers cost no new pages.
+void BM_ExtractProductOnTmpfs(benchmark::State& state) {
+    ProductAgainstItsLimit(
+        state, [](const fs::path& volume1, const fs::path& target) { ExtractEverything(volume1, target); },
+        [](const fs::path& volume1) { ExtractEverything(volume1, {}, true); });
+}
+
+// `qarv extract` and `qarv test` as a user runs them: a fresh process, whose
+// allocator returns large freed blocks to the system, so a buffer made per
+// member arrives as new pages every time.
+void BM_QarvExtractProductOnTmpfs(benchmark::State& state) {
+    const auto run = [&](const std::string& arguments) {
+        const std::string command = "\"" QARV_TOOL_PATH "\" " + arguments;
+        if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+    };
+    ProductAgainstItsLimit(
+        state,
+        [&](const fs::path& volume1, const fs::path& target) {
+            run("extract -q \"" + volume1.string() + "\" -d \"" + target.string() + "\"");
+        },
+        [&](const fs::path& volume1) { run("test -q \"" + volume1.string() + "\""); });
 }
 
 // Wall-clock time: extraction waits for the file system, and that wait is part of its cost.
@@ -316,6 +342,7 @@ BENCHMARK(BM_DecodeLargeInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)->
 BENCHMARK(BM_Extract128MiBOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_Decode128MiBInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_ExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
+BENCHMARK(BM_QarvExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 
 }  // namespace
 }  // namespace qarv::bench
