@@ -308,6 +308,8 @@ void ProductAgainstItsLimit(benchmark::State& state, Extract extract, Decode dec
     state.counters["write_ms"] = perRun(writing);
     state.counters["limit_ratio"] = (decoding + writing) / extracting;
     state.counters["members"] = static_cast<double>(p.members.size());
+    // Archive over payload: real shared libraries come to about 0.55.
+    state.counters["archive_ratio"] = static_cast<double>(fs::file_size(p.volume1)) / static_cast<double>(bytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
