@@ -3,9 +3,15 @@
 // extracted to disk against decoding it in memory, and one 128 MiB member
 // extracted from and to tmpfs (/dev/shm) against decoding the same member in
 // memory: there the file layer's own cost is all that separates the two.
+// Last, a product's shape (hundreds of members of mixed sizes) extracted
+// onto tmpfs, timed beside its decode-only pass and the plain write of the
+// same files, where what one member costs apart from its bytes shows: once
+// through the library in this process, once through the `qarv` tool.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,11 +81,13 @@ void WriteArchive(const fs::path& volume1, const std::vector<std::pair<std::stri
                                                    static_cast<std::streamsize>(all.size()));
 }
 
-// What the loader does: list every member by GetFileStats, then Extract.
-void ExtractEverything(const fs::path& volume1, const fs::path& target) {
+// What the loader does: list every member by GetFileStats, then Extract;
+// `testOnly` decodes everything the same way and writes nothing.
+void ExtractEverything(const fs::path& volume1, const fs::path& target, bool testOnly = false) {
     TQarvCompress archive;
     archive.SetCompressedFile(volume1.string());
     archive.ExtractDirectory = target.string();
+    archive.TestOnly = testOnly;
     const std::int32_t count = archive.GetFileCount();
     for (std::int32_t i = 0; i < count; ++i) archive.FilesToProcess().push_back(archive.GetFileStats(i).FileName);
     archive.Extract();
@@ -211,12 +219,132 @@ void BM_DecodeLargeInMemory(benchmark::State& state) { DecodeInMemory(state, Lar
 void BM_Extract128MiBOnTmpfs(benchmark::State& state) { ExtractLarge(state, TmpfsMember()); }
 void BM_Decode128MiBInMemory(benchmark::State& state) { DecodeInMemory(state, TmpfsMember()); }
 
+// A product's shape: 300 files from 10 KB to 4 MB, many small and a few
+// large (10 KB * 400^(t^2.8) for t evenly from 0 to 1: 85.6 MB in all), in
+// twelve folders. Shared libraries mix code with symbol text, so each file
+// is cut from the binary-like and the text corpus in turns of 64 KiB.
+struct Product {
+    std::vector<std::pair<std::string, Bytes>> members;
+    fs::path volume1;
+};
+
+const Product& TmpfsProduct() {
+    static TmpfsWorkspace work;
+    static const Product product = [] {
+        constexpr int kFiles = 300;
+        constexpr std::size_t kChunk = 64 * 1024;
+        const std::size_t kinds = std::min<std::size_t>(Corpora().size(), 2);
+        std::mt19937 rng(300);
+        Product p;
+        for (int i = 0; i < kFiles; ++i) {
+            const double t = static_cast<double>(i) / (kFiles - 1);
+            const auto size = static_cast<std::size_t>(10000 * std::pow(400.0, std::pow(t, 2.8)));
+            Bytes data;
+            data.reserve(size);
+            for (std::size_t chunk = 0; data.size() < size; ++chunk) {
+                const Bytes& part = Corpora()[(static_cast<std::size_t>(i) + chunk) % kinds].data;
+                const std::size_t n = std::min({kChunk, size - data.size(), part.size()});
+                const std::size_t from = rng() % (part.size() - n + 1);
+                data.insert(data.end(), part.begin() + static_cast<std::ptrdiff_t>(from),
+                            part.begin() + static_cast<std::ptrdiff_t>(from + n));
+            }
+            p.members.emplace_back("lib" + std::to_string(i % 12) + "\\lib" + std::to_string(i) + ".so", std::move(data));
+        }
+        // Sizes mixed through the archive, as names order a real product's files.
+        std::shuffle(p.members.begin(), p.members.end(), rng);
+        p.volume1 = work.root / "product" / "setup.1";
+        fs::create_directories(p.volume1.parent_path());
+        WriteArchive(p.volume1, p.members);
+        return p;
+    }();
+    return product;
+}
+
+// The kernel's part of an extraction: the same files, each created and
+// written in one call, flat in one folder as extraction puts them.
+void WritePlain(const Product& p, const fs::path& folder) {
+    fs::create_directories(folder);
+    for (const auto& [name, data] : p.members) {
+        const fs::path file = folder / name.substr(name.rfind('\\') + 1);
+        std::FILE* f = std::fopen(file.string().c_str(), "wb");
+        if (f == nullptr) std::abort();
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        if (std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) std::abort();
+    }
+}
+
+template <typename F>
+double Seconds(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The time reported is the extraction's. Each iteration also times the
+// decode-only pass and the plain write, so the three see the same machine;
+// limit_ratio = (decode + write) / extract, 1 when extraction costs nothing
+// beyond them.
+template <typename Extract, typename Decode>
+void ProductAgainstItsLimit(benchmark::State& state, Extract extract, Decode decode) {
+    const Product& p = TmpfsProduct();
+    const fs::path target = p.volume1.parent_path() / "out";
+    const fs::path plain = p.volume1.parent_path() / "plain";
+    double extracting = 0, decoding = 0, writing = 0;
+    std::size_t bytes = 0;
+    for (const auto& member : p.members) bytes += member.second.size();
+    for (auto _ : state) {
+        fs::remove_all(target);
+        fs::remove_all(plain);
+        const double once = Seconds([&] { extract(p.volume1, target); });
+        decoding += Seconds([&] { decode(p.volume1); });
+        writing += Seconds([&] { WritePlain(p, plain); });
+        extracting += once;
+        state.SetIterationTime(once);
+    }
+    for (const auto& [name, data] : p.members)
+        if (fs::file_size(target / name.substr(name.rfind('\\') + 1)) != data.size()) state.SkipWithError("extracted size differs");
+    const auto perRun = [&](double seconds) { return benchmark::Counter(seconds * 1e3 / static_cast<double>(state.iterations())); };
+    state.counters["decode_ms"] = perRun(decoding);
+    state.counters["write_ms"] = perRun(writing);
+    state.counters["limit_ratio"] = (decoding + writing) / extracting;
+    state.counters["members"] = static_cast<double>(p.members.size());
+    // Archive over payload: real shared libraries come to about 0.55.
+    state.counters["archive_ratio"] = static_cast<double>(fs::file_size(p.volume1)) / static_cast<double>(bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// In this process, whose heap the payload has grown: a large freed block
+// stays with the allocator here, so per-member buffers cost no new pages.
+void BM_ExtractProductOnTmpfs(benchmark::State& state) {
+    ProductAgainstItsLimit(
+        state, [](const fs::path& volume1, const fs::path& target) { ExtractEverything(volume1, target); },
+        [](const fs::path& volume1) { ExtractEverything(volume1, {}, true); });
+}
+
+// `qarv extract` and `qarv test` as a user runs them: a fresh process, whose
+// allocator returns large freed blocks to the system, so a buffer made per
+// member arrives as new pages every time.
+void BM_QarvExtractProductOnTmpfs(benchmark::State& state) {
+    const auto run = [&](const std::string& arguments) {
+        const std::string command = "\"" QARV_TOOL_PATH "\" " + arguments;
+        if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+    };
+    ProductAgainstItsLimit(
+        state,
+        [&](const fs::path& volume1, const fs::path& target) {
+            run("extract -q \"" + volume1.string() + "\" -d \"" + target.string() + "\"");
+        },
+        [&](const fs::path& volume1) { run("test -q \"" + volume1.string() + "\""); });
+}
+
 // Wall-clock time: extraction waits for the file system, and that wait is part of its cost.
 BENCHMARK(BM_ExtractEveryMember)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ExtractLargeToDisk)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_DecodeLargeInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_Extract128MiBOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_Decode128MiBInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
+BENCHMARK(BM_QarvExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 
 }  // namespace
 }  // namespace qarv::bench

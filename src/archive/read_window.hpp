@@ -4,7 +4,8 @@
 // through the window, records that lie in order cost one system call per
 // window instead of one per record, and a chain that keeps revisiting the
 // same region costs none.
-#include <vector>
+#include <cstdint>
+#include <memory>
 
 #include "util/TStream.hpp"
 
@@ -32,7 +33,10 @@ public:
 private:
     TStream& source_;
     std::size_t windowSize_;
-    std::vector<std::uint8_t> window_;
+    // Allocated once, at the first read, and refilled in place.
+    std::unique_ptr<std::uint8_t[]> window_;
+    std::size_t capacity_ = 0;
+    std::size_t fill_ = 0;          // bytes of window_ that hold source bytes
     std::int64_t windowStart_ = 0;  // source offset of window_[0]
     std::int64_t position_ = 0;
     std::size_t sourceReads_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/TFileStream.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/file_handle.hpp"
@@ -14,6 +15,39 @@ namespace {
 // Large enough that system calls vanish from the cost of a block, small
 // enough to stay in the processor's cache between filling and handing over.
 constexpr std::size_t kBufferSize = 256 * 1024;
+
+// An extraction opens a source and a target stream for every member, one
+// member after another. Fresh buffers of this size come from the system as
+// new pages, each faulted in (and, value-initialised, zeroed) before the
+// first byte is read into it; for members of a few hundred KiB that cost as
+// much as decoding them. A closed stream's buffer therefore waits here for
+// the next stream. Two slots serve a source and a target at once; a buffer
+// that finds both taken is freed. Lock-free, since a host of the library may
+// use streams on several threads.
+class SpareBuffers {
+public:
+    static std::unique_ptr<char[]> Take() {
+        for (auto& slot : slots_)
+            if (char* spare = slot.exchange(nullptr, std::memory_order_acquire)) return std::unique_ptr<char[]>(spare);
+        // Every byte is written before it is read: no value-initialisation.
+        return std::make_unique_for_overwrite<char[]>(kBufferSize);
+    }
+
+    static void Give(std::unique_ptr<char[]> buffer) noexcept {
+        for (auto& slot : slots_) {
+            char* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, buffer.get(), std::memory_order_release)) {
+                (void)buffer.release();
+                return;
+            }
+        }
+    }
+
+private:
+    // Plain pointers with no destructor to run: the buffers kept at exit
+    // are still reachable through these slots.
+    static inline std::atomic<char*> slots_[2] = {};
+};
 
 }  // namespace
 
@@ -33,18 +67,26 @@ TFileStream::TFileStream(const std::string& fileName, FileMode mode, std::int64_
 }
 
 TFileStream::~TFileStream() {
-    if (!FOpen) return;
-    try {
-        Flush();
-    } catch (const EFWriteError&) {
+    if (FOpen) {
+        try {
+            Flush();
+        } catch (const EFWriteError&) {
+        }
+        std::string reason;
+        (void)CloseHandle(FHandle, reason);
     }
-    std::string reason;
-    (void)CloseHandle(FHandle, reason);
+    ReleaseBuffer();
 }
 
 char* TFileStream::Buffer() {
-    if (!FBuffer) FBuffer = std::make_unique<char[]>(kBufferSize);
+    if (!FBuffer) FBuffer = SpareBuffers::Take();
     return FBuffer.get();
+}
+
+void TFileStream::ReleaseBuffer() noexcept {
+    FBufferUse = BufferUse::None;
+    FBufferFill = FBufferNext = 0;
+    if (FBuffer) SpareBuffers::Give(std::move(FBuffer));
 }
 
 void TFileStream::RaiseReadError(const std::string& reason) const {
@@ -137,9 +179,11 @@ void TFileStream::Close() {
     try {
         Flush();
     } catch (const EFWriteError&) {
+        ReleaseBuffer();
         (void)CloseHandle(FHandle, reason);
         throw;
     }
+    ReleaseBuffer();
     if (!CloseHandle(FHandle, reason)) RaiseWriteError(reason);
 }
 

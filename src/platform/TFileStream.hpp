@@ -104,6 +104,7 @@ private:
     [[noreturn]] void RaiseWriteError(const std::string& reason) const;
     void DropReadAhead();
     char* Buffer();
+    void ReleaseBuffer() noexcept;
 
     std::string FFileName;
     // The position is kept here rather than asked of the OS, so that the
@@ -112,6 +113,7 @@ private:
     std::int64_t FOrigin = 0;
     std::intptr_t FHandle;  // a file descriptor or a HANDLE, by platform
     bool FOpen = false;
+    // Taken when first needed; handed on to the next stream at Close or destruction.
     std::unique_ptr<char[]> FBuffer;
     BufferUse FBufferUse = BufferUse::None;
     std::size_t FBufferFill = 0;  // bytes held: read ahead or waiting to be written

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
@@ -190,6 +191,34 @@ TEST_F(FileStream, BufferedBytesReachTheFileWhenTheStreamEnds) {
         EXPECT_EQ(stream.Write(bytes.data(), bytes.size()), bytes.size());
     }
     EXPECT_EQ(test::ReadAll(PathOf("f.bin")), bytes);
+}
+
+// Streams hand their buffers on to later streams: streams that are open at
+// once, more of them than buffers wait to be handed on, each keep their own
+// bytes, in writing and in reading ahead.
+TEST_F(FileStream, StreamsOpenAtOnceKeepTheirOwnBytes) {
+    constexpr int kStreams = 4;
+    constexpr std::size_t kPiece = 100 * 1000;  // three pieces cross a buffer's end
+    std::vector<Bytes> contents;
+    {
+        std::vector<std::unique_ptr<platform::TFileStream>> writers;
+        for (int i = 0; i < kStreams; ++i) {
+            contents.push_back(Noise(3 * kPiece, static_cast<unsigned>(10 + i)));
+            writers.push_back(std::make_unique<platform::TFileStream>(PathOf("f" + std::to_string(i)), platform::FileMode::CreateNew));
+        }
+        for (std::size_t piece = 0; piece < 3; ++piece)
+            for (int i = 0; i < kStreams; ++i) (void)writers[i]->Write(contents[i].data() + piece * kPiece, kPiece);
+        writers[1]->Close();
+        writers.erase(writers.begin() + 2);
+    }
+    std::vector<std::unique_ptr<platform::TFileStream>> readers;
+    std::vector<Bytes> read(kStreams, Bytes(3 * kPiece));
+    for (int i = 0; i < kStreams; ++i)
+        readers.push_back(std::make_unique<platform::TFileStream>(PathOf("f" + std::to_string(i)), platform::FileMode::OpenReadShared));
+    for (std::size_t piece = 0; piece < 3; ++piece)
+        for (int i = 0; i < kStreams; ++i)
+            EXPECT_EQ(readers[i]->Read(read[i].data() + piece * kPiece, kPiece), kPiece);
+    for (int i = 0; i < kStreams; ++i) EXPECT_EQ(read[i], contents[i]) << "stream " << i;
 }
 
 // Opening fails with the error of its kind, naming the file; nothing is
