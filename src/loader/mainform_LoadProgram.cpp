@@ -1,5 +1,6 @@
 #include "loader/mainform_LoadProgram.hpp"
 
+#include <cstdio>
 #include <optional>
 
 #include "archive/archive_open.hpp"
@@ -62,6 +63,29 @@ std::string DirectoryOf(const std::string& programPath) {
 
 }  // namespace
 
+std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free) {
+    constexpr double kTenthOfMegabyte = 1024.0 * 1024.0 / 10.0;
+    // Rounded so that the figures never hide the shortage: up what is
+    // needed, down what is free.
+    const auto tenths = [](std::uint64_t bytes, bool up) {
+        const double exact = static_cast<double>(bytes) / kTenthOfMegabyte;
+        const auto whole = static_cast<std::uint64_t>(exact);
+        return up && static_cast<double>(whole) < exact ? whole + 1 : whole;
+    };
+    const auto megabytes = [](std::uint64_t tenthsOf) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%llu.%llu MB", static_cast<unsigned long long>(tenthsOf / 10),
+                      static_cast<unsigned long long>(tenthsOf % 10));
+        return std::string(text);
+    };
+    return std::string(kMsgNoRoom) + folder + ": " + megabytes(tenths(needed, true)) + " needed, " +
+           megabytes(tenths(free, false)) + " free";
+}
+
+HostedRun TForm1::Hosting() const {
+    return {FTempPath, FInstallerProcess, false, ExitCode()};
+}
+
 void TForm1::OpenArchive() {
     FSourceDir = FPlatform.CurrentDirectory();
 
@@ -83,6 +107,21 @@ void TForm1::OpenArchive() {
     QarvCompress1->SetCompressedFile(archivePath);
 }
 
+void TForm1::CheckRoom() {
+    std::uint64_t needed = 0;
+    const int count = QarvCompress1->GetFileCount();
+    for (int index = 0; index < count; ++index) {
+        const std::int32_t size = QarvCompress1->GetFileStats(index).OriginalSize;
+        if (size > 0) needed += static_cast<std::uint64_t>(size);
+    }
+    const std::optional<std::uint64_t> free = FPlatform.FreeRoom(FTempPath);
+    if (!free || *free >= needed) return;
+    // Named as the user knows it: the temporary folder the private one is made in.
+    const std::string parent = ExtractFilePath(RemoveBackSlash(FTempPath));
+    const std::string base = RemoveBackSlash(parent);
+    throw Exception(RoomMessage(base.empty() || base.back() == ':' ? parent : base, needed, *free));
+}
+
 void TForm1::RunLoader() {
     try {
         OpenArchive();
@@ -90,6 +129,7 @@ void TForm1::RunLoader() {
 
         const std::optional<std::string> tempPath = FPlatform.CreateTemporaryPath();
         if (!tempPath) throw Exception(kMsgNoTempPath);
+        FTempPath = *tempPath;
         QarvCompress1->ExtractDirectory = RemoveBackSlash(*tempPath);
 
         if (QarvCompress1->GetFileCount() <= 0) throw Exception(kMsgNoFiles);
@@ -97,12 +137,14 @@ void TForm1::RunLoader() {
         const int count = QarvCompress1->GetFileCount();
         for (int index = 0; index < count; ++index)
             QarvCompress1->FilesToProcess().push_back(QarvCompress1->GetFileStats(index).FileName);
+        CheckRoom();
         QarvCompress1->Extract();
 
         // Where the component wrote it, still there when it is started.
         if (FInstallerPath.empty() || !FPlatform.FileExists(FInstallerPath)) throw Exception(kMsgNoInstaller);
 
-        StartInstaller(FPlatform, MakeInstallerStart(FInstallerPath, FSourceDir));
+        FInstallerProcess =
+            StartInstaller(FPlatform, MakeInstallerStart(FInstallerPath, FSourceDir, FPlatform.Arguments()));
         FInstallerStarted = true;
         FApplication.Terminate();
     } catch (...) {

@@ -10,6 +10,7 @@
 //
 // The form is toolkit-independent: what it draws goes through LoaderView,
 // what it asks of the system through LoaderPlatform.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,8 +33,25 @@ inline constexpr const char* kMsgNoFiles = "LOADER: No files in setup.1";
 inline constexpr const char* kMsgNoInstaller =
     "LOADER: Cannot find the installation executable file in the temporary directory";
 
+// The start of the message for a temporary folder too small for the medium;
+// RoomMessage gives the whole text.
+inline constexpr const char* kMsgNoRoom = "LOADER: Not enough room in ";
+
 inline constexpr int kExitStarted = 0;
 inline constexpr int kExitFailed = 1;
+
+// The state a run leaves for the host: the private folder (empty when none
+// was made), the started installer (0 when none) and whether the medium
+// asks the loader to wait for it.
+struct HostedRun {
+    std::string TempPath;
+    std::intptr_t Installer = 0;
+    bool WaitRequested = false;
+    int ExitCode = kExitFailed;
+};
+
+// "LOADER: Not enough room in FOLDER: 6.0 MB needed, 2.0 MB free".
+[[nodiscard]] std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free);
 
 class TForm1 : public TComponent {
 public:
@@ -61,10 +79,15 @@ public:
     [[nodiscard]] int ExitCode() const noexcept { return FInstallerStarted ? kExitStarted : kExitFailed; }
     // The medium's directory as read at the start of the run.
     [[nodiscard]] const std::string& SourceDir() const noexcept { return FSourceDir; }
+    // What the loader needs to host the installer once its window is gone.
+    [[nodiscard]] HostedRun Hosting() const;
 
 private:
     // Chooses the archive and the medium's directory (FSourceDir).
     void OpenArchive();
+    // Refuses a medium whose members do not fit beside each other in the
+    // temporary folder, before anything is written there.
+    void CheckRoom();
     void RunLoader();
 
     LoaderView& FView;
@@ -75,6 +98,8 @@ private:
     std::string FSourceDir;
     std::string FInstallerName;  // entry 0's stored name
     std::string FInstallerPath;  // empty until the installer has been written
+    std::string FTempPath;       // the private folder; empty until it exists
+    std::intptr_t FInstallerProcess = 0;
 };
 
 }  // namespace qarv
