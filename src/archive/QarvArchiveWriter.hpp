@@ -20,6 +20,7 @@
 
 #include "archive/EArchiveWriter.hpp"
 #include "archive/TFileHeaderRec.hpp"
+#include "archive/medium_options.hpp"
 #include "archive/archive_format.hpp"
 
 namespace qarv {
@@ -56,6 +57,11 @@ public:
     // bytes in its reserved bytes); on by default.
     void SetChecksums(bool on) noexcept { checksums_ = on; }
     [[nodiscard]] bool Checksums() const noexcept { return checksums_; }
+
+    // What the medium asks of the loader, and its names' code page
+    // (medium_options.hpp); nothing recorded by default.
+    void SetMediumOptions(const MediumOptions& options) noexcept { mediumOptions_ = options; }
+    [[nodiscard]] const MediumOptions& GetMediumOptions() const noexcept { return mediumOptions_; }
 
     // A member read from a file at Write time; its date is the file's
     // modification date unless `fileDate` is given.
@@ -95,6 +101,7 @@ private:
     ArchiveLimits limits_;
     std::int64_t volumeSize_ = 0;
     bool checksums_ = true;
+    MediumOptions mediumOptions_;
     std::vector<Member> members_;
     std::int64_t inputSize_ = 0;
 };

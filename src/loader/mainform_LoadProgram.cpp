@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "archive/archive_open.hpp"
+#include "archive/medium_options.hpp"
 #include "loader/installer_start.hpp"
 #include "util/Exception.hpp"
 #include "util/paths.hpp"
@@ -24,6 +25,11 @@ TForm1::TForm1(LoaderView& view, LoaderPlatform& platform, TApplication& applica
     };
     QarvCompress1->OnAfterExtracting = [this](TQarvCompress& component, const TlzhFileStats& stats) {
         QarvCompress1AfterExtracting(component, stats);
+    };
+    // Files are named as this system writes names (UTF-8 on Linux), the
+    // same names `qarv extract` writes.
+    QarvCompress1->OnBeforeExtracting = [this](TQarvCompress& component, const TlzhFileStats& stats) {
+        component.SetDestName(MemberFileName(FNames.ToSystem(stats.FileName)));
     };
 }
 
@@ -83,7 +89,7 @@ std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::ui
 }
 
 HostedRun TForm1::Hosting() const {
-    return {FTempPath, FInstallerProcess, false, ExitCode()};
+    return {FTempPath, FInstallerProcess, FWaitRequested, ExitCode()};
 }
 
 void TForm1::OpenArchive() {
@@ -126,6 +132,9 @@ void TForm1::RunLoader() {
     try {
         OpenArchive();
         QarvCompress1->ReadHeaders();
+        const MediumOptions medium = ReadMediumOptions(QarvCompress1->Headers());
+        FNames = ArchiveNames::ForMedium(QarvCompress1->Headers());
+        FWaitRequested = medium.WaitForInstaller;
 
         const std::optional<std::string> tempPath = FPlatform.CreateTemporaryPath();
         if (!tempPath) throw Exception(kMsgNoTempPath);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/archive_names.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "loader/loader_platform.hpp"
 #include "loader/loader_view.hpp"
@@ -100,6 +101,8 @@ private:
     std::string FInstallerPath;  // empty until the installer has been written
     std::string FTempPath;       // the private folder; empty until it exists
     std::intptr_t FInstallerProcess = 0;
+    bool FWaitRequested = false;  // the medium asks the loader to wait
+    ArchiveNames FNames;          // how stored names become file names here
 };
 
 }  // namespace qarv

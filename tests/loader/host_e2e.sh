@@ -8,7 +8,8 @@
 #   gives it a terminal), leaves background work that reads a file beside it
 #   two seconds later, and exits 7: the answer arrives, the background work
 #   finds its file, the loader ends with 7, its private folder is gone;
-# - arguments given to the loader follow the medium's folder unchanged;
+# - arguments given to the loader follow the medium's folder unchanged, and
+#   it writes the same (UTF-8) names as `qarv extract`;
 # - an interrupt while unpacking and while the installer runs leaves nothing;
 # - a temporary folder too small for the medium (a 2 MB tmpfs in a private
 #   mount namespace): the message, status 1, nothing written.
@@ -39,6 +40,7 @@ cat > "$work/prompt/install.sh" <<'SCRIPT'
 here=$(dirname "$0")
 out=$OUT
 printf '%s\n' "$@" > "$out/args"
+ls "$here" > "$out/listing"
 printf 'Install to where? '
 read -r answer
 echo "$answer" > "$out/answer"
@@ -47,7 +49,9 @@ echo "$answer" > "$out/answer"
 exit 7
 SCRIPT
 echo "payload beside the installer" > "$work/prompt/payload.txt"
-make_run prompt "$work/prompt/install.sh" "$work/prompt/payload.txt"
+mkdir -p "$work/prompt/docs"
+echo "umlauts" > "$work/prompt/docs/Einführung.txt"
+make_run prompt "$work/prompt/install.sh" "$work/prompt/payload.txt" "$work/prompt/docs"
 
 status=0
 echo "/opt/ledger" | OUT=$work/out script -qec "\"$work/prompt.run\" /S \"/D=/opt/my ledger\" ''" /dev/null \
@@ -61,6 +65,11 @@ grep -q "Install to where?" "$work/prompt.log" || fail "the question did not rea
 printf '%s\n' "$PWD" /S "/D=/opt/my ledger" "" > "$work/expected-args"
 cmp -s "$work/out/args" "$work/expected-args" || { cat "$work/out/args"; fail "the installer's arguments"; }
 expect_empty_tmp "prompt"
+# The loader names files as `qarv extract` does (UTF-8 here).
+"$qarv" extract -q "$work/prompt.run" -d "$work/extracted"
+ls "$work/extracted" | cmp -s - "$work/out/listing" ||
+  { cat "$work/out/listing"; fail "the loader and qarv extract wrote different names"; }
+grep -qx "Einführung.txt" "$work/out/listing" || fail "the loader did not write the UTF-8 name"
 
 # --- interrupts: while unpacking and while the installer runs ---
 # Job control, so that a job started here does not ignore SIGINT.

@@ -146,9 +146,11 @@ public:
     }
     void TearDown() override { SetApplication(nullptr); }
 
-    void WriteMedium(const std::vector<Member>& members, std::int64_t volumeSize = 0) {
+    void WriteMedium(const std::vector<Member>& members, std::int64_t volumeSize = 0,
+                     const MediumOptions& options = {}) {
         QarvArchiveWriter writer;
         writer.SetVolumeSize(volumeSize);
+        writer.SetMediumOptions(options);
         for (const Member& member : members) writer.AddMemory(member.Name, member.Data, 45000.5);
         Volumes = writer.Write((Medium / "setup.1").string()).VolumePaths;
     }

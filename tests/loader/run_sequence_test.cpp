@@ -442,6 +442,38 @@ TEST_F(RunSequence, UnpacksWhenTheRoomSufficesOrIsUnknown) {
     EXPECT_EQ(Platform.Started.size(), 2u);
 }
 
+// Files are named as this system names them: on Linux the stored ANSI
+// names become UTF-8 through the code page the medium records (1252 when it
+// records none), as `qarv extract` names them; Windows uses them as they are.
+TEST_F(RunSequence, NamesFilesInTheSystemsTextThroughTheRecordedCodePage) {
+    struct Case {
+        const char* Stored;
+        int CodePage;
+        const char* Written;
+    };
+    const Case cases[] = {{"Einf\xFChrung.txt", 0, "Einführung.txt"},
+                          {"Einf\xFChrung.txt", 1252, "Einführung.txt"},
+                          {"\xE6\xF3\xEA.txt", 1251, "жук.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Written);
+        fs::remove_all(Temp);
+        WriteMedium({{"INSTALL.EXE", Noise(10, 23)}, {c.Stored, Noise(20, 24)}}, 0, {false, c.CodePage});
+        RecordingView view;
+        FakePlatform platform = Platform;
+        RecordingApplication app;
+        SetApplication(&app);
+        TForm1 form(view, platform, app);
+        DispatchEvent(app, [&form] { form.FormActivate(); });
+        SetApplication(&App);
+        EXPECT_TRUE(app.Shown.empty()) << app.Shown.front();
+#ifdef _WIN32
+        EXPECT_EQ(ReadAll(TempFile(c.Stored)), Noise(20, 24));
+#else
+        EXPECT_EQ(ReadAll(TempFile(c.Written)), Noise(20, 24));
+#endif
+    }
+}
+
 TEST(RoomMessage, RoundsWhatIsNeededUpAndWhatIsFreeDown) {
     EXPECT_EQ(RoomMessage("/tmp", 6 * 1024 * 1024, 2 * 1024 * 1024),
               "LOADER: Not enough room in /tmp: 6.0 MB needed, 2.0 MB free");
