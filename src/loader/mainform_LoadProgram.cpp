@@ -6,6 +6,7 @@
 #include "archive/archive_open.hpp"
 #include "archive/medium_options.hpp"
 #include "loader/installer_start.hpp"
+#include "platform/process_wait.hpp"
 #include "util/Exception.hpp"
 #include "util/paths.hpp"
 
@@ -152,8 +153,9 @@ void TForm1::RunLoader() {
         // Where the component wrote it, still there when it is started.
         if (FInstallerPath.empty() || !FPlatform.FileExists(FInstallerPath)) throw Exception(kMsgNoInstaller);
 
-        FInstallerProcess =
-            StartInstaller(FPlatform, MakeInstallerStart(FInstallerPath, FSourceDir, FPlatform.Arguments()));
+        platform::ProgramStart start = MakeInstallerStart(FInstallerPath, FSourceDir, FPlatform.Arguments());
+        start.Hosted = platform::kAlwaysHostsInstaller || FWaitRequested;
+        FInstallerProcess = StartInstaller(FPlatform, start);
         FInstallerStarted = true;
         FApplication.Terminate();
     } catch (...) {

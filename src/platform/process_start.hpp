@@ -15,6 +15,10 @@ struct ProgramStart {
     std::string Program;
     std::string Argument;
     std::vector<std::string> FurtherArguments;
+    // The program will be waited for (process_wait.hpp). Windows then keeps
+    // its handle and groups it with what it starts in a job; otherwise the
+    // classic start, with nothing kept.
+    bool Hosted = false;
 };
 
 enum class StartStatus {

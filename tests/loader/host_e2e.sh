@@ -12,7 +12,9 @@
 #   it writes the same (UTF-8) names as `qarv extract`;
 # - an interrupt while unpacking and while the installer runs leaves nothing;
 # - a temporary folder too small for the medium (a 2 MB tmpfs in a private
-#   mount namespace): the message, status 1, nothing written.
+#   mount namespace): the message, status 1, nothing written;
+# - without the GUI libraries (hidden in a private mount namespace) the
+#   loader still starts on the console.
 # Cases that need a mount namespace are skipped, with the reason, where the
 # system does not permit one.
 set -euo pipefail
@@ -105,7 +107,7 @@ set +m
 
 # --- cases in a private mount namespace ---
 if ! unshare -m true 2>/dev/null; then
-  echo "skipped: the room check (mount namespaces are not permitted here)"
+  echo "skipped: the room and the missing GUI libraries (mount namespaces are not permitted here)"
   echo "passed"
   exit 0
 fi
@@ -124,4 +126,16 @@ grep -qxF "Setup: LOADER: Not enough room in $work/small: 6.0 MB needed, 2.0 MB 
   fail "room: not the expected message"
 [ ! -s "$work/room.left" ] || fail "room: something was written: $(cat "$work/room.left")"
 
+# No GUI libraries: the loader does not name any, and starts on the console
+# with each one hidden behind /dev/null, even when a display is named.
+if ldd "$setup" | grep -E "libfltk|libX11"; then fail "the loader needs GUI libraries to start"; fi
+libs=$(ls /usr/lib/*/libfltk*.so* /usr/lib/*/libX11.so* /lib/*/libfltk*.so* /lib/*/libX11.so* 2>/dev/null || true)
+status=0
+OUT=$work/out unshare -m sh -c 'for lib in $1; do mount --bind /dev/null "$lib"; done
+  DISPLAY=:99 "$2" > "$3" 2>&1' sh "$libs" "$work/prompt.run" "$work/nogui.log" < /dev/null || status=$?
+cat "$work/nogui.log"
+! grep -q "error while loading shared libraries" "$work/nogui.log" || fail "the loader needs GUI libraries to start"
+[ $status = 7 ] || fail "without GUI libraries: status $status, not the installer's 7"
+grep -q "100%" "$work/nogui.log" || fail "without GUI libraries: no console progress"
+expect_empty_tmp "without GUI libraries"
 echo "passed"

@@ -2,6 +2,7 @@
 
 #include "loader/fltk/fltk_application.hpp"
 #include "loader/fltk/fltk_loader_window.hpp"
+#include "loader/fltk/window_part.hpp"
 #include "loader/installer_host.hpp"
 #include "loader/loader_platform.hpp"
 #include "loader/mainform_LoadProgram.hpp"
@@ -27,3 +28,10 @@ int RunWindowLoader(LoaderPlatform& platform) {
 }
 
 }  // namespace qarv::fltk
+
+// The window part's entry (window_part.hpp), called by the loader program
+// once it has loaded the part.
+extern "C" __attribute__((visibility("default"))) int qarv_run_window_loader(qarv::LoaderPlatform* platform) {
+    if (!qarv::fltk::OpenDisplay()) return qarv::fltk::kNoDisplay;
+    return qarv::fltk::RunWindowLoader(*platform);
+}
