@@ -1,6 +1,5 @@
 #include "loader/mainform_LoadProgram.hpp"
 
-#include <cstdio>
 #include <optional>
 
 #include "archive/archive_open.hpp"
@@ -79,11 +78,9 @@ std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::ui
         const auto whole = static_cast<std::uint64_t>(exact);
         return up && static_cast<double>(whole) < exact ? whole + 1 : whole;
     };
+    // Written by hand: printf would pull a formatter into the Windows loader.
     const auto megabytes = [](std::uint64_t tenthsOf) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%llu.%llu MB", static_cast<unsigned long long>(tenthsOf / 10),
-                      static_cast<unsigned long long>(tenthsOf % 10));
-        return std::string(text);
+        return std::to_string(tenthsOf / 10) + "." + std::to_string(tenthsOf % 10) + " MB";
     };
     return std::string(kMsgNoRoom) + folder + ": " + megabytes(tenths(needed, true)) + " needed, " +
            megabytes(tenths(free, false)) + " free";

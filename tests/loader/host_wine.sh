@@ -26,6 +26,11 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+# A wine of its own: a desktop that other tests' wine processes started
+# without this display would refuse the loader its window.
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineboot -i >/dev/null 2>&1 || true
+trap 'wineserver -k 2>/dev/null || true' EXIT
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
 run_medium() {  # name, create options...

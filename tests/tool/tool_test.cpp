@@ -637,9 +637,11 @@ TEST_F(Tool, WaitingIsTheMediumsChoiceAndListed) {
     const std::string classic = ReadText(Dir / "classic.1");
     const std::string waiting = ReadText(Dir / "wait.1");
     ASSERT_EQ(classic.size(), waiting.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < classic.size(); ++i) differing += classic[i] != waiting[i] ? 1 : 0;
-    EXPECT_EQ(differing, 1u) << "the wait flag is one bit of the last link";
+    // One member: its record at offset 5, its link 124 bytes into it.
+    constexpr std::size_t kLastLink = 5 + 124;
+    for (std::size_t i = 0; i < classic.size(); ++i)
+        if (i < kLastLink || i >= kLastLink + 4) EXPECT_EQ(classic[i], waiting[i]) << "byte " << i;
+    EXPECT_NE(classic.substr(kLastLink, 4), waiting.substr(kLastLink, 4));
 }
 
 }  // namespace
