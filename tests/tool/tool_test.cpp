@@ -640,7 +640,8 @@ TEST_F(Tool, WaitingIsTheMediumsChoiceAndListed) {
     // One member: its record at offset 5, its link 124 bytes into it.
     constexpr std::size_t kLastLink = 5 + 124;
     for (std::size_t i = 0; i < classic.size(); ++i) {
-        if (i < kLastLink || i >= kLastLink + 4) EXPECT_EQ(classic[i], waiting[i]) << "byte " << i;
+        if (i >= kLastLink && i < kLastLink + 4) continue;
+        EXPECT_EQ(classic[i], waiting[i]) << "byte " << i;
     }
     EXPECT_NE(classic.substr(kLastLink, 4), waiting.substr(kLastLink, 4));
 }
