@@ -2,8 +2,10 @@
 // The loader form: one window with a progress bar and one archive component.
 // Its first activation unpacks the archive carried in the loader's own file,
 // or else setup.1 from the current directory (or, failing that, from the
-// loader's folder), into a new temporary folder, starts the archive's first
-// member with the medium's directory as argument and ends the application.
+// loader's folder), into a new temporary folder once it knows the members
+// fit there, starts the archive's first member with the medium's directory
+// and the loader's own arguments, and ends the application; what follows
+// (waiting, the folder's removal) is installer_host.hpp's.
 // A failure leaves the window with only its shutdown button, the error goes
 // to the application's display, and the program's exit status tells a
 // calling script that the installer was not started.
@@ -76,7 +78,8 @@ public:
     void QarvCompress1AfterExtracting(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats);
 
     [[nodiscard]] bool Activated() const noexcept { return FActivated; }
-    // 0 once the installer has been started, 1 otherwise: the program's exit status.
+    // 0 once the installer has been started, 1 otherwise: the program's exit
+    // status, unless the loader waits for the installer and hands on its own.
     [[nodiscard]] int ExitCode() const noexcept { return FInstallerStarted ? kExitStarted : kExitFailed; }
     // The medium's directory as read at the start of the run.
     [[nodiscard]] const std::string& SourceDir() const noexcept { return FSourceDir; }
