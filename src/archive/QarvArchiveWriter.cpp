@@ -204,12 +204,14 @@ ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) cons
     }
 
     // The directory: count, reserved byte 0, then the records in a contiguous
-    // chain, each pointing at the next; the last one's link is 0.
+    // chain, each pointing at the next; the last one's link, which readers
+    // never follow, carries the medium's options (0 when there are none).
     std::vector<std::uint8_t> directory(static_cast<std::size_t>(directorySize), 0);
     PutLe32(directory.data(), static_cast<std::uint32_t>(result.Records.size()));
     for (std::size_t i = 0; i < result.Records.size(); ++i) {
         TFileHeaderRec& record = result.Records[i];
-        const std::int64_t next = i + 1 < result.Records.size() ? DirectorySize(static_cast<std::int64_t>(i + 1)) : 0;
+        const std::int64_t next = i + 1 < result.Records.size() ? DirectorySize(static_cast<std::int64_t>(i + 1))
+                                                                 : EncodeMediumOptions(mediumOptions_);
         record.SetNextHeader(static_cast<std::int32_t>(next));
         std::memcpy(directory.data() + DirectorySize(static_cast<std::int64_t>(i)), record.Bytes.data(), TFileHeaderRec::kSize);
     }

@@ -20,6 +20,7 @@
 
 #include "archive/EArchiveWriter.hpp"
 #include "archive/TFileHeaderRec.hpp"
+#include "archive/medium_options.hpp"
 #include "archive/archive_format.hpp"
 
 namespace qarv {
@@ -68,6 +69,11 @@ public:
         latestDate_ = date ? std::optional<double>(StoredFileDate(*date)) : std::nullopt;
     }
 
+    // What the medium asks of the loader, and its names' code page
+    // (medium_options.hpp); nothing recorded by default.
+    void SetMediumOptions(const MediumOptions& options) noexcept { mediumOptions_ = options; }
+    [[nodiscard]] const MediumOptions& GetMediumOptions() const noexcept { return mediumOptions_; }
+
     // A member read from a file at Write time; its date is the file's
     // modification date unless `fileDate` is given.
     void AddFile(std::string sourcePath, std::string storedName, std::string version = {},
@@ -109,6 +115,7 @@ private:
     bool checksums_ = true;
     std::vector<std::uint8_t> programImage_;
     std::optional<double> latestDate_;
+    MediumOptions mediumOptions_;
     std::vector<Member> members_;
     std::int64_t inputSize_ = 0;
 };

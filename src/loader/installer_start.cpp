@@ -1,30 +1,38 @@
 #include "loader/installer_start.hpp"
 
 #include "util/Exception.hpp"
+#include "util/command_line.hpp"
 #include "util/paths.hpp"
 
 namespace qarv {
 
-platform::ProgramStart MakeInstallerStart(const std::string& installerPath, const std::string& sourceDir) {
+platform::ProgramStart MakeInstallerStart(const std::string& installerPath, const std::string& sourceDir,
+                                          const std::vector<std::string>& arguments) {
     std::string argument = RemoveBackSlash(sourceDir);
     if (argument.empty()) argument = sourceDir;
 
     // The argument is deliberately not quoted: installers written for this
     // loader read the rest of their command line as the directory.
     std::string commandLine = "\"" + installerPath + "\" " + argument;
+    // The loader's own arguments follow, each read back by the installer as given.
+    for (const std::string& further : arguments) {
+        commandLine += ' ';
+        commandLine += QuoteArgument(further);
+    }
     if (commandLine.size() > kMaxCommandLine) commandLine.resize(kMaxCommandLine);
-    return {std::move(commandLine), installerPath, std::move(argument)};
+    return {std::move(commandLine), installerPath, std::move(argument), arguments};
 }
 
 std::string CannotStartMessage(const std::string& installerPath, const std::string& reason) {
     return "LOADER: Cannot start the installation program " + ExtractFileName(installerPath) + ": " + reason;
 }
 
-void StartInstaller(LoaderPlatform& platform, const platform::ProgramStart& start) {
+std::intptr_t StartInstaller(LoaderPlatform& platform, const platform::ProgramStart& start) {
     platform::StartResult result = platform.StartProgram(start);
     if (result.Status == platform::StartStatus::ElevationRequired) result = platform.StartProgramElevated(start);
     if (result.Status != platform::StartStatus::Started)
         throw Exception(CannotStartMessage(start.Program, result.Reason));
+    return result.Process;
 }
 
 }  // namespace qarv

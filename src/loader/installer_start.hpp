@@ -2,7 +2,9 @@
 // The installer's start: its command line made from its path and the
 // medium's directory, and the start itself, with a failure reported.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "loader/loader_platform.hpp"
 #include "platform/process_start.hpp"
@@ -17,14 +19,18 @@ inline constexpr std::size_t kMaxCommandLine = 255;
 // without its trailing delimiter (a drive root "D:\" becomes "D:"), cut to
 // kMaxCommandLine characters; the same two values as argv for POSIX, uncut.
 // The POSIX root "/" stays "/": an empty argument would name no directory.
+// The loader's own arguments follow the directory unchanged: in argv as
+// they are, on the command line each quoted by the Windows rules.
 [[nodiscard]] platform::ProgramStart MakeInstallerStart(const std::string& installerPath,
-                                                         const std::string& sourceDir);
+                                                         const std::string& sourceDir,
+                                                         const std::vector<std::string>& arguments = {});
 
 // Starts the installer as the platform allows. An installer that asks for
 // administrator rights is started again through the shell, where Windows
 // asks the user for consent. Any start that still fails raises an
-// Exception naming the installer's file and the system's reason.
-void StartInstaller(LoaderPlatform& platform, const platform::ProgramStart& start);
+// Exception naming the installer's file and the system's reason. Returns
+// what the platform can wait for (0: nothing).
+std::intptr_t StartInstaller(LoaderPlatform& platform, const platform::ProgramStart& start);
 
 // The message of that exception.
 [[nodiscard]] std::string CannotStartMessage(const std::string& installerPath, const std::string& reason);

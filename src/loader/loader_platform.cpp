@@ -2,14 +2,21 @@
 
 #include "platform/directories.hpp"
 #include "platform/files.hpp"
+#include "platform/folder_removal.hpp"
+#include "platform/free_room.hpp"
+#include "platform/interrupt_cleanup.hpp"
 #include "platform/process_path.hpp"
+#include "platform/process_wait.hpp"
 
 namespace qarv {
 
 std::string SystemLoaderPlatform::CurrentDirectory() { return platform::CurrentDirectory(); }
 
 std::optional<std::string> SystemLoaderPlatform::CreateTemporaryPath() {
-    return platform::CreatePrivateTempDirectory();
+    std::optional<std::string> path = platform::CreatePrivateTempDirectory();
+    // Whatever the run leaves there, an interrupt takes the whole folder.
+    if (path && platform::kAlwaysHostsInstaller) platform::RegisterTemporaryFolder(*path);
+    return path;
 }
 
 bool SystemLoaderPlatform::FileExists(const std::string& path) { return platform::FileExists(path); }
@@ -22,6 +29,17 @@ platform::StartResult SystemLoaderPlatform::StartProgram(const platform::Program
 
 platform::StartResult SystemLoaderPlatform::StartProgramElevated(const platform::ProgramStart& start) {
     return platform::StartProgramElevated(start);
+}
+
+std::optional<std::uint64_t> SystemLoaderPlatform::FreeRoom(const std::string& folder) {
+    return platform::FreeRoom(folder);
+}
+
+int SystemLoaderPlatform::WaitForProgram(std::intptr_t process) { return platform::WaitForProgram(process); }
+
+void SystemLoaderPlatform::RemoveTemporaryFolder(const std::string& path) {
+    (void)platform::RemoveFolderTree(path);
+    platform::RegisterTemporaryFolder({});
 }
 
 }  // namespace qarv

@@ -1,16 +1,45 @@
-// setup: the Linux loader. A window when there is a display, the terminal otherwise.
+// setup: the Linux loader. The terminal when it is started on one or there
+// is no display; otherwise its window, loaded only then (window_part.hpp).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "loader/console/console_loader_view.hpp"
+#include "loader/loader_platform.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "platform/process_wait.hpp"
+#include "platform/terminal.hpp"
 #ifdef QARV_LOADER_FLTK
-#include "loader/fltk/fltk_application.hpp"
-#include "loader/fltk/run_fltk.hpp"
+#include "loader/fltk/window_part.hpp"
 #endif
 
-int main() {
-    // Ctrl+C or a closed terminal mid-member takes the member's temporary file with it.
+namespace {
+
+// A user at a terminal expects the installer there too; a window only makes
+// sense where a display is named.
+bool WantsWindow() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return false;
+    return !(qarv::platform::IsTerminal(stdin) && qarv::platform::IsTerminal(stdout));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Ctrl+C or a closed terminal mid-member takes the member's temporary
+    // file with it, and the private folder once there is one.
     qarv::platform::InstallInterruptCleanup();
+    // Background work the installer leaves running is the loader's to wait for.
+    qarv::platform::AdoptOrphans();
+    qarv::SystemLoaderPlatform platform(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 #ifdef QARV_LOADER_FLTK
-    if (qarv::fltk::OpenDisplay()) return qarv::fltk::RunWindowLoader();
+    if (WantsWindow()) {
+        const int exitCode = qarv::fltk::RunWindowPart(platform);
+        if (exitCode != qarv::fltk::kNoDisplay) return exitCode;
+    }
+#else
+    (void)WantsWindow;
 #endif
-    return qarv::console::RunConsoleLoader();
+    return qarv::console::RunConsoleLoader(platform);
 }

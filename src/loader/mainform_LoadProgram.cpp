@@ -3,7 +3,9 @@
 #include <optional>
 
 #include "archive/archive_open.hpp"
+#include "archive/medium_options.hpp"
 #include "loader/installer_start.hpp"
+#include "platform/process_wait.hpp"
 #include "util/Exception.hpp"
 #include "util/paths.hpp"
 
@@ -23,6 +25,11 @@ TForm1::TForm1(LoaderView& view, LoaderPlatform& platform, TApplication& applica
     };
     QarvCompress1->OnAfterExtracting = [this](TQarvCompress& component, const TlzhFileStats& stats) {
         QarvCompress1AfterExtracting(component, stats);
+    };
+    // Files are named as this system writes names (UTF-8 on Linux), the
+    // same names `qarv extract` writes.
+    QarvCompress1->OnBeforeExtracting = [this](TQarvCompress& component, const TlzhFileStats& stats) {
+        component.SetDestName(MemberFileName(FNames.ToSystem(stats.FileName)));
     };
 }
 
@@ -62,6 +69,27 @@ std::string DirectoryOf(const std::string& programPath) {
 
 }  // namespace
 
+std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free) {
+    constexpr double kTenthOfMegabyte = 1024.0 * 1024.0 / 10.0;
+    // Rounded so that the figures never hide the shortage: up what is
+    // needed, down what is free.
+    const auto tenths = [](std::uint64_t bytes, bool up) {
+        const double exact = static_cast<double>(bytes) / kTenthOfMegabyte;
+        const auto whole = static_cast<std::uint64_t>(exact);
+        return up && static_cast<double>(whole) < exact ? whole + 1 : whole;
+    };
+    // Written by hand: printf would pull a formatter into the Windows loader.
+    const auto megabytes = [](std::uint64_t tenthsOf) {
+        return std::to_string(tenthsOf / 10) + "." + std::to_string(tenthsOf % 10) + " MB";
+    };
+    return std::string(kMsgNoRoom) + folder + ": " + megabytes(tenths(needed, true)) + " needed, " +
+           megabytes(tenths(free, false)) + " free";
+}
+
+HostedRun TForm1::Hosting() const {
+    return {FTempPath, FInstallerProcess, FWaitRequested, ExitCode()};
+}
+
 void TForm1::OpenArchive() {
     FSourceDir = FPlatform.CurrentDirectory();
 
@@ -83,13 +111,32 @@ void TForm1::OpenArchive() {
     QarvCompress1->SetCompressedFile(archivePath);
 }
 
+void TForm1::CheckRoom() {
+    std::uint64_t needed = 0;
+    const int count = QarvCompress1->GetFileCount();
+    for (int index = 0; index < count; ++index) {
+        const std::int32_t size = QarvCompress1->GetFileStats(index).OriginalSize;
+        if (size > 0) needed += static_cast<std::uint64_t>(size);
+    }
+    const std::optional<std::uint64_t> free = FPlatform.FreeRoom(FTempPath);
+    if (!free || *free >= needed) return;
+    // Named as the user knows it: the temporary folder the private one is made in.
+    const std::string parent = ExtractFilePath(RemoveBackSlash(FTempPath));
+    const std::string base = RemoveBackSlash(parent);
+    throw Exception(RoomMessage(base.empty() || base.back() == ':' ? parent : base, needed, *free));
+}
+
 void TForm1::RunLoader() {
     try {
         OpenArchive();
         QarvCompress1->ReadHeaders();
+        const MediumOptions medium = ReadMediumOptions(QarvCompress1->Headers());
+        FNames = ArchiveNames::ForMedium(QarvCompress1->Headers());
+        FWaitRequested = medium.WaitForInstaller;
 
         const std::optional<std::string> tempPath = FPlatform.CreateTemporaryPath();
         if (!tempPath) throw Exception(kMsgNoTempPath);
+        FTempPath = *tempPath;
         QarvCompress1->ExtractDirectory = RemoveBackSlash(*tempPath);
 
         if (QarvCompress1->GetFileCount() <= 0) throw Exception(kMsgNoFiles);
@@ -97,12 +144,15 @@ void TForm1::RunLoader() {
         const int count = QarvCompress1->GetFileCount();
         for (int index = 0; index < count; ++index)
             QarvCompress1->FilesToProcess().push_back(QarvCompress1->GetFileStats(index).FileName);
+        CheckRoom();
         QarvCompress1->Extract();
 
         // Where the component wrote it, still there when it is started.
         if (FInstallerPath.empty() || !FPlatform.FileExists(FInstallerPath)) throw Exception(kMsgNoInstaller);
 
-        StartInstaller(FPlatform, MakeInstallerStart(FInstallerPath, FSourceDir));
+        platform::ProgramStart start = MakeInstallerStart(FInstallerPath, FSourceDir, FPlatform.Arguments());
+        start.Hosted = platform::kAlwaysHostsInstaller || FWaitRequested;
+        FInstallerProcess = StartInstaller(FPlatform, start);
         FInstallerStarted = true;
         FApplication.Terminate();
     } catch (...) {

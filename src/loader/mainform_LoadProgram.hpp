@@ -2,18 +2,22 @@
 // The loader form: one window with a progress bar and one archive component.
 // Its first activation unpacks the archive carried in the loader's own file,
 // or else setup.1 from the current directory (or, failing that, from the
-// loader's folder), into a new temporary folder, starts the archive's first
-// member with the medium's directory as argument and ends the application.
+// loader's folder), into a new temporary folder once it knows the members
+// fit there, starts the archive's first member with the medium's directory
+// and the loader's own arguments, and ends the application; what follows
+// (waiting, the folder's removal) is installer_host.hpp's.
 // A failure leaves the window with only its shutdown button, the error goes
 // to the application's display, and the program's exit status tells a
 // calling script that the installer was not started.
 //
 // The form is toolkit-independent: what it draws goes through LoaderView,
 // what it asks of the system through LoaderPlatform.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "archive/archive_names.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "loader/loader_platform.hpp"
 #include "loader/loader_view.hpp"
@@ -32,8 +36,25 @@ inline constexpr const char* kMsgNoFiles = "LOADER: No files in setup.1";
 inline constexpr const char* kMsgNoInstaller =
     "LOADER: Cannot find the installation executable file in the temporary directory";
 
+// The start of the message for a temporary folder too small for the medium;
+// RoomMessage gives the whole text.
+inline constexpr const char* kMsgNoRoom = "LOADER: Not enough room in ";
+
 inline constexpr int kExitStarted = 0;
 inline constexpr int kExitFailed = 1;
+
+// The state a run leaves for the host: the private folder (empty when none
+// was made), the started installer (0 when none) and whether the medium
+// asks the loader to wait for it.
+struct HostedRun {
+    std::string TempPath;
+    std::intptr_t Installer = 0;
+    bool WaitRequested = false;
+    int ExitCode = kExitFailed;
+};
+
+// "LOADER: Not enough room in FOLDER: 6.0 MB needed, 2.0 MB free".
+[[nodiscard]] std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free);
 
 class TForm1 : public TComponent {
 public:
@@ -57,14 +78,20 @@ public:
     void QarvCompress1AfterExtracting(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats);
 
     [[nodiscard]] bool Activated() const noexcept { return FActivated; }
-    // 0 once the installer has been started, 1 otherwise: the program's exit status.
+    // 0 once the installer has been started, 1 otherwise: the program's exit
+    // status, unless the loader waits for the installer and hands on its own.
     [[nodiscard]] int ExitCode() const noexcept { return FInstallerStarted ? kExitStarted : kExitFailed; }
     // The medium's directory as read at the start of the run.
     [[nodiscard]] const std::string& SourceDir() const noexcept { return FSourceDir; }
+    // What the loader needs to host the installer once its window is gone.
+    [[nodiscard]] HostedRun Hosting() const;
 
 private:
     // Chooses the archive and the medium's directory (FSourceDir).
     void OpenArchive();
+    // Refuses a medium whose members do not fit beside each other in the
+    // temporary folder, before anything is written there.
+    void CheckRoom();
     void RunLoader();
 
     LoaderView& FView;
@@ -75,6 +102,10 @@ private:
     std::string FSourceDir;
     std::string FInstallerName;  // entry 0's stored name
     std::string FInstallerPath;  // empty until the installer has been written
+    std::string FTempPath;       // the private folder; empty until it exists
+    std::intptr_t FInstallerProcess = 0;
+    bool FWaitRequested = false;  // the medium asks the loader to wait
+    ArchiveNames FNames;          // how stored names become file names here
 };
 
 }  // namespace qarv

@@ -4,6 +4,7 @@
 // (Ctrl+C, SIGTERM, a closed terminal or console) deletes them before the
 // process ends the way that interrupt would have ended it. A process ended
 // by a signal runs no destructors, so this is the only clean-up it gets.
+#include <cstdint>
 #include <string>
 
 namespace qarv::platform {
@@ -18,6 +19,18 @@ void InstallInterruptCleanup();
 int RegisterTemporaryFile(const std::string& path);
 // Forgets a slot returned by RegisterTemporaryFile; -1 is ignored.
 void UnregisterTemporaryFile(int slot);
+
+// Registers the one folder that an interrupt removes with all it holds (the
+// loader's private folder, where the installer may have written too); an
+// empty path forgets it.
+void RegisterTemporaryFolder(const std::string& path);
+
+// While this process waits for a program it started, an interrupt is passed
+// on to that program (a SIGTERM sent to the loader alone would otherwise
+// leave the installer running over a folder being removed). 0 stops it.
+// Use it under an InterruptGuard, so that the interrupt takes effect once
+// the waiting has ended.
+void ForwardInterruptsTo(std::intptr_t process);
 
 // Holds interrupts back while one lives; an interrupt that arrives meanwhile
 // takes effect when the last guard ends. For short sections that must not be

@@ -5,5 +5,7 @@ namespace qarv::platform::detail {
 InterruptSlot gInterruptSlots[kInterruptSlots];
 std::atomic<int> gGuardDepth{0};
 std::atomic<int> gPendingInterrupt{0};
+InterruptSlot gInterruptFolder;
+std::atomic<long long> gForwardTo{0};
 
 }  // namespace qarv::platform::detail

@@ -29,6 +29,11 @@ extern InterruptSlot gInterruptSlots[kInterruptSlots];
 // while one lived (0: none).
 extern std::atomic<int> gGuardDepth;
 extern std::atomic<int> gPendingInterrupt;
+// The one folder removed whole on interrupt (the loader's private folder):
+// a slot like the others, read only while its state is kSlotReady.
+extern InterruptSlot gInterruptFolder;
+// The process an interrupt is passed on to while it is waited for (0: none).
+extern std::atomic<long long> gForwardTo;
 
 inline int ClaimSlot(const std::string& path) {
     if (path.empty() || path.size() >= kInterruptPathMax) return -1;
@@ -48,6 +53,18 @@ inline void ReleaseSlot(int slot) {
     std::atomic_ref<int>(gInterruptSlots[slot].State).store(kSlotFree);
 }
 
+inline void SetFolderSlot(const std::string& path) {
+    std::atomic_ref<int> state(gInterruptFolder.State);
+    state.store(kSlotFilling);
+    if (path.empty() || path.size() >= kInterruptPathMax) {
+        state.store(kSlotFree);
+        return;
+    }
+    path.copy(gInterruptFolder.Path, path.size());
+    gInterruptFolder.Path[path.size()] = '\0';
+    state.store(kSlotReady);
+}
+
 // Calls remove(path) for every ready slot; `remove` must be async-signal-safe.
 template <typename Remove>
 void RemoveRegisteredFiles(Remove remove) noexcept {
@@ -56,6 +73,14 @@ void RemoveRegisteredFiles(Remove remove) noexcept {
         // Taken out of the table first, so that it is removed only once.
         if (std::atomic_ref<int>(slot.State).compare_exchange_strong(expected, kSlotFilling)) remove(slot.Path);
     }
+}
+
+// Calls removeTree(path) for the registered folder, once.
+template <typename RemoveTree>
+void RemoveRegisteredFolder(RemoveTree removeTree) noexcept {
+    int expected = kSlotReady;
+    if (std::atomic_ref<int>(gInterruptFolder.State).compare_exchange_strong(expected, kSlotFilling))
+        removeTree(gInterruptFolder.Path);
 }
 
 }  // namespace qarv::platform::detail

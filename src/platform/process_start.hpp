@@ -1,16 +1,24 @@
 #pragma once
-// Starting the installer: never through a command interpreter, not waited for.
+// Starting the installer: never through a command interpreter. Waiting for
+// it is process_wait.hpp's job.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qarv::platform {
 
 // Both forms of one start request. Windows runs CommandLine (parsed as
-// WinExec would parse it); POSIX passes Program and Argument as argv and
-// never parses text.
+// WinExec would parse it, the further arguments quoted in it); POSIX passes
+// Program, Argument and the further arguments as argv and never parses text.
 struct ProgramStart {
     std::string CommandLine;
     std::string Program;
     std::string Argument;
+    std::vector<std::string> FurtherArguments;
+    // The program will be waited for (process_wait.hpp). Windows then keeps
+    // its handle and groups it with what it starts in a job; otherwise the
+    // classic start, with nothing kept.
+    bool Hosted = false;
 };
 
 enum class StartStatus {
@@ -25,9 +33,13 @@ struct StartResult {
     StartStatus Status = StartStatus::Failed;
     // The system's reason for a failure, one line without a final full stop.
     std::string Reason;
+    // What process_wait.hpp waits for once started: the process id on POSIX,
+    // a process handle on Windows (0 when the start gave none to wait for).
+    std::intptr_t Process = 0;
 };
 
-// Starts the program shown normally and does not wait for it. POSIX first
+// Starts the program shown normally and does not wait for it. It inherits
+// the standard input, output and error of this process. POSIX first
 // gives the file its owner's execute bit, which archives do not record.
 [[nodiscard]] StartResult StartProgram(const ProgramStart& start);
 

@@ -75,6 +75,16 @@ public:
         ElevatedStarts.push_back(start);
         return ElevatedResult;
     }
+    std::vector<std::string> Arguments() override { return LoaderArguments; }
+    std::optional<std::uint64_t> FreeRoom(const std::string& folder) override {
+        RoomQueries.push_back(folder);
+        return Room;
+    }
+    int WaitForProgram(std::intptr_t process) override {
+        Waited.push_back(process);
+        return ProgramStatus;
+    }
+    void RemoveTemporaryFolder(const std::string& path) override { Removed.push_back(path); }
 
     std::string CurrentDir;
     std::string ProgramPath;  // the loader's own file; empty: the system cannot tell
@@ -86,6 +96,12 @@ public:
     std::vector<std::string> FileChecks;
     std::vector<platform::ProgramStart> Started;
     std::vector<platform::ProgramStart> ElevatedStarts;
+    std::vector<std::string> LoaderArguments;
+    std::optional<std::uint64_t> Room;  // none: the system cannot tell
+    std::vector<std::string> RoomQueries;
+    int ProgramStatus = 0;
+    std::vector<std::intptr_t> Waited;
+    std::vector<std::string> Removed;
 };
 
 class RecordingApplication final : public TApplication {
@@ -130,9 +146,11 @@ public:
     }
     void TearDown() override { SetApplication(nullptr); }
 
-    void WriteMedium(const std::vector<Member>& members, std::int64_t volumeSize = 0) {
+    void WriteMedium(const std::vector<Member>& members, std::int64_t volumeSize = 0,
+                     const MediumOptions& options = {}) {
         QarvArchiveWriter writer;
         writer.SetVolumeSize(volumeSize);
+        writer.SetMediumOptions(options);
         for (const Member& member : members) writer.AddMemory(member.Name, member.Data, 45000.5);
         Volumes = writer.Write((Medium / "setup.1").string()).VolumePaths;
     }

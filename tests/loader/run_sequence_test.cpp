@@ -2,9 +2,13 @@
 // extracted, what is started, what the window shows, which message the user
 // sees and what is never done after a failure.
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 
+#include "loader/installer_host.hpp"
 #include "loader_test_support.hpp"
+#include "platform/process_wait.hpp"
 
 namespace qarv::test {
 namespace {
@@ -390,6 +394,144 @@ TEST_F(RunSequence, ShutdownButtonClosesTheWindow) {
     Form.Button1Click();
     EXPECT_EQ(View.Events, std::vector<std::string>{"close"});
 }
+
+
+TEST_F(RunSequence, HandsItsOwnArgumentsToTheInstallerAfterTheMedium) {
+    WriteMedium({{"INSTALL.EXE", Noise(10, 18)}});
+    Platform.LoaderArguments = {"/S", R"(/D=C:\Program Files\Ledger)"};
+
+    Activate();
+
+    ASSERT_EQ(Platform.Started.size(), 1u);
+    const platform::ProgramStart& start = Platform.Started.front();
+    EXPECT_EQ(start.Argument, Medium.string());
+    EXPECT_EQ(start.FurtherArguments, Platform.LoaderArguments);
+    const std::string quotedInstaller = std::string(1, '"') + TempFile("INSTALL.EXE") + '"';
+    EXPECT_EQ(start.CommandLine, quotedInstaller + ' ' + Medium.string() + R"( /S "/D=C:\Program Files\Ledger")");
+}
+
+// The room check: a medium that does not fit is refused before anything is
+// written; one that fits, or a system that cannot tell, is unpacked.
+TEST_F(RunSequence, RefusesAMediumLargerThanTheRoomBeforeWritingAnything) {
+    WriteMedium({{"INSTALL.EXE", Noise(4 * 1024 * 1024, 19)}, {"DATA.BIN", Noise(2 * 1024 * 1024, 20)}});
+    Platform.Room = 2 * 1024 * 1024;
+
+    Activate();
+
+    EXPECT_EQ(App.Shown, std::vector<std::string>{"LOADER: Not enough room in " + Dir.string() +
+                                                  ": 6.0 MB needed, 2.0 MB free."});
+    EXPECT_EQ(View.StateChanges(), kFailedWindow);
+    EXPECT_TRUE(Platform.Started.empty());
+    EXPECT_TRUE(fs::is_empty(Temp)) << "nothing may be written";
+    EXPECT_EQ(Platform.RoomQueries, std::vector<std::string>{*Platform.TempPath});
+    EXPECT_EQ(Form.ExitCode(), kExitFailed);
+}
+
+TEST_F(RunSequence, UnpacksWhenTheRoomSufficesOrIsUnknown) {
+    WriteMedium({{"INSTALL.EXE", Noise(1000, 21)}});
+    for (const std::optional<std::uint64_t> room : {std::optional<std::uint64_t>(1000), std::optional<std::uint64_t>()}) {
+        Platform.Room = room;
+        RecordingView view;
+        RecordingApplication app;
+        SetApplication(&app);
+        TForm1 form(view, Platform, app);
+        DispatchEvent(app, [&form] { form.FormActivate(); });
+        EXPECT_TRUE(app.Shown.empty()) << app.Shown.front();
+        SetApplication(&App);
+    }
+    EXPECT_EQ(Platform.Started.size(), 2u);
+}
+
+// Files are named as this system names them: on Linux the stored ANSI
+// names become UTF-8 through the code page the medium records (1252 when it
+// records none), as `qarv extract` names them; Windows uses them as they are.
+TEST_F(RunSequence, NamesFilesInTheSystemsTextThroughTheRecordedCodePage) {
+    struct Case {
+        const char* Stored;
+        int CodePage;
+        const char* Written;
+    };
+    const Case cases[] = {{"Einf\xFChrung.txt", 0, "Einführung.txt"},
+                          {"Einf\xFChrung.txt", 1252, "Einführung.txt"},
+                          {"\xE6\xF3\xEA.txt", 1251, "жук.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Written);
+        fs::remove_all(Temp);
+        WriteMedium({{"INSTALL.EXE", Noise(10, 23)}, {c.Stored, Noise(20, 24)}}, 0, {false, c.CodePage});
+        RecordingView view;
+        FakePlatform platform = Platform;
+        RecordingApplication app;
+        SetApplication(&app);
+        TForm1 form(view, platform, app);
+        DispatchEvent(app, [&form] { form.FormActivate(); });
+        SetApplication(&App);
+        EXPECT_TRUE(app.Shown.empty()) << app.Shown.front();
+#ifdef _WIN32
+        EXPECT_EQ(ReadAll(TempFile(c.Stored)), Noise(20, 24));
+#else
+        EXPECT_EQ(ReadAll(TempFile(c.Written)), Noise(20, 24));
+#endif
+    }
+}
+
+TEST(RoomMessage, RoundsWhatIsNeededUpAndWhatIsFreeDown) {
+    EXPECT_EQ(RoomMessage("/tmp", 6 * 1024 * 1024, 2 * 1024 * 1024),
+              "LOADER: Not enough room in /tmp: 6.0 MB needed, 2.0 MB free");
+    EXPECT_EQ(RoomMessage("/tmp", 2 * 1024 * 1024 + 1, 2 * 1024 * 1024 - 1),
+              "LOADER: Not enough room in /tmp: 2.1 MB needed, 1.9 MB free");
+    EXPECT_EQ(RoomMessage("C:\\Temp", 15ull * 1024 * 1024 * 1024, 0),
+              "LOADER: Not enough room in C:\\Temp: 15360.0 MB needed, 0.0 MB free");
+}
+
+TEST_F(RunSequence, HostingStateNamesTheFolderAndTheStartedInstaller) {
+    WriteMedium({{"INSTALL.EXE", Noise(10, 22)}});
+    Platform.StartResult = {platform::StartStatus::Started, {}, 4242};
+
+    Activate();
+
+    const HostedRun run = Form.Hosting();
+    EXPECT_EQ(run.TempPath, *Platform.TempPath);
+    EXPECT_EQ(run.Installer, 4242);
+    EXPECT_EQ(run.ExitCode, kExitStarted);
+}
+
+// After the window: waiting, the installer's status and the folder's
+// removal where the loader hosts the installer; the classic end elsewhere.
+struct HostCase {
+    const char* Name;
+    HostedRun Run;
+    bool Hosts;
+    int ExitCode;
+    bool Waits;
+};
+
+void PrintTo(const HostCase& c, std::ostream* out) { *out << c.Name; }
+
+class HostingCases : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostingCases, EndTheRun) {
+    FakePlatform platform;
+    platform.ProgramStatus = 7;
+    const HostCase& c = GetParam();
+
+    const int exitCode = HostInstaller(c.Run, platform);
+
+    EXPECT_EQ(exitCode, c.Hosts ? c.ExitCode : c.Run.ExitCode);
+    EXPECT_EQ(platform.Waited, c.Hosts && c.Waits ? std::vector<std::intptr_t>{c.Run.Installer}
+                                                   : std::vector<std::intptr_t>{});
+    const bool removes = c.Hosts && !c.Run.TempPath.empty();
+    EXPECT_EQ(platform.Removed, removes ? std::vector<std::string>{c.Run.TempPath} : std::vector<std::string>{});
+}
+
+constexpr bool kHostsUnasked = platform::kAlwaysHostsInstaller;
+INSTANTIATE_TEST_SUITE_P(
+    Runs, HostingCases,
+    ::testing::Values(HostCase{"StartedUnasked", {"T/", 11, false, kExitStarted}, kHostsUnasked, 7, true},
+                      HostCase{"StartedWithWait", {"T/", 11, true, kExitStarted}, true, 7, true},
+                      HostCase{"FailedAfterTheFolder", {"T/", 0, true, kExitFailed}, true, kExitFailed, false},
+                      HostCase{"FailedBeforeTheFolder", {"", 0, true, kExitFailed}, true, kExitFailed, false},
+                      HostCase{"FailedUnasked", {"T/", 0, false, kExitFailed}, kHostsUnasked, kExitFailed, false}),
+    [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace
 }  // namespace qarv::test

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "platform/directories.hpp"
+#include "platform/folder_removal.hpp"
+#include "platform/process_wait.hpp"
 #include "platform/process_start.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
@@ -146,13 +148,56 @@ TEST_F(PrivateTempOnPosix, StartProgramPassesTheArgumentVerbatimWithoutAShell) {
     fs::permissions(script, fs::perms::owner_read | fs::perms::owner_write);
     const std::string argument = Dir.string() + "/a dir; $(touch pwned) `touch pwned2`";
 
-    ASSERT_EQ(platform::StartProgram({"ignored on POSIX", script.string(), argument}).Status,
+    ASSERT_EQ(platform::StartProgram({"ignored on POSIX", script.string(), argument, {}}).Status,
               platform::StartStatus::Started);
 
     EXPECT_EQ(WaitForFile(Dir / "install.out"), "1|" + argument);
     EXPECT_NE(fs::status(script).permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(fs::exists(Dir / "pwned"));
+}
+
+// The host's side: further arguments unchanged, the program waited for with
+// what it left running, its status handed on (128 + signal as shells do).
+TEST_F(PrivateTempOnPosix, StartedProgramIsWaitedForWithItsBackgroundWork) {
+    platform::AdoptOrphans();
+    const fs::path script = Dir / "install";
+    test::WriteAll(script,
+                   "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.args\"\n"
+                   "( sleep 1; echo late > \"$0.late\" ) &\nexit \"$2\"\n");
+    struct Case {
+        const char* Status;
+        int Expected;
+    };
+    for (const Case& c : {Case{"7", 7}, Case{"0", 0}}) {
+        fs::remove(Dir / "install.late");
+        const platform::StartResult result =
+            platform::StartProgram({"", script.string(), "/media", {c.Status, "a b", ""}});
+        ASSERT_EQ(result.Status, platform::StartStatus::Started);
+        EXPECT_EQ(platform::WaitForProgram(result.Process), c.Expected);
+        EXPECT_EQ(test::ReadText(Dir / "install.args"), std::string("/media|") + c.Status + "|a b||");
+        EXPECT_TRUE(fs::exists(Dir / "install.late")) << "the background work was not waited for";
+    }
+    test::WriteAll(script, "#!/bin/sh\nkill -TERM $$\n");
+    const platform::StartResult killed = platform::StartProgram({"", script.string(), "/", {}});
+    EXPECT_EQ(platform::WaitForProgram(killed.Process), 128 + 15);
+}
+
+TEST_F(PrivateTempOnPosix, FolderTreeRemovalTakesEverythingWithoutFollowingLinks) {
+    const fs::path outside = Dir / "outside";
+    fs::create_directories(outside);
+    test::WriteAll(outside / "keep.txt", "keep");
+    const fs::path tree = Dir / "tree";
+    fs::create_directories(tree / "a" / "b" / "c");
+    for (int i = 0; i < 300; ++i) test::WriteAll(tree / ("file" + std::to_string(i) + ".txt"), "x");
+    test::WriteAll(tree / "a" / "b" / "c" / "deep.txt", "x");
+    fs::create_directory_symlink(outside, tree / "a" / "link");
+    fs::permissions(tree / "a" / "b", fs::perms::owner_all);
+
+    EXPECT_TRUE(platform::RemoveFolderTree(AddBackSlash(tree.string())));
+
+    EXPECT_FALSE(fs::exists(tree));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
 }
 
 // A start that fails says why, in the system's words; nothing asks for elevation here.
@@ -165,7 +210,7 @@ TEST_F(PrivateTempOnPosix, StartProgramReportsWhyAStartFailed) {
     };
     for (const Case& c : {Case{"missing", "No such file or directory"}, Case{"README.TXT", "Exec format error"},
                           Case{"folder", "Permission denied"}}) {
-        const platform::StartResult result = platform::StartProgram({"", (Dir / c.Name).string(), "/"});
+        const platform::StartResult result = platform::StartProgram({"", (Dir / c.Name).string(), "/", {}});
         EXPECT_EQ(result.Status, platform::StartStatus::Failed) << c.Name;
         EXPECT_EQ(result.Reason, c.Reason) << c.Name;
     }

@@ -667,6 +667,43 @@ TEST_F(Tool, NamesAreStoredInTheAnsiCodePage) {
     EXPECT_EQ(FindMember(ReadText(Dir / "c.1"), "\xE6\xF3\xEA.txt").OriginalSize, 8u);
     r = Run({"list", "--codepage", "1251", "--json", "c.1"});
     EXPECT_EQ(json::parse(r.Out)["Members"][0]["FileName"], "жук.txt");
+
+    // The archive records its code page: every reader converts with it
+    // unless told otherwise.
+    EXPECT_EQ(ListJson("c.1")["CodePage"], 1251);
+    EXPECT_EQ(ListJson("c.1")["Members"][0]["FileName"], "жук.txt");
+    r = Run({"extract", "c.1", "-d", "c-out"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(Listing(Dir / "c-out"), std::vector<std::string>{"жук.txt"});
+    EXPECT_EQ(ListJson("w.1")["CodePage"], 1252);
+}
+
+// --wait is recorded where readers that do not know it never look, and shown.
+TEST_F(Tool, WaitingIsTheMediumsChoiceAndListed) {
+    WriteAll(Dir / "install.exe", "installer");
+    ASSERT_EQ(Run({"create", "-q", "-o", "classic.1", "install.exe"}).ExitCode, 0);
+    ASSERT_EQ(Run({"create", "-q", "--wait", "-o", "wait.1", "install.exe"}).ExitCode, 0);
+
+    EXPECT_FALSE(ListJson("classic.1")["WaitForInstaller"].get<bool>());
+    EXPECT_TRUE(ListJson("wait.1")["WaitForInstaller"].get<bool>());
+    const std::string note =
+        "The Windows loader waits for the installer, ends with its exit code and removes its folder.\n";
+    EXPECT_EQ(Run({"list", "classic.1"}).Out.find(note), std::string::npos);
+    const RunResult listed = Run({"list", "wait.1"});
+    EXPECT_GE(listed.Out.size(), note.size());
+    EXPECT_EQ(listed.Out.substr(listed.Out.size() - note.size()), note);
+    // Both read and test alike: only the last record's link differs.
+    EXPECT_EQ(Run({"test", "-q", "wait.1"}).ExitCode, 0);
+    const std::string classic = ReadText(Dir / "classic.1");
+    const std::string waiting = ReadText(Dir / "wait.1");
+    ASSERT_EQ(classic.size(), waiting.size());
+    // One member: its record at offset 5, its link 124 bytes into it.
+    constexpr std::size_t kLastLink = 5 + 124;
+    for (std::size_t i = 0; i < classic.size(); ++i) {
+        if (i >= kLastLink && i < kLastLink + 4) continue;
+        EXPECT_EQ(classic[i], waiting[i]) << "byte " << i;
+    }
+    EXPECT_NE(classic.substr(kLastLink, 4), waiting.substr(kLastLink, 4));
 }
 
 }  // namespace

@@ -6,24 +6,14 @@
 #include <filesystem>
 
 #include "commands.hpp"
-#include "platform/ansi_text.hpp"
 #include "system_paths.hpp"
 
 namespace qarv::tool {
 
-std::optional<std::string> ArchiveNames::ToStored(std::string_view systemText) const {
-    if (platform::SystemTextIsAnsi()) return std::string(systemText);
-    return Utf8ToCodePage(systemText, codePage_);
-}
-
-std::string ArchiveNames::ToSystem(std::string_view stored) const {
-    if (platform::SystemTextIsAnsi()) return std::string(stored);
-    return CodePageToUtf8(stored, codePage_);
-}
-
-std::string ArchiveNames::ToUtf8(std::string_view stored) const {
-    if (platform::SystemTextIsAnsi()) return platform::AnsiToUtf8(stored);
-    return CodePageToUtf8(stored, codePage_);
+ArchiveNames NamesOf(TQarvCompress& compress, int codePage) {
+    if (codePage != kCodePageAsRecorded) return ArchiveNames(codePage);
+    if (!compress.HeadersLoaded()) compress.ReadHeaders();
+    return ArchiveNames::ForMedium(compress.Headers());
 }
 
 void AddCodePageOption(CLI::App& command, int& codePage) {
@@ -31,8 +21,8 @@ void AddCodePageOption(CLI::App& command, int& codePage) {
     for (const int page : SupportedCodePages()) known += (known.empty() ? "" : ", ") + std::to_string(page);
     command
         .add_option("--codepage", codePage,
-                    fmt::format("ANSI code page of the stored names: {} (default {}); on Windows names are "
-                                "the system's own and this is not used",
+                    fmt::format("ANSI code page of the stored names: {} (default: the one the archive records, "
+                                "else {}); on Windows names are the system's own and this is not used",
                                 known, kDefaultCodePage))
         ->type_name("N")
         ->check(CLI::Validator(

@@ -1,11 +1,11 @@
 #pragma once
-// Stored names are Windows ANSI strings. On Windows they are the system's own
-// text; elsewhere they are converted from and to UTF-8 through one ANSI code
-// page, so that a medium made on Linux shows the same names on Windows.
-#include <optional>
+// The tool's side of stored names: the --codepage option. The conversion
+// itself is the archive layer's (archive/archive_names.hpp), shared with the
+// loader.
 #include <string>
-#include <string_view>
 
+#include "archive/archive_names.hpp"
+#include "archive/cmp_TQarvCompress.hpp"
 #include "util/code_pages.hpp"
 
 namespace CLI {
@@ -14,24 +14,12 @@ class App;
 
 namespace qarv::tool {
 
-class ArchiveNames {
-public:
-    explicit ArchiveNames(int codePage = kDefaultCodePage) : codePage_(codePage) {}
+// --codepage left out: the code page the medium records, else 1252.
+inline constexpr int kCodePageAsRecorded = 0;
 
-    // A name of this system as it is stored; nothing when the code page has
-    // no byte for one of its characters.
-    [[nodiscard]] std::optional<std::string> ToStored(std::string_view systemText) const;
-    // A stored name (or a message holding one) as this system's text: what
-    // is shown and what files are named.
-    [[nodiscard]] std::string ToSystem(std::string_view stored) const;
-    // A stored name as UTF-8, for JSON.
-    [[nodiscard]] std::string ToUtf8(std::string_view stored) const;
-
-    [[nodiscard]] int CodePage() const noexcept { return codePage_; }
-
-private:
-    int codePage_;
-};
+// The names of an opened archive: `codePage` when the user gave one, else
+// as the medium records (its directory is read for that).
+[[nodiscard]] ArchiveNames NamesOf(TQarvCompress& compress, int codePage);
 
 // Adds --codepage N to a command; unknown code pages are usage errors.
 void AddCodePageOption(CLI::App& command, int& codePage);

@@ -17,6 +17,7 @@
 
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/archive_format.hpp"
+#include "platform/ansi_text.hpp"
 #include "version/file_version_block.hpp"
 #include "version/pe_version_reader.hpp"
 #include "archive_names.hpp"
@@ -48,6 +49,7 @@ struct CreateOptions {
     bool NoChecksums = false;
     bool Quiet = false;
     int CodePage = kDefaultCodePage;
+    bool Wait = false;
     std::string Sfx;  // a loader name or path: one self-extracting program
     std::string LoaderPath;
     std::vector<std::uint8_t> LoaderImage;  // what goes in front of the archive with --sfx
@@ -288,6 +290,9 @@ void RunCreate(const CreateOptions& options) {
     if (!options.VolumeSize.empty()) writer.SetVolumeSize(ParseVolumeSize(options.VolumeSize));
     writer.SetChecksums(!options.NoChecksums);
     writer.SetLatestDate(options.LatestDate);
+    // Where names are converted, the code page goes with them, so that the
+    // Linux loader and every later reader convert them back alike.
+    writer.SetMediumOptions({options.Wait, platform::SystemTextIsAnsi() ? 0 : names.CodePage()});
     const bool sfx = !options.LoaderImage.empty();
 
     const fs::path volume1 = PathOf(sfx ? options.Output : VolumeName(options.Output, 1));
@@ -371,6 +376,9 @@ void RegisterCreateCommand(CLI::App& app) {
     cmd->add_flag("-q,--quiet", options->Quiet,
                   "print nothing but warnings and errors (no member lines, no summary, no progress bar)");
     AddCodePageOption(*cmd, options->CodePage);
+    cmd->add_flag("--wait", options->Wait,
+                  "the Windows loader waits for the installer, ends with its exit code and removes its "
+                  "temporary folder (the Linux loader always does)");
     cmd->add_option("--sfx", options->Sfx,
                     "write one self-extracting program: this loader (windows, windows-i686, linux, or a path) "
                     "followed by the archive; -o names the program")

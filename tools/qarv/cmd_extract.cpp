@@ -47,7 +47,7 @@ struct ExtractOptions {
     bool PromptDisk = false;
     bool NoCheck = false;
     bool Quiet = false;
-    int CodePage = kDefaultCodePage;
+    int CodePage = kCodePageAsRecorded;
     std::vector<std::string> Names;
 };
 
@@ -74,10 +74,10 @@ void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t 
 }
 
 void RunExtract(const ExtractOptions& options) {
-    const ArchiveNames names(options.CodePage);
     CheckArchivePath(options.Archive);
     TQarvCompress compress;
     OpenArchive(compress, options.Archive);
+    const ArchiveNames names = NamesOf(compress, options.CodePage);
     const std::int32_t count = compress.GetFileCount();
     std::vector<std::string> storedNames;
     std::map<std::string, std::int64_t> compressedSize;

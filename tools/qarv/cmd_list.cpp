@@ -13,6 +13,7 @@
 #include "archive_names.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
+#include "archive/medium_options.hpp"
 #include "platform/ansi_text.hpp"
 
 namespace qarv::tool {
@@ -21,7 +22,7 @@ namespace {
 struct ListOptions {
     std::string Archive;
     bool Json = false;
-    int CodePage = kDefaultCodePage;
+    int CodePage = kCodePageAsRecorded;
 };
 
 struct Totals {
@@ -53,7 +54,8 @@ std::string PadRight(const std::string& text, std::size_t width) {
     return shown >= width ? text : text + std::string(width - shown, ' ');
 }
 
-void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals, const ArchiveNames& names) {
+void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals, const ArchiveNames& names,
+                const MediumOptions& medium) {
     std::size_t nameWidth = 4;
     for (const TlzhFileStats& s : members) nameWidth = std::max(nameWidth, Columns(names.ToSystem(s.FileName)));
     fmt::print("{:<{}}  {:>11}  {:>11}  {:>5}  {:<19}  {:<22}  {:<7}  {}\n", "Name", nameWidth, "Original",
@@ -68,12 +70,14 @@ void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals,
                CountOf(static_cast<std::int64_t>(members.size()), "file", "files"), nameWidth, totals.Original,
                totals.Compressed, RatioPercent(totals.Compressed, totals.Original),
                CountOf(totals.Volumes, "volume", "volumes"));
+    if (medium.WaitForInstaller)
+        fmt::print("The Windows loader waits for the installer, ends with its exit code and removes its folder.\n");
 }
 
 // Keyed by the names the statistics record and the directory use. Names and
 // versions are converted from the archive's code page to UTF-8.
 void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& members, const Totals& totals,
-               const ArchiveNames& names) {
+               const ArchiveNames& names, const MediumOptions& medium) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const TlzhFileStats& s : members) {
         list.push_back({
@@ -95,16 +99,19 @@ void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& mem
         {"TotalOriginal", totals.Original},
         {"TotalCompressed", totals.Compressed},
         {"TotalRatio", RatioPercent(totals.Compressed, totals.Original)},
+        {"WaitForInstaller", medium.WaitForInstaller},
+        // What the medium records; null when it records none.
+        {"CodePage", medium.CodePage != 0 ? nlohmann::ordered_json(medium.CodePage) : nlohmann::ordered_json()},
         {"Members", list},
     };
     fmt::print("{}\n", object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void RunList(const ListOptions& options) {
-    const ArchiveNames names(options.CodePage);
     CheckArchivePath(options.Archive);
     TQarvCompress compress;
     OpenArchive(compress, options.Archive);
+    const ArchiveNames names = NamesOf(compress, options.CodePage);
     const std::int32_t count = compress.GetFileCount();
     std::vector<TlzhFileStats> members;
     members.reserve(static_cast<std::size_t>(count));
@@ -112,10 +119,11 @@ void RunList(const ListOptions& options) {
     // Most files that are no archive read as one without members.
     if (count == 0) fmt::print(stderr, "qarv: warning: {} holds no members\n", compress.CompressedFile());
     const Totals totals = SumUp(members);
+    const MediumOptions medium = ReadMediumOptions(compress.Headers());
     if (options.Json)
-        PrintJson(compress.CompressedFile(), members, totals, names);
+        PrintJson(compress.CompressedFile(), members, totals, names, medium);
     else
-        PrintTable(members, totals, names);
+        PrintTable(members, totals, names, medium);
 }
 
 }  // namespace

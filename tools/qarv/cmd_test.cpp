@@ -21,7 +21,7 @@ namespace {
 struct TestOptions {
     std::string Archive;
     bool Quiet = false;
-    int CodePage = kDefaultCodePage;
+    int CodePage = kCodePageAsRecorded;
 };
 
 struct Outcome {
@@ -31,10 +31,10 @@ struct Outcome {
 };
 
 void RunTest(const TestOptions& options) {
-    const ArchiveNames names(options.CodePage);
     CheckArchivePath(options.Archive);
     TQarvCompress compress;
     OpenArchive(compress, options.Archive);
+    const ArchiveNames names = NamesOf(compress, options.CodePage);
     const std::int32_t count = compress.GetFileCount();
     // Most files that are no archive read as one without members: that is no pass.
     if (count == 0) throw ToolError(fmt::format("{}: the archive holds no members", compress.CompressedFile()));

@@ -4,6 +4,7 @@
 
 #include "loader/event_dispatch.hpp"
 #include "loader/form_layout.hpp"
+#include "loader/installer_host.hpp"
 #include "loader/loader_platform.hpp"
 #include "loader/mainform_LoadProgram.hpp"
 #include "loader/startup.hpp"
@@ -65,19 +66,21 @@ void ConsoleLoaderView::Close() {
     application_.Terminate();
 }
 
-int RunConsoleLoader() {
+int RunConsoleLoader(LoaderPlatform& platform) {
     ConsoleApplication application;
     StartApplication(application);
-    int exitCode = kExitFailed;
+    HostedRun run;
     {
-        SystemLoaderPlatform platform;
         ConsoleLoaderView view(application, stdout, platform::IsTerminal(stdout));
         TForm1 form(view, platform, application);
         // The terminal is shown as soon as the program starts: that is the
         // activation. After a failure there is no window to keep open.
         DispatchEvent(application, [&form] { form.FormActivate(); });
-        exitCode = form.ExitCode();
+        run = form.Hosting();
     }
+    // The progress line is finished: the installer has the terminal.
+    std::fflush(stdout);
+    const int exitCode = HostInstaller(run, platform);
     SetApplication(nullptr);
     return exitCode;
 }

@@ -3,6 +3,7 @@
 // terminal, the error box a line on standard error.
 #include <cstdio>
 
+#include "loader/loader_platform.hpp"
 #include "loader/loader_view.hpp"
 #include "util/application.hpp"
 
@@ -42,7 +43,7 @@ private:
     int drawn_ = -1;
 };
 
-// The whole loader on the terminal.
-[[nodiscard]] int RunConsoleLoader();
+// The whole loader on the terminal, hosting the installer afterwards.
+[[nodiscard]] int RunConsoleLoader(LoaderPlatform& platform);
 
 }  // namespace qarv::console

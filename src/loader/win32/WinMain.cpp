@@ -1,10 +1,12 @@
 // setup.exe: the Windows loader.
 #include <windows.h>
 
+#include "loader/installer_host.hpp"
 #include "loader/loader_platform.hpp"
 #include "loader/startup.hpp"
 #include "loader/win32/loader_window.hpp"
 #include "loader/win32/win32_application.hpp"
+#include "platform/process_arguments.hpp"
 #include "platform/win32/system_library.hpp"
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
@@ -13,13 +15,16 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
 
     qarv::win32::Win32Application application;
     qarv::StartApplication(application);
-    int exitCode = qarv::kExitFailed;
+    qarv::SystemLoaderPlatform platform(qarv::platform::ProgramArguments());
+    qarv::HostedRun run;
     {
-        qarv::SystemLoaderPlatform platform;
         qarv::win32::LoaderWindow window(application, platform);
         if (window.Create()) application.Run();
-        exitCode = window.Form().ExitCode();
+        run = window.Form().Hosting();
     }
+    // The window is gone before the installer is waited for (a medium made
+    // with --wait); a classic medium ends here as it always has.
+    const int exitCode = qarv::HostInstaller(run, platform);
     qarv::SetApplication(nullptr);
     return exitCode;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/interrupt_slots.hpp"
+#include "platform/posix/tree_removal.hpp"
 
 namespace qarv::platform {
 namespace {
@@ -12,9 +13,11 @@ using namespace detail;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Only async-signal-safe calls: unlink, sigaction, sigprocmask, raise.
+// Only async-signal-safe calls: unlink, the tree removal, sigaction,
+// sigprocmask, raise.
 void EndAsSignalWould(int sig) {
     RemoveRegisteredFiles([](const char* path) { (void)unlink(path); });
+    RemoveRegisteredFolder([](const char* path) { (void)posix::RemoveTreeNow(path); });
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -29,6 +32,7 @@ void EndAsSignalWould(int sig) {
 extern "C" void OnInterrupt(int sig) {
     if (gGuardDepth.load() > 0) {
         gPendingInterrupt.store(sig);
+        if (const auto child = static_cast<pid_t>(gForwardTo.load()); child > 0) (void)kill(child, sig);
         return;
     }
     EndAsSignalWould(sig);
@@ -52,6 +56,10 @@ void InstallInterruptCleanup() {
 int RegisterTemporaryFile(const std::string& path) { return ClaimSlot(path); }
 
 void UnregisterTemporaryFile(int slot) { ReleaseSlot(slot); }
+
+void RegisterTemporaryFolder(const std::string& path) { SetFolderSlot(path); }
+
+void ForwardInterruptsTo(std::intptr_t process) { gForwardTo.store(process); }
 
 InterruptGuard::InterruptGuard() { gGuardDepth.fetch_add(1); }
 

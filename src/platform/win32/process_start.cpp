@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/win32/process_job.hpp"
 #include "platform/win32/system_library.hpp"
 
 namespace qarv::platform {
@@ -44,10 +45,17 @@ StartResult StartProgram(const ProgramStart& start) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOW;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(start.Program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    // A hosted program joins the job before it runs its first instruction.
+    const DWORD flags = start.Hosted ? CREATE_SUSPENDED : 0;
+    if (!CreateProcessA(start.Program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
                         &startup, &process))
         return Failure(GetLastError(), start.Program);
+    if (start.Hosted) {
+        win32::JoinHostJob(process.hProcess);
+        ResumeThread(process.hThread);
+    }
     CloseHandle(process.hThread);
+    if (start.Hosted) return {StartStatus::Started, {}, reinterpret_cast<std::intptr_t>(process.hProcess)};
     CloseHandle(process.hProcess);
     return {StartStatus::Started, {}};
 }
@@ -63,6 +71,8 @@ StartResult StartProgramElevated(const ProgramStart& start) {
     info.cbSize = sizeof info;
     // The loader reports failures itself; the consent prompt still shows.
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    // The elevated process lies outside any job of ours: its handle is what is waited for.
+    if (start.Hosted) info.fMask |= SEE_MASK_NOCLOSEPROCESS;
     info.lpVerb = "runas";
     info.lpFile = start.Program.c_str();
     // The same arguments as the command line carries, cut as it is cut.
@@ -72,7 +82,7 @@ StartResult StartProgramElevated(const ProgramStart& start) {
     info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOW;
     if (!shellExecute(&info)) return Failure(GetLastError(), start.Program);
-    return {StartStatus::Started, {}};
+    return {StartStatus::Started, {}, reinterpret_cast<std::intptr_t>(info.hProcess)};
 }
 
 }  // namespace qarv::platform

@@ -1,0 +1,28 @@
+#include "archive/archive_names.hpp"
+
+#include "archive/medium_options.hpp"
+#include "platform/ansi_text.hpp"
+
+namespace qarv {
+
+ArchiveNames ArchiveNames::ForMedium(const TFileHeaders& headers, int fallback) {
+    const int recorded = ReadMediumOptions(headers).CodePage;
+    return ArchiveNames(IsSupportedCodePage(recorded) ? recorded : fallback);
+}
+
+std::optional<std::string> ArchiveNames::ToStored(std::string_view systemText) const {
+    if (platform::SystemTextIsAnsi()) return std::string(systemText);
+    return Utf8ToCodePage(systemText, codePage_);
+}
+
+std::string ArchiveNames::ToSystem(std::string_view stored) const {
+    if (platform::SystemTextIsAnsi()) return std::string(stored);
+    return CodePageToUtf8(stored, codePage_);
+}
+
+std::string ArchiveNames::ToUtf8(std::string_view stored) const {
+    if (platform::SystemTextIsAnsi()) return platform::AnsiToUtf8(stored);
+    return CodePageToUtf8(stored, codePage_);
+}
+
+}  // namespace qarv

@@ -1,0 +1,16 @@
+#include "platform/process_arguments.hpp"
+
+#include <windows.h>
+
+#include "platform/win32/wide_text.hpp"
+#include "util/command_line.hpp"
+
+namespace qarv::platform {
+
+std::vector<std::string> ProgramArguments() {
+    // Split here rather than by CommandLineToArgvW: shell32 is not loaded at
+    // start-up (the loader imports only what System32 always maps).
+    return SplitCommandLine(Utf8Text(GetCommandLineW()));
+}
+
+}  // namespace qarv::platform

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The Linux loader as the installer's host, end to end on single-file setups
+# made by `qarv create --sfx`:
+#
+#   host_e2e.sh SETUP QARV WORKDIR
+#
+# - an installer that asks a question (answered through script(1), which
+#   gives it a terminal), leaves background work that reads a file beside it
+#   two seconds later, and exits 7: the answer arrives, the background work
+#   finds its file, the loader ends with 7, its private folder is gone;
+# - arguments given to the loader follow the medium's folder unchanged, and
+#   it writes the same (UTF-8) names as `qarv extract`;
+# - an interrupt while unpacking and while the installer runs leaves nothing;
+# - a temporary folder too small for the medium (a 2 MB tmpfs in a private
+#   mount namespace): the message, status 1, nothing written;
+# - without the GUI libraries (hidden in a private mount namespace) the
+#   loader still starts on the console.
+# Cases that need a mount namespace are skipped, with the reason, where the
+# system does not permit one.
+set -euo pipefail
+setup=$(realpath "$1") qarv=$(realpath "$2") work=$3
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+rm -rf "$work"
+mkdir -p "$work/tmp" "$work/out"
+work=$(cd "$work" && pwd)
+export TMPDIR=$work/tmp
+unset DISPLAY WAYLAND_DISPLAY
+
+tmp_is_empty() { [ -z "$(ls -A "$1")" ]; }
+expect_empty_tmp() { tmp_is_empty "$TMPDIR" || { ls -laR "$TMPDIR"; fail "$1: the loader left files behind"; }; }
+
+make_run() {  # name, installer script, further files...
+  local name=$1 installer=$2; shift 2
+  "$qarv" create -q --sfx "$setup" -o "$work/$name.run" --installer "$installer" "$@"
+}
+
+# --- prompt, background work, exit status, arguments ---
+mkdir -p "$work/prompt"
+cat > "$work/prompt/install.sh" <<'SCRIPT'
+#!/bin/sh
+here=$(dirname "$0")
+out=$OUT
+printf '%s\n' "$@" > "$out/args"
+ls "$here" > "$out/listing"
+printf 'Install to where? '
+read -r answer
+echo "$answer" > "$out/answer"
+# Background work that outlives the installer and needs its unpacked files.
+( sleep 2; cat "$here/payload.txt" > "$out/background" 2>&1 ) > /dev/null 2>&1 &
+exit 7
+SCRIPT
+echo "payload beside the installer" > "$work/prompt/payload.txt"
+mkdir -p "$work/prompt/docs"
+echo "umlauts" > "$work/prompt/docs/Einführung.txt"
+make_run prompt "$work/prompt/install.sh" "$work/prompt/payload.txt" "$work/prompt/docs"
+
+status=0
+echo "/opt/ledger" | OUT=$work/out script -qec "\"$work/prompt.run\" /S \"/D=/opt/my ledger\" ''" /dev/null \
+  > "$work/prompt.log" || status=$?
+cat "$work/prompt.log"
+[ $status = 7 ] || fail "the loader ended with $status, not the installer's 7"
+[ "$(cat "$work/out/answer")" = /opt/ledger ] || fail "the installer's question was not answered"
+grep -q "Install to where?" "$work/prompt.log" || fail "the question did not reach the terminal"
+[ "$(cat "$work/out/background" 2>/dev/null)" = "payload beside the installer" ] ||
+  fail "the background work did not find its file (the loader did not wait for it)"
+printf '%s\n' "$PWD" /S "/D=/opt/my ledger" "" > "$work/expected-args"
+cmp -s "$work/out/args" "$work/expected-args" || { cat "$work/out/args"; fail "the installer's arguments"; }
+expect_empty_tmp "prompt"
+# The loader names files as `qarv extract` does (UTF-8 here).
+"$qarv" extract -q "$work/prompt.run" -d "$work/extracted"
+ls "$work/extracted" | cmp -s - "$work/out/listing" ||
+  { cat "$work/out/listing"; fail "the loader and qarv extract wrote different names"; }
+grep -qx "Einführung.txt" "$work/out/listing" || fail "the loader did not write the UTF-8 name"
+
+# --- interrupts: while unpacking and while the installer runs ---
+# Job control, so that a job started here does not ignore SIGINT.
+set -m
+mkdir -p "$work/big"
+head -c $((40 * 1024 * 1024)) /dev/urandom > "$work/big/big.bin"
+printf '#!/bin/sh\necho started > "$OUT/started"\nexec sleep 60\n' > "$work/big/install.sh"
+make_run big "$work/big/install.sh" "$work/big/big.bin"
+for signal in INT TERM; do
+  for moment in unpack install; do
+    rm -f "$work/out/started"
+    OUT=$work/out "$work/big.run" > /dev/null 2>&1 &
+    pid=$!
+    if [ $moment = unpack ]; then
+      # A member being written: a file in the private folder.
+      for _ in $(seq 1 600); do [ -n "$(find "$TMPDIR" -type f 2>/dev/null | head -1)" ] && break; sleep 0.01; done
+      [ -z "$(ls -A "$work/out")" ] || true
+    else
+      for _ in $(seq 1 600); do [ -e "$work/out/started" ] && break; sleep 0.05; done
+      [ -e "$work/out/started" ] || fail "the installer did not start"
+    fi
+    kill -$signal $pid
+    status=0
+    wait $pid || status=$?
+    expected=$((128 + $(kill -l $signal)))
+    [ $status = $expected ] || fail "SIG$signal during $moment: status $status, not $expected"
+    [ $moment = install ] || [ ! -e "$work/out/started" ] || fail "SIG$signal during $moment: the installer started"
+    expect_empty_tmp "SIG$signal during $moment"
+    echo "SIG$signal during $moment: status $status, nothing left"
+  done
+done
+set +m
+
+# --- cases in a private mount namespace ---
+if ! unshare -m true 2>/dev/null; then
+  echo "skipped: the room and the missing GUI libraries (mount namespaces are not permitted here)"
+  echo "passed"
+  exit 0
+fi
+
+# Room: 6 MB of members, a 2 MB temporary folder.
+mkdir -p "$work/room" "$work/small"
+printf '#!/bin/sh\nexit 0\n' > "$work/room/install.sh"
+head -c $((6 * 1024 * 1024 - $(stat -c %s "$work/room/install.sh"))) /dev/urandom > "$work/room/data.bin"
+make_run room "$work/room/install.sh" "$work/room/data.bin"
+status=0
+unshare -m sh -c 'mount -t tmpfs -o size=2M tmpfs "$1" && TMPDIR=$1 "$2" > /dev/null 2> "$3"; s=$?; ls -A "$1" > "$4"; exit $s' \
+  sh "$work/small" "$work/room.run" "$work/room.err" "$work/room.left" || status=$?
+cat "$work/room.err"
+[ $status = 1 ] || fail "room: status $status, not 1"
+grep -qxF "Setup: LOADER: Not enough room in $work/small: 6.0 MB needed, 2.0 MB free." "$work/room.err" ||
+  fail "room: not the expected message"
+[ ! -s "$work/room.left" ] || fail "room: something was written: $(cat "$work/room.left")"
+
+# No GUI libraries: the loader does not name any, and starts on the console
+# with each one hidden behind /dev/null, even when a display is named.
+if ldd "$setup" | grep -E "libfltk|libX11"; then fail "the loader needs GUI libraries to start"; fi
+libs=$(ls /usr/lib/*/libfltk*.so* /usr/lib/*/libX11.so* /lib/*/libfltk*.so* /lib/*/libX11.so* 2>/dev/null || true)
+status=0
+OUT=$work/out unshare -m sh -c 'for lib in $1; do mount --bind /dev/null "$lib"; done
+  DISPLAY=:99 "$2" > "$3" 2>&1' sh "$libs" "$work/prompt.run" "$work/nogui.log" < /dev/null || status=$?
+cat "$work/nogui.log"
+! grep -q "error while loading shared libraries" "$work/nogui.log" || fail "the loader needs GUI libraries to start"
+[ $status = 7 ] || fail "without GUI libraries: status $status, not the installer's 7"
+grep -q "100%" "$work/nogui.log" || fail "without GUI libraries: no console progress"
+expect_empty_tmp "without GUI libraries"
+echo "passed"
