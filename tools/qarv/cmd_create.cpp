@@ -15,6 +15,7 @@
 
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/archive_format.hpp"
+#include "output.hpp"
 #include "version/file_version_block.hpp"
 #include "archive_names.hpp"
 #include "archive_text.hpp"
@@ -87,7 +88,7 @@ void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>
         } else if (entry.is_regular_file()) {
             out.push_back({entry.path(), name});
         } else {
-            fmt::print(stderr, "qarv: skipping {}: not a regular file\n", SystemTextOf(entry.path()));
+            Print(stderr, "qarv: skipping {}: not a regular file\n", SystemTextOf(entry.path()));
         }
     }
 }
@@ -147,7 +148,7 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
         const std::string canonical = resolved.Of(candidate.Source);
         if (seen.contains(canonical)) continue;
         if (IsOutputVolume(candidate.Source, volume1)) {
-            fmt::print(stderr, "qarv: skipping {}: a volume of the archive being written\n", SystemTextOf(candidate.Source));
+            Print(stderr, "qarv: skipping {}: a volume of the archive being written\n", SystemTextOf(candidate.Source));
             continue;
         }
         // Names are stored in the archive's ANSI code page, whatever this system uses.
@@ -185,7 +186,7 @@ std::string MemberVersion(const CreateOptions& options, const Candidate& member,
     }
     std::string version = FixedFileVersion(SystemTextOf(member.Source));
     if (version.size() > kMaxVersionLength) {
-        fmt::print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
+        Print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
                    names.ToSystem(member.StoredName), version, kMaxVersionLength);
         version.clear();
     }
@@ -200,7 +201,7 @@ void WarnAboutSharedTargets(const std::vector<Candidate>& members, const Archive
         const std::string target = MemberFileName(member.StoredName);
         const auto [it, inserted] = firstByTarget.emplace(FoldName(target), member.StoredName);
         if (!inserted)
-            fmt::print(stderr, "qarv: warning: {} and {} both extract as {}\n", names.ToSystem(it->second),
+            Print(stderr, "qarv: warning: {} and {} both extract as {}\n", names.ToSystem(it->second),
                        names.ToSystem(member.StoredName), names.ToSystem(target));
     }
 }
@@ -248,14 +249,14 @@ void RunCreate(const CreateOptions& options) {
     bar.Clear();
     if (options.Quiet) return;
     if (sfx) {
-        fmt::print("{} in {}\n", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
+        Print("{} in {}\n", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
                    options.Output);
         return;
     }
-    fmt::print("{} in {}: {}", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
+    Print("{} in {}: {}", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
                CountOf(static_cast<std::int64_t>(result.VolumePaths.size()), "volume", "volumes"), result.VolumePaths.front());
-    if (result.VolumePaths.size() > 1) fmt::print(" .. {}", result.VolumePaths.back());
-    fmt::print("\n");
+    if (result.VolumePaths.size() > 1) Print(" .. {}", result.VolumePaths.back());
+    Print("\n");
 }
 
 }  // namespace

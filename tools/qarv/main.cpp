@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commands.hpp"
+#include "output.hpp"
 #include "platform/interrupt_cleanup.hpp"
 
 namespace {
@@ -24,12 +25,12 @@ int FinishOutput(int status) {
     const bool flushFailed = std::fflush(stdout) != 0;
     const int error = errno;
     if (!flushFailed && !std::ferror(stdout)) return status;
-    fmt::print(stderr, "qarv: cannot write to standard output: {}\n", std::strerror(error != 0 ? error : EIO));
+    qarv::tool::Print(stderr, "qarv: cannot write to standard output: {}\n", std::strerror(error != 0 ? error : EIO));
     return kExitFailure;
 }
 
 int UsageError(const std::string& message, const std::string& helpCommand) {
-    fmt::print(stderr, "qarv: {}\nRun '{} --help' for more information.\n", message, helpCommand);
+    qarv::tool::Print(stderr, "qarv: {}\nRun '{} --help' for more information.\n", message, helpCommand);
     return kExitUsage;
 }
 
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
         // reported as what it is, not as the formatter's words.
         if (std::ferror(stdout)) return FinishOutput(kExitFailure);
         FinishOutput(kExitFailure);
-        fmt::print(stderr, "qarv: {}\n", e.what());
+        qarv::tool::Print(stderr, "qarv: {}\n", e.what());
         return kExitFailure;
     }
     return FinishOutput(kExitSuccess);
