@@ -7,9 +7,11 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "commands.hpp"
 #include "output.hpp"
+#include "platform/command_line.hpp"
 #include "platform/interrupt_cleanup.hpp"
 
 namespace {
@@ -55,8 +57,16 @@ const CLI::App* NamedCommand(CLI::App& app, int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int systemArgc, char** systemArgv) {
     qarv::platform::InstallInterruptCleanup();
+    // UTF-8 arguments, as every text inside: names outside the ANSI code page work on Windows too.
+    std::vector<std::string> arguments = qarv::platform::CommandLineArguments(systemArgc, systemArgv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const int argc = static_cast<int>(arguments.size());
+    char** argv = pointers.data();
+
     CLI::App app{"qarv: create, list, test and extract setup archives", "qarv"};
     app.set_version_flag("-V,--version", std::string("qarv ") + QARV_VERSION);
     app.require_subcommand(1);
