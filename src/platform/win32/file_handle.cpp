@@ -17,8 +17,8 @@ constexpr DWORD kLargestCall = 0x40000000u;
 
 // Only disk files: a device name (CON, COM1, ...) given as a volume is refused.
 HANDLE OpenReadShared(const std::string& fileName, std::string& reason) {
-    const HANDLE handle = CreateFileW(WideText(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(WideText(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         reason = LastSystemErrorText();
     } else if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -32,8 +32,8 @@ HANDLE OpenReadShared(const std::string& fileName, std::string& reason) {
 // CREATE_NEW fails on anything at the path, a link included. Delete sharing
 // lets an interrupt remove the file while it is still open.
 HANDLE CreateNew(const std::string& fileName, std::string& reason) {
-    const HANDLE handle = CreateFileW(WideText(fileName).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle = CreateFileW(WideText(fileName).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) reason = LastSystemErrorText();
     return handle;
 }

@@ -18,7 +18,9 @@ bool DirectoryExists(const std::string& path) {
 }
 
 // The attributes of a symbolic link are its own: a dangling one counts too.
-bool NameTaken(const std::string& path) { return GetFileAttributesW(WideText(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool NameTaken(const std::string& path) {
+    return GetFileAttributesW(WideText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool CreateDir(const std::string& path) { return CreateDirectoryW(WideText(path).c_str(), nullptr) != 0; }
 
@@ -42,7 +44,8 @@ bool IsReplaceableTarget(const std::string& path, std::string& reason) {
 }
 
 bool MoveReplacing(const std::string& from, const std::string& to, std::string& reason) {
-    if (MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
     reason = LastSystemErrorText();
     return false;
 }

@@ -71,8 +71,8 @@ StartResult StartProgramElevated(const ProgramStart& start) {
     info.lpFile = program.c_str();
     // The same arguments as the command line carries.
     const std::size_t quotedProgram = start.Program.size() + 3;
-    const std::wstring parameters =
-        WideText(start.CommandLine.size() > quotedProgram ? start.CommandLine.substr(quotedProgram) : std::string());
+    const std::wstring parameters = WideText(
+        start.CommandLine.size() > quotedProgram ? start.CommandLine.substr(quotedProgram) : std::string());
     info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOW;
     if (!shellExecute(&info)) return Failure(GetLastError(), start.Program);
