@@ -11,17 +11,17 @@ ArchiveNames ArchiveNames::ForMedium(const TFileHeaders& headers, int fallback) 
 }
 
 std::optional<std::string> ArchiveNames::ToStored(std::string_view systemText) const {
-    if (platform::SystemTextIsAnsi()) return std::string(systemText);
+    if (platform::SystemHasAnsiCodePage()) return platform::Utf8ToAnsi(systemText);
     return Utf8ToCodePage(systemText, codePage_);
 }
 
 std::string ArchiveNames::ToSystem(std::string_view stored) const {
-    if (platform::SystemTextIsAnsi()) return std::string(stored);
+    if (platform::SystemHasAnsiCodePage()) return platform::AnsiToUtf8(stored);
     return CodePageToUtf8(stored, codePage_);
 }
 
-std::string ArchiveNames::ToUtf8(std::string_view stored) const {
-    if (platform::SystemTextIsAnsi()) return platform::AnsiToUtf8(stored);
+std::optional<std::string> ArchiveNames::ToFileName(std::string_view stored) const {
+    if (platform::SystemHasAnsiCodePage()) return std::nullopt;
     return CodePageToUtf8(stored, codePage_);
 }
 

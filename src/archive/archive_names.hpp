@@ -1,9 +1,10 @@
 #pragma once
-// Stored names are Windows ANSI strings. Where the system's text is that
-// same ANSI text (the platform says so), they are used as they are;
-// elsewhere they are converted from and to UTF-8 through one ANSI code page:
-// the one the medium records, the user's choice, or 1252. The loader and
-// the tool both name files through this, so they write the same names.
+// Stored names are Windows ANSI strings; inside the program every text is
+// UTF-8. On Windows they are converted with the system's own ANSI code page,
+// which names the same files the A calls name; elsewhere through one ANSI
+// code page: the one the medium records, the user's choice, or 1252. The
+// loader and the tool both name files through this, so they write the same
+// names.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,14 +21,17 @@ public:
     // The code page a medium records, else `fallback`.
     [[nodiscard]] static ArchiveNames ForMedium(const TFileHeaders& headers, int fallback = kDefaultCodePage);
 
-    // A name of this system as it is stored; nothing when the code page has
-    // no byte for one of its characters.
+    // A name of this system (UTF-8) as it is stored; nothing when the code
+    // page has no byte for one of its characters.
     [[nodiscard]] std::optional<std::string> ToStored(std::string_view systemText) const;
-    // A stored name (or a message holding one) as this system's text: what
-    // is shown and what files are named.
+    // A stored name (or a message holding one) as UTF-8: what is shown, on a
+    // terminal and in JSON. Never fails: what the code page does not define
+    // shows as U+FFFD.
     [[nodiscard]] std::string ToSystem(std::string_view stored) const;
-    // A stored name as UTF-8, for JSON.
-    [[nodiscard]] std::string ToUtf8(std::string_view stored) const;
+    // The name a member's file gets, where the caller chooses it; nothing
+    // where the component names files with the system's own code page (which
+    // refuses a name it does not define rather than guess a file name).
+    [[nodiscard]] std::optional<std::string> ToFileName(std::string_view stored) const;
 
     [[nodiscard]] int CodePage() const noexcept { return codePage_; }
 

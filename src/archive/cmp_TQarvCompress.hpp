@@ -142,6 +142,7 @@ private:
     void FinishTarget();
     [[nodiscard]] std::int32_t ReadSource(TQSKBuffer& Buf, std::int32_t count);
     [[nodiscard]] std::string TargetPath();
+    [[nodiscard]] std::string StoredNameAsFileName(const std::string& stored) const;
     void FinishFileStatus();
 
     std::int32_t FCurrentVolume = 0;

@@ -2,11 +2,13 @@
 // directory, judged by the overwrite rule when its target exists, decoded
 // into a temporary file in ExtractDirectory, size-checked, stamped with its
 // stored date and only then moved over its target.
+#include <optional>
 #include <string>
 
 #include "archive/EQK.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "archive/overwrite_rules.hpp"
+#include "platform/ansi_text.hpp"
 #include "platform/files.hpp"
 #include "platform/temporary_file.hpp"
 #include "util/dates.hpp"
@@ -79,12 +81,24 @@ std::string TQarvCompress::TargetPath() {
     return AddBackSlash(ExtractDirectory) + FDestName;
 }
 
+std::string TQarvCompress::StoredNameAsFileName(const std::string& stored) const {
+    // Stored names are ANSI text: the system's code page makes them the file
+    // names the A calls made of them. A name it does not define names no
+    // file; only a test, which writes none, goes on with it as shown.
+    if (std::optional<std::string> name = platform::AnsiNameToUtf8(stored)) return std::move(*name);
+    const std::string shown = platform::AnsiToUtf8(stored);
+    if (!TestOnly)
+        throw EQKCouldNotCreateFile(AddBackSlash(ExtractDirectory) + shown,
+                                    "The stored name is not text of the system's ANSI code page");
+    return shown;
+}
+
 void TQarvCompress::ExtractOneEntry(const std::string& requested) {
     const std::int32_t found = FHeaders->IndexOfFile(requested);
     if (found < 0) throw EQKFHFileNotInArchive(requested);
     FCurrentHeader = &FHeaders->GetFileHeaders(found);
     FCurrentHeader->FillFileStats(FStats);
-    if (IsBlank(FDestName)) FDestName = MemberFileName(FCurrentHeader->FHeaderRec.FileName());
+    if (IsBlank(FDestName)) FDestName = MemberFileName(StoredNameAsFileName(FCurrentHeader->FHeaderRec.FileName()));
 
     if (OnBeforeExtracting) OnBeforeExtracting(*this, FStats);
     std::string target = TargetPath();

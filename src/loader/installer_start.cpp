@@ -13,13 +13,13 @@ platform::ProgramStart MakeInstallerStart(const std::string& installerPath, cons
 
     // The argument is deliberately not quoted: installers written for this
     // loader read the rest of their command line as the directory.
+    // Never cut: a cut line would name another folder.
     std::string commandLine = "\"" + installerPath + "\" " + argument;
     // The loader's own arguments follow, each read back by the installer as given.
     for (const std::string& further : arguments) {
         commandLine += ' ';
         commandLine += QuoteArgument(further);
     }
-    if (commandLine.size() > kMaxCommandLine) commandLine.resize(kMaxCommandLine);
     return {std::move(commandLine), installerPath, std::move(argument), arguments};
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 // The installer's start: its command line made from its path and the
 // medium's directory, and the start itself, with a failure reported.
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,13 +9,9 @@
 
 namespace qarv {
 
-// Windows' WinExec takes at most this many characters of command line here;
-// anything longer is cut.
-inline constexpr std::size_t kMaxCommandLine = 255;
-
 // The installer path in double quotes, a space and the source directory
-// without its trailing delimiter (a drive root "D:\" becomes "D:"), cut to
-// kMaxCommandLine characters; the same two values as argv for POSIX, uncut.
+// without its trailing delimiter (a drive root "D:\" becomes "D:"), whole
+// however long; the same two values as argv for POSIX.
 // The POSIX root "/" stays "/": an empty argument would name no directory.
 // The loader's own arguments follow the directory unchanged: in argv as
 // they are, on the command line each quoted by the Windows rules.

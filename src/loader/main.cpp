@@ -7,6 +7,7 @@
 
 #include "loader/console/console_loader_view.hpp"
 #include "loader/loader_platform.hpp"
+#include "platform/command_line.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/process_wait.hpp"
 #include "platform/terminal.hpp"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     qarv::platform::InstallInterruptCleanup();
     // Background work the installer leaves running is the loader's to wait for.
     qarv::platform::AdoptOrphans();
-    qarv::SystemLoaderPlatform platform(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    qarv::SystemLoaderPlatform platform(qarv::platform::ProgramArguments(argc, argv));
 #ifdef QARV_LOADER_FLTK
     if (WantsWindow()) {
         const int exitCode = qarv::fltk::RunWindowPart(platform);

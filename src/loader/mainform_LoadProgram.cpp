@@ -29,7 +29,7 @@ TForm1::TForm1(LoaderView& view, LoaderPlatform& platform, TApplication& applica
     // Files are named as this system writes names (UTF-8 on Linux), the
     // same names `qarv extract` writes.
     QarvCompress1->OnBeforeExtracting = [this](TQarvCompress& component, const TlzhFileStats& stats) {
-        component.SetDestName(MemberFileName(FNames.ToSystem(stats.FileName)));
+        if (const auto fileName = FNames.ToFileName(stats.FileName)) component.SetDestName(MemberFileName(*fileName));
     };
 }
 

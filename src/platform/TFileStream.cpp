@@ -12,10 +12,6 @@ using namespace detail;
 
 namespace {
 
-// Large enough that system calls vanish from the cost of a block, small
-// enough to stay in the processor's cache between filling and handing over.
-constexpr std::size_t kBufferSize = 256 * 1024;
-
 // An extraction opens a source and a target stream for every member, one
 // member after another. Fresh buffers of this size come from the system as
 // new pages, each faulted in (and, value-initialised, zeroed) before the
@@ -30,7 +26,7 @@ public:
         for (auto& slot : slots_)
             if (char* spare = slot.exchange(nullptr, std::memory_order_acquire)) return std::unique_ptr<char[]>(spare);
         // Every byte is written before it is read: no value-initialisation.
-        return std::make_unique_for_overwrite<char[]>(kBufferSize);
+        return std::make_unique_for_overwrite<char[]>(kStreamBufferSize);
     }
 
     static void Give(std::unique_ptr<char[]> buffer) noexcept {
@@ -120,12 +116,12 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
         }
         FBufferUse = BufferUse::None;
         std::size_t got = 0;
-        if (count - done >= kBufferSize) {  // large requests bypass the buffer
+        if (count - done >= kStreamBufferSize) {  // large requests bypass the buffer
             if (!ReadHandle(FHandle, out + done, count - done, got, reason)) RaiseReadError(reason);
             done += got;
             break;
         }
-        if (!ReadHandle(FHandle, Buffer(), kBufferSize, got, reason)) RaiseReadError(reason);
+        if (!ReadHandle(FHandle, Buffer(), kStreamBufferSize, got, reason)) RaiseReadError(reason);
         if (got == 0) break;  // the end of the file
         FBufferUse = BufferUse::Reading;
         FBufferFill = got;
@@ -139,17 +135,17 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     DropReadAhead();
     const auto* in = static_cast<const char*>(buffer);
     std::string reason;
-    if (FBufferUse == BufferUse::None && count >= kBufferSize) {
+    if (FBufferUse == BufferUse::None && count >= kStreamBufferSize) {
         if (!WriteHandle(FHandle, in, count, reason)) RaiseWriteError(reason);
     } else {
         std::size_t done = 0;
         while (done < count) {
-            const std::size_t n = std::min(count - done, kBufferSize - FBufferFill);
+            const std::size_t n = std::min(count - done, kStreamBufferSize - FBufferFill);
             std::memcpy(Buffer() + FBufferFill, in + done, n);
             FBufferUse = BufferUse::Writing;
             FBufferFill += n;
             done += n;
-            if (FBufferFill == kBufferSize) Flush();
+            if (FBufferFill == kStreamBufferSize) Flush();
         }
     }
     FPosition += static_cast<std::int64_t>(count);

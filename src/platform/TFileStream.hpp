@@ -17,6 +17,10 @@
 
 namespace qarv::platform {
 
+// Large enough that system calls vanish from the cost of a block, small
+// enough to stay in the processor's cache between filling and handing over.
+inline constexpr std::size_t kStreamBufferSize = 256 * 1024;
+
 enum class FileMode : std::uint16_t {
     // Read access; other openers may read and write the file meanwhile
     // (fmOpenRead | fmShareDenyNone). Only regular files are opened.

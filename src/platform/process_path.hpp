@@ -5,7 +5,7 @@
 namespace qarv::platform {
 
 // The full path of the executable this process runs; empty when the system
-// cannot tell. On Windows in the ANSI code page, elsewhere the bytes the
+// cannot tell. On Windows its UTF-16 name as UTF-8, elsewhere the bytes the
 // system reports.
 [[nodiscard]] std::string ProgramFilePath();
 

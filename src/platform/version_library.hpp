@@ -3,6 +3,7 @@
 // file's version information, as a table of functions, so that the same
 // reading runs over version.dll or over our own reader of PE files. The
 // system binds its own library here; src/version chooses which one reads.
+// Paths and texts are UTF-8 (Windows' texts are read with the W calls).
 #include <cstdint>
 #include <string>
 

@@ -1,8 +1,7 @@
 #pragma once
 // Which version library reads: the system's own where it has one (version.dll
 // on Windows), our reader of PE files elsewhere. Both answer the same
-// queries; texts come in the ANSI code page from version.dll, in UTF-8 from
-// ours.
+// queries, texts in UTF-8.
 #include "platform/version_library.hpp"
 
 namespace qarv {

@@ -1,5 +1,5 @@
 // The installer's start request: the quoted program, the source directory
-// without its trailing delimiter, and the cut of long Windows command lines.
+// without its trailing delimiter, and long command lines passed whole.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -46,26 +46,15 @@ TEST_P(InstallerStart, PassesTheSourceDirectoryWithoutItsTrailingDelimiter) {
 INSTANTIATE_TEST_SUITE_P(SourceDirectories, InstallerStart, ::testing::ValuesIn(kStartCases),
                          [](const auto& test) { return std::string(test.param.Name); });
 
-TEST(InstallerCommandLine, IsCutToItsFirst255Characters) {
-    const std::string installer = "C:\\TEMP\\" + std::string(200, 'i') + ".EXE";
-    const std::string source = "D:\\" + std::string(100, 's');
-    const std::string full = "\"" + installer + "\" " + source;
-    ASSERT_GT(full.size(), kMaxCommandLine);
-
+TEST(InstallerCommandLine, IsPassedWholeHoweverLong) {
+    // Far beyond the 255 characters of the old start call, and beyond MAX_PATH.
+    const std::string installer = "C:\\TEMP\\" + std::string(200, 'i') + "\\" + std::string(200, 'j') + ".EXE";
+    const std::string source = "D:\\" + std::string(100, 's') + "\\\xD0\xA3";
     const platform::ProgramStart start = MakeInstallerStart(installer, source);
 
-    EXPECT_EQ(start.CommandLine, full.substr(0, 255));
-    // The argv form is not a command line and loses nothing.
+    EXPECT_EQ(start.CommandLine, "\"" + installer + "\" " + source);
     EXPECT_EQ(start.Program, installer);
     EXPECT_EQ(start.Argument, source);
-}
-
-TEST(InstallerCommandLine, OfExactly255CharactersIsKept) {
-    const std::string source = "D:";
-    const std::string installer(255 - 2 - 1 - source.size(), 'x');
-    const platform::ProgramStart start = MakeInstallerStart(installer, source);
-    EXPECT_EQ(start.CommandLine.size(), 255u);
-    EXPECT_EQ(start.CommandLine.substr(253), "D:");
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 # osslsigncode under wine, where it carries a product's version information
 # and icon) alone in an empty folder; and checks the errors it
 # shows, with exit status 1, for a folder without setup.1, a damaged
-# single-file setup and an installer that is not a program. Screenshots are
-# kept in WORKDIR. Exits 77 (skipped) when a tool it needs is missing.
+# single-file setup and an installer that is not a program. Under wine also a
+# medium folder, a TEMP and a single-file setup name outside the ANSI code
+# page. Screenshots are kept in WORKDIR. Exits 77 (skipped) when a tool it needs is missing.
 set -euo pipefail
+# Wine takes the Unix names as UTF-8 and its ANSI code page from the locale: 1252.
+export LC_ALL=C.UTF-8
 mode=$1 setup=$(realpath "$2") qarv=$(realpath "$3") demo=$(realpath "$4") work=$5
 shift 5
 emulator=("$@")
@@ -198,6 +201,37 @@ console_error_case() {  # folder, program, expected message
   fi
 }
 
+# Windows: names outside the ANSI code page (1252 under LANG=C.UTF-8): the
+# medium's folder, the temporary folder and the single-file setup's own
+# name. The demo installer reads its command line in UTF-16.
+wine_outside_ansi_cases() {
+  local status
+  local folder="$work/Установка_製品"
+  mkdir -p "$folder"
+  cp "$medium/setup.1" "$medium/setup.2" "$medium/$loader" "$folder/"
+  status=0
+  (cd "$folder" && "${run[@]}" "./$loader") || status=$?
+  [ $status = 0 ] || fail "exit code $status in a folder outside the ANSI code page"
+  check_installer_log "$folder" "$(as_seen "$folder")"
+
+  local temp="$work/Временные"
+  mkdir -p "$temp"
+  status=0
+  (cd "$medium" && "${run[@]}" cmd /c "set TEMP=$(as_seen "$temp")&& $loader") || status=$?
+  [ $status = 0 ] || fail "exit code $status with TEMP outside the ANSI code page"
+  grep -qF "program: $(as_seen "$temp")\\setup-" "$medium/demo-install.log" \
+    || { cat "$medium/demo-install.log"; fail "the installer was not unpacked into TEMP"; }
+  check_installer_log "$medium" "$(as_seen "$medium")"
+
+  local single="$work/製品"
+  mkdir -p "$single"
+  cp "$work/product$ext" "$single/Продукт$ext"
+  status=0
+  (cd "$single" && "${run[@]}" "./Продукт$ext") || status=$?
+  [ $status = 0 ] || fail "exit code $status of a single-file setup named outside the ANSI code page"
+  check_installer_log "$single" "$(as_seen "$single")"
+}
+
 no_archive="LOADER: Setup.1 must be in the same directory as the the loader program"
 case $mode in
   console)
@@ -243,6 +277,10 @@ case $mode in
     (cd "$work/alone" && "${run[@]}" "./product$ext") || status=$?
     [ $status = 0 ] || fail "exit code $status of the single-file setup"
     check_installer_log "$work/alone" "$(as_seen "$work/alone")"
+
+    if [ "$mode" = wine ]; then
+      wine_outside_ansi_cases
+    fi
 
     gui_error_case no-archive "$work/empty" "${run[@]}" "./$loader"
     gui_error_case damaged "$work/damaged" "${run[@]}" "./product$ext"

@@ -8,7 +8,6 @@
 
 #include "fixture_files.hpp"
 #include "support/pe_builder.hpp"
-#include "platform/ansi_text.hpp"
 #include "rc_script.hpp"
 #include "version/file_version_block.hpp"
 #include "version_test_support.hpp"
@@ -22,11 +21,8 @@ using test::VersionNode;
 
 struct Library {
     const char* Name;
+    // Both hand out their texts in UTF-8.
     const platform::VersionLibrary& Calls;
-    // The texts it hands out from our UTF-8: the system's ANSI code page from version.dll.
-    [[nodiscard]] std::string Encode(const std::string& utf8) const {
-        return &Calls == &OwnVersionLibrary() ? utf8 : platform::Utf8ToAnsi(utf8);
-    }
 };
 
 std::vector<Library> Libraries() { return {{"default", DefaultVersionLibrary()}, {"own", OwnVersionLibrary()}}; }
@@ -48,7 +44,7 @@ TEST(FileVersionBlock, ListsTheScriptsTranslationsAndReadsEachOnesTable) {
             EXPECT_EQ(block->Translations(), script.Translations);
             for (const Translation& translation : script.Translations)
                 test::ExpectStrings(block->InfoFor(translation), test::ExpectedStrings(file, translation),
-                                    [&](const std::string& s) { return library.Encode(s); }, translation.Key());
+                                    test::Identity, translation.Key());
         }
     }
 }

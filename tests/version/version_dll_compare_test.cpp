@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ansi_text.hpp"
 #include "platform/version_library.hpp"
 #include "version/version_info_reader.hpp"
 #include "fixture_files.hpp"
@@ -103,7 +102,7 @@ TEST(VersionDll, OurReaderAnswersAsVersionDllDoes) {
                 const auto ourText = ours.Text(path);
                 ASSERT_EQ(ourText.has_value(), theirText.has_value()) << path;
                 if (ourText) {
-                    EXPECT_EQ(platform::Utf8ToAnsi(*ourText), *theirText) << path;
+                    EXPECT_EQ(*ourText, *theirText) << path;
                 }
             }
         }
@@ -122,7 +121,7 @@ TEST(VersionDll, OurReaderAnswersAsVersionDllDoes) {
             ReadVersionInfo(versionDll, file, language, characterSet, system);
             ReadVersionInfo(OwnVersionLibrary(), file, language, characterSet, own);
             for (const auto& property : kVersionInfoProperties)
-                EXPECT_EQ(platform::Utf8ToAnsi(own.*property.Member), system.*property.Member)
+                EXPECT_EQ(own.*property.Member, system.*property.Member)
                     << kLanguages[static_cast<int>(language)].Name << " " << property.Name;
         }
     }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ansi_text.hpp"
 #include "platform/process_path.hpp"
 #include "util/Exception.hpp"
 #include "version/cmp_TVersion.hpp"
@@ -70,8 +69,8 @@ TEST_P(FixtureReading, GivesWhatTheResourceScriptSays) {
     resource.SetLanguage(c.language);
     resource.SetCharacterSet(c.characterSet);
     resource.SetFileName(Fixture(c.file));
-    // The system's library hands out texts in the system's encoding.
-    test::ExpectStrings(resource.VersionInfo(), expected, platform::Utf8ToAnsi, "component");
+    // The system's library hands out its texts in UTF-8 too.
+    test::ExpectStrings(resource.VersionInfo(), expected, test::Identity, "component");
 
     // Our own reader, on every system, in UTF-8.
     TVersionInfo own;

@@ -18,6 +18,7 @@
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/archive_format.hpp"
 #include "platform/ansi_text.hpp"
+#include "output.hpp"
 #include "version/file_version_block.hpp"
 #include "version/pe_version_reader.hpp"
 #include "archive_names.hpp"
@@ -152,7 +153,7 @@ void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>
         const bool link = entry.is_symlink(error);
         const fs::file_status target = fs::status(entry.path(), error);
         if (link && error) {
-            fmt::print(stderr, "qarv: warning: skipping {}: {}\n", SystemTextOf(entry.path()), BrokenLinkReason(error));
+            Print(stderr, "qarv: warning: skipping {}: {}\n", SystemTextOf(entry.path()), BrokenLinkReason(error));
             ++warnings;
         } else if (!link && fs::is_directory(target)) {
             // A link to a folder is not followed: it could lead back into the tree.
@@ -160,7 +161,7 @@ void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>
         } else if (fs::is_regular_file(target)) {
             out.push_back({entry.path(), name});
         } else {
-            fmt::print(stderr, "qarv: skipping {}: not a regular file\n", SystemTextOf(entry.path()));
+            Print(stderr, "qarv: skipping {}: not a regular file\n", SystemTextOf(entry.path()));
         }
     }
 }
@@ -226,7 +227,7 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
         const std::string canonical = resolved.Of(candidate.Source);
         if (seen.contains(canonical)) continue;
         if (IsOutputVolume(candidate.Source, volume1)) {
-            fmt::print(stderr, "qarv: skipping {}: a volume of the archive being written\n", SystemTextOf(candidate.Source));
+            Print(stderr, "qarv: skipping {}: a volume of the archive being written\n", SystemTextOf(candidate.Source));
             continue;
         }
         // Names are stored in the archive's ANSI code page, whatever this system uses.
@@ -264,7 +265,7 @@ std::string MemberVersion(const CreateOptions& options, const Candidate& member,
     }
     std::string version = FixedFileVersion(SystemTextOf(member.Source));
     if (version.size() > kMaxVersionLength) {
-        fmt::print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
+        Print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
                    names.ToSystem(member.StoredName), version, kMaxVersionLength);
         version.clear();
     }
@@ -279,7 +280,7 @@ void WarnAboutSharedTargets(const std::vector<Candidate>& members, const Archive
         const std::string target = MemberFileName(member.StoredName);
         const auto [it, inserted] = firstByTarget.emplace(FoldName(target), member.StoredName);
         if (!inserted)
-            fmt::print(stderr, "qarv: warning: {} and {} both extract as {}\n", names.ToSystem(it->second),
+            Print(stderr, "qarv: warning: {} and {} both extract as {}\n", names.ToSystem(it->second),
                        names.ToSystem(member.StoredName), names.ToSystem(target));
     }
 }
@@ -292,7 +293,7 @@ void RunCreate(const CreateOptions& options) {
     writer.SetLatestDate(options.LatestDate);
     // Where names are converted, the code page goes with them, so that the
     // Linux loader and every later reader convert them back alike.
-    writer.SetMediumOptions({options.Wait, platform::SystemTextIsAnsi() ? 0 : names.CodePage()});
+    writer.SetMediumOptions({options.Wait, platform::SystemHasAnsiCodePage() ? 0 : names.CodePage()});
     const bool sfx = !options.LoaderImage.empty();
 
     const fs::path volume1 = PathOf(sfx ? options.Output : VolumeName(options.Output, 1));
@@ -338,14 +339,14 @@ void RunCreate(const CreateOptions& options) {
     bar.Clear();
     if (!options.Quiet) {
         if (sfx) {
-            fmt::print("{} in {}\n", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
+            Print("{} in {}\n", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
                        options.Output);
         } else {
-            fmt::print("{} in {}: {}", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
+            Print("{} in {}: {}", CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members"),
                        CountOf(static_cast<std::int64_t>(result.VolumePaths.size()), "volume", "volumes"),
                        result.VolumePaths.front());
-            if (result.VolumePaths.size() > 1) fmt::print(" .. {}", result.VolumePaths.back());
-            fmt::print("\n");
+            if (result.VolumePaths.size() > 1) Print(" .. {}", result.VolumePaths.back());
+            Print("\n");
         }
     }
     if (warnings > 0) throw FailuresReported();

@@ -18,6 +18,7 @@
 #include "archive_names.hpp"
 #include "commands.hpp"
 #include "member_patterns.hpp"
+#include "output.hpp"
 #include "platform/files.hpp"
 #include "platform/terminal.hpp"
 #include "progress.hpp"
@@ -60,11 +61,11 @@ struct GaveUp {};
 void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t diskNumber, std::string& path,
                   bool& gaveUp) {
     bar.Clear();
-    fmt::print(stderr, "Volume {} ({}) is not in {}.\nFolder that holds it (empty to give up): ", diskNumber,
+    Print(stderr, "Volume {} ({}) is not in {}.\nFolder that holds it (empty to give up): ", diskNumber,
                ExtractFileName(compress.CompressedFile()), path.empty() ? "the current folder" : path);
     std::fflush(stderr);
     std::string answer;
-    if (!std::getline(std::cin, answer)) fmt::print(stderr, "\n");
+    if (!std::getline(std::cin, answer)) Print(stderr, "\n");
     const std::string folder(Trim(answer));
     if (folder.empty()) {
         gaveUp = true;
@@ -88,7 +89,7 @@ void RunExtract(const ExtractOptions& options) {
     }
     const MemberSelection selection = SelectMembers(storedNames, options.Names, names);
     for (const std::string& pattern : selection.Unmatched)
-        fmt::print(stderr, "qarv: {}: no such member in the archive\n", pattern);
+        Print(stderr, "qarv: {}: no such member in the archive\n", pattern);
 
     std::int64_t chosenCompressed = 0;
     for (const std::string& name : selection.StoredNames) chosenCompressed += compressedSize[FoldName(name)];
@@ -114,7 +115,7 @@ void RunExtract(const ExtractOptions& options) {
     bool replaced = false;
     compress.OnBeforeExtracting = [&](TQarvCompress& component, const TlzhFileStats& s) {
         // Stored names are ANSI text; the target carries the system's form of it.
-        component.SetDestName(MemberFileName(names.ToSystem(s.FileName)));
+        if (const auto fileName = names.ToFileName(s.FileName)) component.SetDestName(MemberFileName(*fileName));
         existed = platform::FileExists(AddBackSlash(component.ExtractDirectory) + component.DestName());
         replaced = false;
     };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.hpp"
+#include "output.hpp"
 
 namespace qarv::tool {
 
@@ -16,7 +17,7 @@ void RegisterHelpCommand(CLI::App& app) {
     cmd->callback([&app, command] {
         if (command->empty()) {
             // app.help() would describe the command being run, this one.
-            fmt::print("{}", app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal));
+            Print("{}", app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal));
             return;
         }
         const CLI::App* sub = nullptr;
@@ -25,7 +26,7 @@ void RegisterHelpCommand(CLI::App& app) {
         } catch (const CLI::OptionNotFound&) {
             throw CLI::ValidationError("COMMAND", "unknown command '" + *command + "'");
         }
-        fmt::print("{}", sub->get_formatter()->make_help(sub, app.get_name() + " " + sub->get_name(),
+        Print("{}", sub->get_formatter()->make_help(sub, app.get_name() + " " + sub->get_name(),
                                                          CLI::AppFormatMode::Normal));
     });
 }

@@ -15,6 +15,7 @@
 #include "commands.hpp"
 #include "archive/medium_options.hpp"
 #include "platform/ansi_text.hpp"
+#include "output.hpp"
 
 namespace qarv::tool {
 namespace {
@@ -58,20 +59,20 @@ void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals,
                 const MediumOptions& medium) {
     std::size_t nameWidth = 4;
     for (const TlzhFileStats& s : members) nameWidth = std::max(nameWidth, Columns(names.ToSystem(s.FileName)));
-    fmt::print("{:<{}}  {:>11}  {:>11}  {:>5}  {:<19}  {:<22}  {:<7}  {}\n", "Name", nameWidth, "Original",
+    Print("{:<{}}  {:>11}  {:>11}  {:>5}  {:<19}  {:<22}  {:<7}  {}\n", "Name", nameWidth, "Original",
                "Compressed", "Ratio", "Date", "Version", "Volumes", "Check");
     for (const TlzhFileStats& s : members) {
-        fmt::print("{}  {:>11}  {:>11}  {:>4}%  {:<19}  {}  {:<7}  {}\n", PadRight(names.ToSystem(s.FileName), nameWidth),
+        Print("{}  {:>11}  {:>11}  {:>4}%  {:<19}  {}  {:<7}  {}\n", PadRight(names.ToSystem(s.FileName), nameWidth),
                    s.OriginalSize, s.CompressedSize, s.FileRatio, FormatDate(s.Header.FileDate()),
                    PadRight(names.ToSystem(s.Header.FileVersion()), 22), fmt::format("{}-{}", s.Header.FirstVolume(), s.Header.LastVolume()),
                    s.Header.HasIntegrityTag() ? "CRC" : "-");
     }
-    fmt::print("{:<{}}  {:>11}  {:>11}  {:>4}%  in {}\n",
+    Print("{:<{}}  {:>11}  {:>11}  {:>4}%  in {}\n",
                CountOf(static_cast<std::int64_t>(members.size()), "file", "files"), nameWidth, totals.Original,
                totals.Compressed, RatioPercent(totals.Compressed, totals.Original),
                CountOf(totals.Volumes, "volume", "volumes"));
     if (medium.WaitForInstaller)
-        fmt::print("The Windows loader waits for the installer, ends with its exit code and removes its folder.\n");
+        Print("The Windows loader waits for the installer, ends with its exit code and removes its folder.\n");
 }
 
 // Keyed by the names the statistics record and the directory use. Names and
@@ -81,19 +82,19 @@ void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& mem
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const TlzhFileStats& s : members) {
         list.push_back({
-            {"FileName", names.ToUtf8(s.FileName)},
+            {"FileName", names.ToSystem(s.FileName)},
             {"OriginalSize", s.OriginalSize},
             {"CompressedSize", s.CompressedSize},
             {"FileRatio", s.FileRatio},
             {"FileDate", FormatDate(s.Header.FileDate())},
-            {"FileVersion", names.ToUtf8(s.Header.FileVersion())},
+            {"FileVersion", names.ToSystem(s.Header.FileVersion())},
             {"FirstVolume", s.Header.FirstVolume()},
             {"LastVolume", s.Header.LastVolume()},
             {"IntegrityTag", s.Header.HasIntegrityTag()},
         });
     }
     const nlohmann::ordered_json object = {
-        {"Archive", platform::AnsiToUtf8(archive)},  // a path of this system, not a stored name
+        {"Archive", archive},  // a path of this system, not a stored name
         {"Volumes", totals.Volumes},
         {"FileCount", members.size()},
         {"TotalOriginal", totals.Original},
@@ -104,7 +105,7 @@ void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& mem
         {"CodePage", medium.CodePage != 0 ? nlohmann::ordered_json(medium.CodePage) : nlohmann::ordered_json()},
         {"Members", list},
     };
-    fmt::print("{}\n", object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+    Print("{}\n", object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void RunList(const ListOptions& options) {
@@ -117,7 +118,7 @@ void RunList(const ListOptions& options) {
     members.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) members.push_back(compress.GetFileStats(i));
     // Most files that are no archive read as one without members.
-    if (count == 0) fmt::print(stderr, "qarv: warning: {} holds no members\n", compress.CompressedFile());
+    if (count == 0) Print(stderr, "qarv: warning: {} holds no members\n", compress.CompressedFile());
     const Totals totals = SumUp(members);
     const MediumOptions medium = ReadMediumOptions(compress.Headers());
     if (options.Json)

@@ -13,6 +13,7 @@
 #include "archive_names.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
+#include "output.hpp"
 #include "progress.hpp"
 
 namespace qarv::tool {
@@ -92,7 +93,7 @@ void RunTest(const TestOptions& options) {
         if (outcome.Failed == 0) summary += "all OK";
         else summary += fmt::format("{} OK, {} failed", outcome.Passed, outcome.Failed);
         if (outcome.Unreachable > 0) summary += fmt::format(", {} never extracted", outcome.Unreachable);
-        fmt::print("{}\n", summary);
+        Print("{}\n", summary);
     }
     if (outcome.Failed > 0) throw FailuresReported();
 }

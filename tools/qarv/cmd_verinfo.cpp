@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "output.hpp"
 #include "system_paths.hpp"
-#include "platform/ansi_text.hpp"
 #include "version/TVersionInfo.hpp"
 #include "version/file_version_block.hpp"
 #include "version/version_tables.hpp"
@@ -96,9 +96,9 @@ std::vector<Translation> Chosen(const Options& options, const std::vector<Transl
 nlohmann::ordered_json AsJson(const Translation& translation, const TVersionInfo& info) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     object["Translation"] = translation.Key();
-    // The texts are the version library's: the ANSI code page on Windows, UTF-8 elsewhere.
+    // The version library's texts are UTF-8 on every system.
     for (const auto& property : kVersionInfoProperties)
-        object[std::string(property.Name)] = platform::AnsiToUtf8(info.*property.Member);
+        object[std::string(property.Name)] = info.*property.Member;
     return object;
 }
 
@@ -111,7 +111,7 @@ void Run(const Options& options) {
     if (!options.All && std::find(listed.begin(), listed.end(), chosen.front()) == listed.end()) {
         std::string known;
         for (const Translation& t : listed) known += (known.empty() ? "" : ", ") + t.Key();
-        fmt::print(stderr, "qarv: warning: {} has no string table {}{}\n", options.File, chosen.front().Key(),
+        Print(stderr, "qarv: warning: {} has no string table {}{}\n", options.File, chosen.front().Key(),
                    known.empty() ? std::string() : "; it has " + known);
     }
 
@@ -119,14 +119,14 @@ void Run(const Options& options) {
         nlohmann::ordered_json all = nlohmann::ordered_json::array();
         for (const Translation& t : chosen) all.push_back(AsJson(t, block->InfoFor(t)));
         const auto& shown = options.All ? all : all.front();
-        fmt::print("{}\n", shown.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+        Print("{}\n", shown.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
         return;
     }
     for (std::size_t i = 0; i < chosen.size(); ++i) {
-        if (i > 0) fmt::print("\n");
-        fmt::print("Translation: {}\n", Described(chosen[i]));
+        if (i > 0) Print("\n");
+        Print("Translation: {}\n", Described(chosen[i]));
         const TVersionInfo info = block->InfoFor(chosen[i]);
-        for (const auto& property : kVersionInfoProperties) fmt::print("{}: {}\n", property.Name, info.*property.Member);
+        for (const auto& property : kVersionInfoProperties) Print("{}: {}\n", property.Name, info.*property.Member);
     }
 }
 

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "commands.hpp"
+#include "output.hpp"
+#include "platform/command_line.hpp"
 #include "platform/interrupt_cleanup.hpp"
 
 namespace {
@@ -24,12 +27,12 @@ int FinishOutput(int status) {
     const bool flushFailed = std::fflush(stdout) != 0;
     const int error = errno;
     if (!flushFailed && !std::ferror(stdout)) return status;
-    fmt::print(stderr, "qarv: cannot write to standard output: {}\n", std::strerror(error != 0 ? error : EIO));
+    qarv::tool::Print(stderr, "qarv: cannot write to standard output: {}\n", std::strerror(error != 0 ? error : EIO));
     return kExitFailure;
 }
 
 int UsageError(const std::string& message, const std::string& helpCommand) {
-    fmt::print(stderr, "qarv: {}\nRun '{} --help' for more information.\n", message, helpCommand);
+    qarv::tool::Print(stderr, "qarv: {}\nRun '{} --help' for more information.\n", message, helpCommand);
     return kExitUsage;
 }
 
@@ -54,8 +57,17 @@ const CLI::App* NamedCommand(CLI::App& app, int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int systemArgc, char** systemArgv) {
     qarv::platform::InstallInterruptCleanup();
+    // UTF-8 arguments, as every text inside: names outside the ANSI code page work on Windows too.
+    std::vector<std::string> arguments = qarv::platform::ProgramArguments(systemArgc, systemArgv);
+    arguments.insert(arguments.begin(), systemArgc > 0 ? systemArgv[0] : "qarv");
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const int argc = static_cast<int>(arguments.size());
+    char** argv = pointers.data();
+
     CLI::App app{"qarv: create, list, test and extract setup archives", "qarv"};
     app.set_version_flag("-V,--version", std::string("qarv ") + QARV_VERSION);
     app.require_subcommand(1);
@@ -92,7 +104,7 @@ int main(int argc, char** argv) {
         // reported as what it is, not as the formatter's words.
         if (std::ferror(stdout)) return FinishOutput(kExitFailure);
         FinishOutput(kExitFailure);
-        fmt::print(stderr, "qarv: {}\n", e.what());
+        qarv::tool::Print(stderr, "qarv: {}\n", e.what());
         return kExitFailure;
     }
     return FinishOutput(kExitSuccess);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "output.hpp"
 #include "platform/terminal.hpp"
 
 namespace qarv::tool {
@@ -60,14 +61,14 @@ void ProgressBar::Draw() {
     line.append(FitColumns(label_, room));
     // Blanks whatever a longer earlier label left behind.
     line.append(static_cast<std::size_t>(std::max(0, width_ - 1 - Columns(line))), ' ');
-    fmt::print(stderr, "\r{}", line);
+    tool::Print(stderr, "\r{}", line);
     std::fflush(stderr);
     shown_ = true;
 }
 
 void ProgressBar::Clear() {
     if (!shown_) return;
-    fmt::print(stderr, "\r{}\r", std::string(static_cast<std::size_t>(width_ - 1), ' '));
+    tool::Print(stderr, "\r{}\r", std::string(static_cast<std::size_t>(width_ - 1), ' '));
     std::fflush(stderr);
     shown_ = false;
 }
@@ -76,7 +77,7 @@ void ProgressBar::PrintAround(bool toErrors, std::string_view text) {
     auto* stream = toErrors ? stderr : stdout;
     const bool wasShown = shown_;
     Clear();
-    fmt::print(stream, "{}", text);
+    tool::Print(stream, "{}", text);
     std::fflush(stream);
     if (wasShown) Draw();
 }

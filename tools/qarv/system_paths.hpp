@@ -1,7 +1,7 @@
 #pragma once
-// Paths between std::filesystem and the library, which takes the system's
-// text (the ANSI code page on Windows, UTF-8 elsewhere). A narrow path string
-// of std::filesystem is neither on Windows, so both ways go through UTF-8.
+// Paths between std::filesystem and the library, which takes UTF-8 on every
+// system. A narrow path string of std::filesystem is not UTF-8 on Windows,
+// so both ways go through char8_t.
 #include <filesystem>
 #include <string>
 

@@ -6,7 +6,7 @@
 #include "loader/startup.hpp"
 #include "loader/win32/loader_window.hpp"
 #include "loader/win32/win32_application.hpp"
-#include "platform/process_arguments.hpp"
+#include "platform/command_line.hpp"
 #include "platform/win32/system_library.hpp"
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
@@ -15,7 +15,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
 
     qarv::win32::Win32Application application;
     qarv::StartApplication(application);
-    qarv::SystemLoaderPlatform platform(qarv::platform::ProgramArguments());
+    qarv::SystemLoaderPlatform platform(qarv::platform::ProgramArguments(0, nullptr));
     qarv::HostedRun run;
     {
         qarv::win32::LoaderWindow window(application, platform);

@@ -9,7 +9,7 @@ namespace qarv::win32 {
 
 bool InitProgressBarClass() noexcept {
     using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    static const HMODULE comctl32 = platform::LoadSystemLibrary("comctl32.dll");
+    static const HMODULE comctl32 = platform::LoadSystemLibrary(L"comctl32.dll");
     const auto init = platform::SystemFunction<InitCommonControlsExFn>(comctl32, "InitCommonControlsEx");
     if (!init) return false;
     const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};

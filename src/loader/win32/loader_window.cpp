@@ -8,11 +8,12 @@
 #include "loader/form_layout.hpp"
 #include "loader/win32/common_controls.hpp"
 #include "platform/win32/system_library.hpp"
+#include "platform/win32/wide_text.hpp"
 
 namespace qarv::win32 {
 namespace {
 
-constexpr char kWindowClass[] = "QarvSetupLoader";
+constexpr wchar_t kWindowClass[] = L"QarvSetupLoader";
 constexpr int kButtonId = 1;
 constexpr int kIconId = 1;
 // Activation is handled from a posted message, once Windows has finished
@@ -35,7 +36,7 @@ UINT ScreenDpi() {
 UINT WindowDpi(HWND window) {
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
     static const auto getDpi =
-        platform::SystemFunction<GetDpiForWindowFn>(GetModuleHandleA("user32.dll"), "GetDpiForWindow");
+        platform::SystemFunction<GetDpiForWindowFn>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
     const UINT dpi = getDpi ? getDpi(window) : 0;
     return dpi ? dpi : ScreenDpi();
 }
@@ -48,15 +49,15 @@ void Place(HWND control, const form::Rect& rect, UINT dpi) {
 }
 
 bool RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
-    WNDCLASSEXA windowClass{};
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kIconId));
-    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconId));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     windowClass.lpszClassName = kWindowClass;
-    return RegisterClassExA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ LoaderWindow::~LoaderWindow() {
 }
 
 bool LoaderWindow::Create() {
-    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!RegisterWindowClass(instance, &LoaderWindow::WindowProc)) return false;
 
     // Centred on the screen at the system's DPI; corrected below when the
@@ -80,8 +81,8 @@ bool LoaderWindow::Create() {
     int height = Scaled(form::kHeight, dpi);
     const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    const std::string caption(form::kCaption);
-    window_ = CreateWindowExA(kWindowExStyle, kWindowClass, caption.c_str(), kWindowStyle, left, top, width,
+    const std::wstring caption = platform::WideText(form::kCaption);
+    window_ = CreateWindowExW(kWindowExStyle, kWindowClass, caption.c_str(), kWindowStyle, left, top, width,
                               height, nullptr, nullptr, instance, this);
     if (!window_) return false;
 
@@ -102,40 +103,40 @@ bool LoaderWindow::Create() {
     UpdateWindow(window_);
     // Showing the window activates it; should the system withhold the
     // activation (another program in the foreground), the run starts anyway.
-    PostMessageA(window_, kActivatedMessage, 0, 0);
+    PostMessageW(window_, kActivatedMessage, 0, 0);
     return true;
 }
 
 void LoaderWindow::CreateControls() {
-    const HINSTANCE instance = GetModuleHandleA(nullptr);
-    const std::string label(form::kLabelCaption);
-    const std::string button(form::kButtonCaption);
-    label_ = CreateWindowExA(0, "STATIC", label.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0, window_,
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const std::wstring label = platform::WideText(form::kLabelCaption);
+    const std::wstring button = platform::WideText(form::kButtonCaption);
+    label_ = CreateWindowExW(0, L"STATIC", label.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0, window_,
                              nullptr, instance, nullptr);
-    button_ = CreateWindowExA(0, "BUTTON", button.c_str(), WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+    button_ = CreateWindowExW(0, L"BUTTON", button.c_str(), WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
                               window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance,
                               nullptr);
     InitProgressBarClass();
-    progressBar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_, nullptr,
+    progressBar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_, nullptr,
                                    instance, nullptr);
     if (progressBar_) {
-        SendMessageA(progressBar_, PBM_SETRANGE32, form::kProgressMin, form::kProgressMax);
-        SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
+        SendMessageW(progressBar_, PBM_SETRANGE32, form::kProgressMin, form::kProgressMax);
+        SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
     }
 }
 
 void LoaderWindow::Layout(UINT dpi) {
-    LOGFONTA font{};
+    LOGFONTW font{};
     font.lfHeight = -Scaled(form::kFontHeight, dpi);
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    lstrcpynA(font.lfFaceName, std::string(form::kFontName).c_str(), LF_FACESIZE);
+    lstrcpynW(font.lfFaceName, platform::WideText(form::kFontName).c_str(), LF_FACESIZE);
     const HFONT previous = font_;
-    font_ = CreateFontIndirectA(&font);
+    font_ = CreateFontIndirectW(&font);
 
     for (const HWND control : {label_, button_, progressBar_}) {
-        if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     }
     if (label_) Place(label_, form::kLabel, dpi);
     if (button_) Place(button_, form::kButton, dpi);
@@ -144,7 +145,7 @@ void LoaderWindow::Layout(UINT dpi) {
 }
 
 void LoaderWindow::SetProgressPosition(int position) {
-    if (progressBar_) SendMessageA(progressBar_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    if (progressBar_) SendMessageW(progressBar_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 void LoaderWindow::SetProgressVisible(bool visible) {
@@ -163,18 +164,18 @@ void LoaderWindow::RepaintNow() {
 }
 
 void LoaderWindow::Close() {
-    if (window_) SendMessageA(window_, WM_CLOSE, 0, 0);
+    if (window_) SendMessageW(window_, WM_CLOSE, 0, 0);
 }
 
 LRESULT CALLBACK LoaderWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         auto* self = static_cast<LoaderWindow*>(create->lpCreateParams);
         self->window_ = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
-    auto* self = reinterpret_cast<LoaderWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    auto* self = reinterpret_cast<LoaderWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
     return self->HandleMessage(message, wParam, lParam);
 }
 
@@ -182,7 +183,7 @@ LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     const HWND window = window_;
     switch (message) {
     case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE) PostMessageA(window_, kActivatedMessage, 0, 0);
+        if (LOWORD(wParam) != WA_INACTIVE) PostMessageW(window_, kActivatedMessage, 0, 0);
         break;
     case kActivatedMessage:
         DispatchEvent(application_, [this] { form_.FormActivate(); });
@@ -208,13 +209,13 @@ LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     }
     case WM_NCDESTROY:
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         window_ = nullptr;
         break;
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace qarv::win32

@@ -1,5 +1,6 @@
 #include "loader/win32/win32_application.hpp"
 
+#include "platform/win32/wide_text.hpp"
 #include "util/Exception.hpp"
 
 namespace qarv::win32 {
@@ -7,14 +8,14 @@ namespace qarv::win32 {
 void Win32Application::Dispatch(MSG& message) {
     // The dialog manager gives the window its keyboard interface: Alt+S
     // presses the shutdown button, Tab and Enter work as in a dialog.
-    if (mainWindow_ && IsDialogMessageA(mainWindow_, &message)) return;
+    if (mainWindow_ && IsDialogMessageW(mainWindow_, &message)) return;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
 }
 
 void Win32Application::ProcessMessages() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             // Taken here, the quit message still ends the main loop.
             FTerminated = true;
@@ -31,12 +32,13 @@ void Win32Application::Terminate() {
 
 void Win32Application::ShowException(const std::exception& error) {
     const HWND owner = mainWindow_ && IsWindowVisible(mainWindow_) ? mainWindow_ : nullptr;
-    MessageBoxA(owner, ExceptionDisplayText(error).c_str(), Title.c_str(), MB_ICONSTOP | MB_OK);
+    MessageBoxW(owner, platform::WideText(ExceptionDisplayText(error)).c_str(), platform::WideText(Title).c_str(),
+                MB_ICONSTOP | MB_OK);
 }
 
 void Win32Application::Run() {
     MSG message;
-    while (!FTerminated && GetMessageA(&message, nullptr, 0, 0) > 0) Dispatch(message);
+    while (!FTerminated && GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
 }
 
 }  // namespace qarv::win32

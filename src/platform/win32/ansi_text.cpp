@@ -3,31 +3,52 @@
 #include <windows.h>
 
 #include <climits>
-#include <string>
+
+#include "platform/win32/wide_text.hpp"
 
 namespace qarv::platform {
-
-bool SystemTextIsAnsi() noexcept { return true; }
 namespace {
 
-std::string Convert(std::string_view text, UINT from, UINT to) {
-    // Version strings and file names are far below the API's int limit.
-    if (text.empty() || text.size() > INT_MAX / 4) return {};
+// Names and version strings are far below the API's int limit.
+std::optional<std::wstring> AnsiToWide(std::string_view text, DWORD flags) {
+    if (text.empty()) return std::wstring();
+    if (text.size() > INT_MAX / 4) return std::nullopt;
     const int length = static_cast<int>(text.size());
-    const int wide = ::MultiByteToWideChar(from, 0, text.data(), length, nullptr, 0);
-    if (wide <= 0) return {};
-    std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
-    ::MultiByteToWideChar(from, 0, text.data(), length, utf16.data(), wide);
-    const int bytes = ::WideCharToMultiByte(to, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return {};
-    std::string result(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(to, 0, utf16.data(), wide, result.data(), bytes, nullptr, nullptr);
+    const int wide = ::MultiByteToWideChar(CP_ACP, flags, text.data(), length, nullptr, 0);
+    if (wide <= 0) return std::nullopt;
+    std::wstring result(static_cast<std::size_t>(wide), L'\0');
+    ::MultiByteToWideChar(CP_ACP, flags, text.data(), length, result.data(), wide);
     return result;
 }
 
 }  // namespace
 
-std::string AnsiToUtf8(std::string_view text) { return Convert(text, CP_ACP, CP_UTF8); }
-std::string Utf8ToAnsi(std::string_view text) { return Convert(text, CP_UTF8, CP_ACP); }
+bool SystemHasAnsiCodePage() noexcept { return true; }
+
+std::string AnsiToUtf8(std::string_view text) { return Utf8Text(AnsiToWide(text, 0).value_or(std::wstring())); }
+
+std::optional<std::string> AnsiNameToUtf8(std::string_view name) {
+    const std::optional<std::wstring> wide = AnsiToWide(name, MB_ERR_INVALID_CHARS);
+    if (!wide) return std::nullopt;
+    return Utf8Text(*wide);
+}
+
+std::optional<std::string> Utf8ToAnsi(std::string_view text) {
+    if (text.empty()) return std::string();
+    const std::wstring wide = WideText(text);
+    if (wide.empty() || wide.size() > INT_MAX / 4) return std::nullopt;
+    const int length = static_cast<int>(wide.size());
+    // A system whose ANSI code page is UTF-8 takes neither the flag nor the
+    // question, and holds every character.
+    const bool utf8System = ::GetACP() == CP_UTF8;
+    const DWORD flags = utf8System ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* askDefault = utf8System ? nullptr : &usedDefault;
+    const int bytes = ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, nullptr, askDefault);
+    if (bytes <= 0 || usedDefault) return std::nullopt;
+    std::string result(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_ACP, flags, wide.data(), length, result.data(), bytes, nullptr, nullptr);
+    return result;
+}
 
 }  // namespace qarv::platform

@@ -5,18 +5,17 @@
 #include <cstdio>
 
 #include "platform/win32/system_library.hpp"
+#include "platform/win32/wide_text.hpp"
 
 namespace qarv::platform {
 namespace {
 
-// The query buffer: the longest path plus its terminator.
-constexpr DWORD kTempBufferSize = MAX_PATH + 1;
 constexpr int kNameAttempts = 100;
 
 // advapi32 is loaded from System32 only when a folder is made, so that the
 // loader imports nothing at start-up beyond what Windows always maps.
 HMODULE Advapi32() {
-    static const HMODULE module = LoadSystemLibrary("advapi32.dll");
+    static const HMODULE module = LoadSystemLibrary(L"advapi32.dll");
     return module;
 }
 
@@ -27,13 +26,13 @@ public:
     PrivateSecurity() {
         using OpenProcessTokenFn = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
         using GetTokenInformationFn = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
-        using ConvertSidToStringSidFn = BOOL(WINAPI*)(PSID, LPSTR*);
-        using ConvertSddlFn = BOOL(WINAPI*)(LPCSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
+        using ConvertSidToStringSidFn = BOOL(WINAPI*)(PSID, LPWSTR*);
+        using ConvertSddlFn = BOOL(WINAPI*)(LPCWSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
         HMODULE advapi = Advapi32();
         auto openToken = SystemFunction<OpenProcessTokenFn>(advapi, "OpenProcessToken");
         auto tokenInfo = SystemFunction<GetTokenInformationFn>(advapi, "GetTokenInformation");
-        auto sidToString = SystemFunction<ConvertSidToStringSidFn>(advapi, "ConvertSidToStringSidA");
-        auto sddlToSd = SystemFunction<ConvertSddlFn>(advapi, "ConvertStringSecurityDescriptorToSecurityDescriptorA");
+        auto sidToString = SystemFunction<ConvertSidToStringSidFn>(advapi, "ConvertSidToStringSidW");
+        auto sddlToSd = SystemFunction<ConvertSddlFn>(advapi, "ConvertStringSecurityDescriptorToSecurityDescriptorW");
         if (!openToken || !tokenInfo || !sidToString || !sddlToSd) return;
 
         HANDLE token = nullptr;
@@ -44,10 +43,10 @@ public:
         CloseHandle(token);
         if (!haveUser) return;
 
-        char* sid = nullptr;
+        wchar_t* sid = nullptr;
         if (!sidToString(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) return;
         // Built without printf: the loader links no formatted output at all.
-        const std::string sddl = std::string("D:P(A;OICI;FA;;;") + sid + ")(A;OICI;FA;;;SY)";
+        const std::wstring sddl = std::wstring(L"D:P(A;OICI;FA;;;") + sid + L")(A;OICI;FA;;;SY)";
         LocalFree(sid);
         if (!sddlToSd(sddl.c_str(), 1 /* SDDL_REVISION_1 */, &FDescriptor, nullptr)) FDescriptor = nullptr;
     }
@@ -71,24 +70,29 @@ private:
     SECURITY_ATTRIBUTES FAttributes{};
 };
 
+// Both calls report the size they need (terminator included) when the
+// buffer is too small, so a path of any length is read whole.
+template <typename Query>
+std::string SystemFolder(Query query) {
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD length = query(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length == 0) return {};
+        if (length < buffer.size()) return Utf8Text(std::wstring_view(buffer.data(), length));
+        buffer.assign(length, L'\0');
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string CurrentDirectory() {
-    const DWORD needed = GetCurrentDirectoryA(0, nullptr);
-    if (needed == 0) return {};
-    std::string buffer(needed, '\0');
-    const DWORD length = GetCurrentDirectoryA(needed, buffer.data());
-    if (length == 0 || length >= needed) return {};
-    buffer.resize(length);
-    return buffer;
+    return SystemFolder([](DWORD size, wchar_t* buffer) { return GetCurrentDirectoryW(size, buffer); });
 }
 
 std::optional<std::string> CreatePrivateTempDirectory() {
-    char temp[kTempBufferSize];
-    const DWORD length = GetTempPathA(kTempBufferSize, temp);
-    // A result that does not fit the buffer leaves it undefined: as good as none.
-    if (length == 0 || length >= kTempBufferSize) return std::nullopt;
-    std::string base(temp, length);
+    std::string base = SystemFolder([](DWORD size, wchar_t* buffer) { return GetTempPathW(size, buffer); });
+    if (base.empty()) return std::nullopt;
     if (base.back() != '\\') base.push_back('\\');
 
     PrivateSecurity security;
@@ -102,8 +106,7 @@ std::optional<std::string> CreatePrivateTempDirectory() {
         std::string name = "setup-";
         for (int shift = 28; shift >= 0; shift -= 4) name.push_back("0123456789abcdef"[(seed >> shift) & 0xFUL]);
         const std::string path = base + name;
-        if (path.size() + 1 >= kTempBufferSize) return std::nullopt;
-        if (CreateDirectoryA(path.c_str(), security.Attributes())) return path + '\\';
+        if (CreateDirectoryW(WideText(path).c_str(), security.Attributes())) return path + '\\';
         if (GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/file_handle.hpp"
 #include "platform/files.hpp"
 #include "platform/system_error.hpp"
+#include "platform/win32/wide_text.hpp"
 #include "util/Exception.hpp"
 #include "util/dates.hpp"
 
@@ -38,8 +39,8 @@ std::optional<double> LocalDate(const FILETIME& utc) {
 
 // Only disk files: a device name (CON, COM1, ...) given as a volume is refused.
 HANDLE OpenReadShared(const std::string& fileName, std::string& reason) {
-    const HANDLE handle = CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(WideText(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         reason = LastSystemErrorText();
     } else if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -53,8 +54,8 @@ HANDLE OpenReadShared(const std::string& fileName, std::string& reason) {
 // CREATE_NEW fails on anything at the path, a link included. Delete sharing
 // lets an interrupt remove the file while it is still open.
 HANDLE CreateNew(const std::string& fileName, std::string& reason) {
-    const HANDLE handle = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle = CreateFileW(WideText(fileName).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) reason = LastSystemErrorText();
     return handle;
 }

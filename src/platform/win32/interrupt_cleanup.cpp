@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/interrupt_slots.hpp"
+#include "platform/win32/wide_text.hpp"
 
 namespace qarv::platform {
 namespace {
@@ -18,7 +19,7 @@ constexpr UINT kInterruptedExitCode = 130;
 BOOL WINAPI OnConsoleControl(DWORD type) {
     if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
     while (gGuardDepth.load() > 0) Sleep(1);
-    RemoveRegisteredFiles([](const char* path) { (void)DeleteFileA(path); });
+    RemoveRegisteredFiles([](const char* path) { (void)DeleteFileW(WideText(path).c_str()); });
     ExitProcess(kInterruptedExitCode);
 }
 

@@ -13,7 +13,7 @@ void RestrictDllSearchToSystem32() noexcept;
 // Loads `name` (a plain file name such as "comctl32.dll") from System32 only;
 // a side-by-side redirection of the process's manifest still applies. Null
 // when it cannot be loaded.
-[[nodiscard]] HMODULE LoadSystemLibrary(const char* name) noexcept;
+[[nodiscard]] HMODULE LoadSystemLibrary(const wchar_t* name) noexcept;
 
 // GetProcAddress with the cast a function pointer needs.
 template <typename Fn>

@@ -1,4 +1,4 @@
-#include "platform/process_arguments.hpp"
+#include "platform/command_line.hpp"
 
 #include <windows.h>
 
@@ -7,9 +7,9 @@
 
 namespace qarv::platform {
 
-std::vector<std::string> ProgramArguments() {
+std::vector<std::string> ProgramArguments(int, char**) {
     // Split here rather than by CommandLineToArgvW: shell32 is not loaded at
-    // start-up (the loader imports only what System32 always maps).
+    // the loader's start (it imports only what System32 always maps).
     return SplitCommandLine(Utf8Text(GetCommandLineW()));
 }
 
