@@ -430,7 +430,7 @@ TEST_F(Tool, FailuresExit1AndLeaveNothingBehind) {
     for (const char* command : {"list", "test", "extract"}) {
         r = Run({command, "nothing.1"});
         EXPECT_EQ(r.ExitCode, 1) << command;
-        EXPECT_NE(r.Err.find("Could not open the compressed file"), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err, "qarv: nothing.1: No such file or directory\n") << command;
     }
 
     EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"install.exe", "long", "semi", "tree"}));

@@ -75,9 +75,8 @@ void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t 
 
 void RunExtract(const ExtractOptions& options) {
     const ArchiveNames names(options.CodePage);
-    CheckArchivePath(options.Archive);
     TQarvCompress compress;
-    OpenArchive(compress, options.Archive);
+    OpenNamedArchive(compress, options.Archive);
     const std::int32_t count = compress.GetFileCount();
     std::vector<std::string> storedNames;
     std::map<std::string, std::int64_t> compressedSize;

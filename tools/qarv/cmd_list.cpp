@@ -102,9 +102,8 @@ void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& mem
 
 void RunList(const ListOptions& options) {
     const ArchiveNames names(options.CodePage);
-    CheckArchivePath(options.Archive);
     TQarvCompress compress;
-    OpenArchive(compress, options.Archive);
+    OpenNamedArchive(compress, options.Archive);
     const std::int32_t count = compress.GetFileCount();
     std::vector<TlzhFileStats> members;
     members.reserve(static_cast<std::size_t>(count));

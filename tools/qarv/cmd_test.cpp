@@ -32,9 +32,8 @@ struct Outcome {
 
 void RunTest(const TestOptions& options) {
     const ArchiveNames names(options.CodePage);
-    CheckArchivePath(options.Archive);
     TQarvCompress compress;
-    OpenArchive(compress, options.Archive);
+    OpenNamedArchive(compress, options.Archive);
     const std::int32_t count = compress.GetFileCount();
     // Most files that are no archive read as one without members: that is no pass.
     if (count == 0) throw ToolError(fmt::format("{}: the archive holds no members", compress.CompressedFile()));
