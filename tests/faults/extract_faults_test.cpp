@@ -11,6 +11,7 @@
 #include <map>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,32 @@ INSTANTIATE_TEST_SUITE_P(
                       StraceCase{"RenameAcrossDevices", {"-e", "inject=rename:error=EXDEV"},
                                  "big.bin: Invalid cross-device link"}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
+
+// A signal that arrives while a member's temporary file is being created:
+// strace delivers it at the exclusive open itself, found in a first traced
+// run, so the file exists before any handler could run. It must still be
+// removed: creating and registering it for clean-up are one step.
+TEST_F(ExtractFaults, InterruptAtTheTemporaryFilesCreationLeavesNoFile) {
+    if (!Works({"strace", "-o", "/dev/null", "true"})) GTEST_SKIP() << "strace is missing or may not trace here";
+    const fs::path trace = Dir / "trace";
+    ASSERT_EQ(Extract({{"ASAN_OPTIONS", "detect_leaks=0"}}, {"strace", "-o", trace.string(), "-e", "trace=openat"}).ExitCode, 0);
+    int opens = 0;
+    int creation = 0;
+    std::istringstream lines(ReadText(trace));
+    for (std::string line; std::getline(lines, line) && creation == 0;) {
+        if (!line.starts_with("openat(")) continue;
+        ++opens;
+        if (line.find(".qarv-") != std::string::npos && line.find("O_EXCL") != std::string::npos) creation = opens;
+    }
+    ASSERT_NE(creation, 0) << ReadText(trace);
+    WriteAll(Out() / "big.bin", "earlier");
+    const RunResult result =
+        Extract({{"ASAN_OPTIONS", "detect_leaks=0"}},
+                {"strace", "-o", "/dev/null", "-e", "trace=openat", "-e",
+                 "inject=openat:signal=SIGTERM:when=" + std::to_string(creation)});
+    EXPECT_EQ(result.Signal, SIGTERM) << result.ExitCode << " " << result.Err;
+    ExpectNothingPartial();
+}
 
 // A real full disk: a 1 MiB tmpfs over the target folder in a private mount
 // namespace, where the system allows one.
