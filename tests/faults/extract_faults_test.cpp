@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/QarvArchiveWriter.hpp"
 #include "support/files.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
@@ -230,6 +231,39 @@ TEST_F(ExtractFaults, InterruptAtTheTemporaryFilesCreationLeavesNoFile) {
                  "inject=openat:signal=SIGTERM:when=" + std::to_string(creation)});
     EXPECT_EQ(result.Signal, SIGTERM) << result.ExitCode << " " << result.Err;
     ExpectNothingPartial();
+}
+
+// `test` answers "would extract succeed?": a member whose stored date has
+// no DOS form (before 1980 or after 2099, as other writers store it) fails
+// both with one message; one at the edges of the form passes both.
+TEST(MemberDates, TestAndExtractAgree) {
+    struct Case {
+        const char* Name;
+        double Date;  // days since 1899-12-30
+        bool Extracts;
+    };
+    const Case cases[] = {
+        {"1970, the POSIX epoch", 25569.0, false},
+        {"the format's day zero", 0.0, false},
+        {"2100", 73051.5, false},
+        {"1980-01-01 noon", 29221.5, true},
+        {"2099-12-31 noon", 73050.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchDir dir;
+        QarvArchiveWriter writer;
+        writer.AddMemory("DATED.TXT", std::vector<std::uint8_t>(100, 'x'), c.Date);
+        writer.Write((dir.Path() / "setup.1").string());
+        const std::string archive = (dir.Path() / "setup.1").string();
+        const RunResult test = RunProgram({.Args = {QARV_TOOL_PATH, "test", "-q", archive}});
+        const RunResult extract =
+            RunProgram({.Args = {QARV_TOOL_PATH, "extract", "-q", archive, "-d", (dir.Path() / "out").string()}});
+        EXPECT_EQ(test.ExitCode, c.Extracts ? 0 : 1) << test.Err;
+        EXPECT_EQ(extract.ExitCode, test.ExitCode) << extract.Err;
+        EXPECT_EQ(test.Err, c.Extracts ? "" : "qarv: DATED.TXT: Cannot set the date of the file just extracted.\n");
+        EXPECT_EQ(extract.Err, test.Err);
+    }
 }
 
 // A real full disk: a 1 MiB tmpfs over the target folder in a private mount

@@ -106,9 +106,10 @@ void RegisterTestCommand(CLI::App& app) {
     AddCodePageOption(*cmd, options->CodePage);
     cmd->footer(
         "Each member is decoded from its volumes as an extraction would decode it. A member fails when its\n"
-        "data cannot be read, it decodes to another size than its record states, or its bytes differ from\n"
-        "its integrity tag (list shows CRC for tagged members). Each failing member is named on standard\n"
-        "error; the exit status is 1 when any failed.");
+        "data cannot be read, it decodes to another size than its record states, its bytes differ from\n"
+        "its integrity tag (list shows CRC for tagged members), or its stored date has no form a file can\n"
+        "be given (before 1980 or after 2099): what would make extract and the loader fail. Each failing\n"
+        "member is named on standard error; the exit status is 1 when any failed.");
     cmd->callback([options] { RunTest(*options); });
 }
 
