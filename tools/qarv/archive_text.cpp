@@ -25,4 +25,15 @@ std::string CountOf(std::int64_t count, const char* singular, const char* plural
     return fmt::format("{} {}", count, count == 1 ? singular : plural);
 }
 
+std::string Shown(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32 || code == 127) shown += fmt::format("\\x{:02X}", code);
+        else shown += c;
+    }
+    return shown;
+}
+
 }  // namespace qarv::tool

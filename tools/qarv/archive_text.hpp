@@ -2,6 +2,7 @@
 // How the commands show what an archive's records hold.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qarv::tool {
 
@@ -12,6 +13,11 @@ namespace qarv::tool {
 // its ratios (halves to even), in 64 bits: an archive's totals can pass the
 // 2 GiB at which the component's own 32-bit totals stop. 0 for an empty original.
 [[nodiscard]] std::int64_t RatioPercent(std::int64_t compressed, std::int64_t original) noexcept;
+
+// A name as shown on a terminal: control characters (codes 0 to 31 and 127)
+// as \xNN, so that a hostile name cannot move the cursor or ring the bell,
+// and a backslash before one of them stays readable.
+[[nodiscard]] std::string Shown(std::string_view text);
 
 // "1 file", "7 files".
 [[nodiscard]] std::string CountOf(std::int64_t count, const char* singular, const char* plural);

@@ -121,7 +121,45 @@ private:
     std::unordered_map<std::string, fs::path> FFolders;
 };
 
-std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::path& volume1, const ArchiveNames& names) {
+// Why a name cannot be stored, in create's words; the writer has its own
+// for a blank or overlong name.
+std::string NameFaultText(StoredNameFault fault, NameSystems systems) {
+    switch (fault) {
+        case StoredNameFault::None:
+        case StoredNameFault::Blank:
+        case StoredNameFault::TooLong: return {};
+        case StoredNameFault::LookupEnd: return fmt::format("a member name cannot hold '{}'", kLookupNameEnd);
+        case StoredNameFault::Separator:
+            return fmt::format("a file or folder name cannot hold '{}': it separates the folders of a stored name",
+                               kStoredNameSeparator);
+        case StoredNameFault::ForbiddenCharacter:
+            if (systems == NameSystems::Linux) return "a file name cannot hold '/'";
+            return fmt::format("Windows cannot create a name that holds any of {}", kWindowsForbiddenCharacters);
+        case StoredNameFault::ControlCharacter: return "Windows cannot create a name that holds a control character";
+        case StoredNameFault::DeviceName:
+            return "Windows reserves that name for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9), with or without "
+                   "an extension";
+        case StoredNameFault::TrailingDotOrSpace: return "Windows cannot create a name that ends in a dot or a space";
+    }
+    return {};
+}
+
+// A file or folder name of this system that holds the stored names'
+// separator would come out under another name: it is found by matching the
+// source's path, from its end, part by part against the name it is stored under.
+std::optional<std::string> PartHoldingSeparator(const Candidate& candidate) {
+    std::size_t parts = 1;
+    for (const char c : candidate.StoredName) parts += c == kStoredNameSeparator ? 1 : 0;
+    fs::path path = candidate.Source;
+    for (; parts > 0 && path.has_filename(); --parts, path = path.parent_path()) {
+        std::string part = SystemTextOf(path.filename());
+        if (CheckNamePart(part, NameSystems::FormatOnly) == StoredNameFault::Separator) return part;
+    }
+    return std::nullopt;
+}
+
+std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::path& volume1, const ArchiveNames& names,
+                                      NameSystems systems) {
     std::vector<Candidate> found;
     if (!options.Installer.empty()) {
         const fs::path installer = PathOf(options.Installer);
@@ -150,18 +188,22 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
             fmt::print(stderr, "qarv: skipping {}: a volume of the archive being written\n", SystemTextOf(candidate.Source));
             continue;
         }
+        if (const std::optional<std::string> part = PartHoldingSeparator(candidate))
+            throw ToolError(fmt::format("cannot store {}: {}", Shown(*part),
+                                        NameFaultText(StoredNameFault::Separator, systems)));
         // Names are stored in the archive's ANSI code page, whatever this system uses.
         const std::optional<std::string> stored = names.ToStored(candidate.StoredName);
         if (!stored)
             throw ToolError(fmt::format("cannot store {}: code page {} has no character for part of the name",
                                         candidate.StoredName, names.CodePage()));
         candidate.StoredName = *stored;
-        // Refused here, naming the file as given, rather than by the writer:
-        // the loader would stop on a member that no lookup can find. The
-        // writer's own words cover the other faults.
-        if (CheckStoredName(candidate.StoredName) == StoredNameFault::LookupEnd)
-            throw ToolError(fmt::format("cannot store {}: a member name cannot hold '{}'", names.ToSystem(candidate.StoredName),
-                                        kLookupNameEnd));
+        // Refused here, naming the file as given, rather than by the writer
+        // or on the user's machine: the loader would stop on a member that
+        // no lookup can find, or that the system cannot create. The writer's
+        // own words cover a blank or overlong name.
+        const std::string why = NameFaultText(CheckStoredName(candidate.StoredName, systems), systems);
+        if (!why.empty())
+            throw ToolError(fmt::format("cannot store {}: {}", Shown(names.ToSystem(candidate.StoredName)), why));
         seen.insert(canonical);
         members.push_back(std::move(candidate));
     }
@@ -214,7 +256,9 @@ void RunCreate(const CreateOptions& options) {
     if (!options.Sfx.empty()) sfx.emplace(FindLoader(options.Sfx), options.Output);
     const std::string archivePath = sfx ? sfx->ArchivePath() : options.Output;
     const fs::path volume1 = PathOf(VolumeName(archivePath, 1));
-    const std::vector<Candidate> members = CollectMembers(options, volume1, names);
+    // Every archive may reach Windows, except a Linux single-file setup.
+    const NameSystems systems = sfx && sfx->ForLinux() ? NameSystems::Linux : NameSystems::Windows;
+    const std::vector<Candidate> members = CollectMembers(options, volume1, names, systems);
     if (members.empty()) throw ToolError("nothing to archive");
     WarnAboutSharedTargets(members, names);
     for (const Candidate& member : members)

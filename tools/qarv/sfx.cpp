@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +115,12 @@ SelfExtractingOutput::SelfExtractingOutput(std::string loaderPath, std::string o
 SelfExtractingOutput::~SelfExtractingOutput() {
     (void)platform::RemoveFile(archivePath_);
     platform::UnregisterTemporaryFile(archiveSlot_);
+}
+
+bool SelfExtractingOutput::ForLinux() const {
+    platform::FileSource loader(loaderPath_);
+    std::array<std::uint8_t, 4> magic{};
+    return loader.ReadAt(0, magic) && magic == std::array<std::uint8_t, 4>{0x7F, 'E', 'L', 'F'};
 }
 
 void SelfExtractingOutput::Finish() {

@@ -35,6 +35,9 @@ public:
     SelfExtractingOutput(const SelfExtractingOutput&) = delete;
     SelfExtractingOutput& operator=(const SelfExtractingOutput&) = delete;
 
+    // Whether the loader is a Linux program (ELF): its members are then
+    // created by Linux alone.
+    [[nodiscard]] bool ForLinux() const;
     // What to give the archive writer; it writes volume 1 there.
     [[nodiscard]] const std::string& ArchivePath() const noexcept { return archivePath_; }
     void Finish();

@@ -1,0 +1,96 @@
+// qarv create meeting what a user's files and other runs bring: names that a
+// system the members go to cannot create, refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/files.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace qarv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTool = QARV_TOOL_PATH;
+
+class CreateFaults : public ScratchTest {
+protected:
+    RunResult Create(std::vector<std::string> args) const {
+        args.insert(args.begin(), {kTool, "create", "-q"});
+        return RunProgram({.Args = args, .WorkingDir = Dir});
+    }
+};
+
+// A file of this name in a folder that is archived whole: refused with the
+// reason (status 1, no archive), or accepted.
+struct NameCase {
+    const char* Name;
+    std::string File;   // its name on this system; "dir/file" for a folder level
+    bool ForLinux;      // --sfx with a Linux loader instead of volumes
+    std::string Refusal;  // what follows "cannot store "; empty: accepted
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.Name; }
+
+class CreateNames : public CreateFaults, public ::testing::WithParamInterface<NameCase> {};
+
+const std::string kWindowsCharacters = "Windows cannot create a name that holds any of <>:\"/\\|?*";
+const std::string kDevice =
+    "Windows reserves that name for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9), with or without an extension";
+const std::string kTrailing = "Windows cannot create a name that ends in a dot or a space";
+const std::string kSeparator = "a file or folder name cannot hold '\\': it separates the folders of a stored name";
+
+TEST_P(CreateNames, AreRefusedForTheSystemsTheyGoTo) {
+    const NameCase& c = GetParam();
+    WriteAll(Dir / "payload" / "fine.txt", "fine");
+    WriteAll(Dir / "payload" / c.File, "x");
+    // The smallest program the loader locator accepts: an ELF64 header alone.
+    std::string loader(64, '\0');
+    loader.replace(0, 7, std::string("\x7F" "ELF\x02\x01\x01", 7));
+    WriteAll(Dir / "loader", loader);
+    const RunResult run = c.ForLinux ? Create({"--sfx", "./loader", "-o", "product.run", "payload"})
+                                     : Create({"-o", "setup.1", "payload"});
+    if (c.Refusal.empty()) {
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        return;
+    }
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_EQ(run.Err, "qarv: cannot store " + c.Refusal + "\n");
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"loader", "payload"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CreateNames,
+    ::testing::Values(
+        NameCase{"Star", "st*ar?.txt", false, "st*ar?.txt: " + kWindowsCharacters},
+        NameCase{"Angles", "a<b>.txt", false, "a<b>.txt: " + kWindowsCharacters},
+        NameCase{"Colon", "c:d.txt", false, "c:d.txt: " + kWindowsCharacters},
+        NameCase{"Quote", "say \"hi\".txt", false, "say \"hi\".txt: " + kWindowsCharacters},
+        NameCase{"Pipe", "a|b", false, "a|b: " + kWindowsCharacters},
+        NameCase{"FolderWithAStar", "we*rd/inside.txt", false, "we*rd\\inside.txt: " + kWindowsCharacters},
+        NameCase{"ControlCharacter", "bell\x07.txt", false,
+                 "bell\\x07.txt: Windows cannot create a name that holds a control character"},
+        NameCase{"Con", "CON", false, "CON: " + kDevice},
+        NameCase{"NulWithExtension", "nul.txt", false, "nul.txt: " + kDevice},
+        NameCase{"Com1", "com1.log", false, "com1.log: " + kDevice},
+        NameCase{"Lpt9BeforeASpace", "LPT9 .txt", false, "LPT9 .txt: " + kDevice},
+        NameCase{"TrailingDot", "name.", false, "name.: " + kTrailing},
+        NameCase{"TrailingSpace", "name ", false, "name : " + kTrailing},
+        NameCase{"FolderWithTrailingDot", "dir./inside.txt", false, "dir.\\inside.txt: " + kTrailing},
+        NameCase{"BackslashInALinuxName", "a\\b.txt", false, "a\\b.txt: " + kSeparator},
+        NameCase{"BackslashInALinuxFolder", "a\\b/c.txt", false, "a\\b: " + kSeparator},
+        NameCase{"BackslashForLinux", "a\\b.txt", true, "a\\b.txt: " + kSeparator},
+        NameCase{"StarForLinux", "st*ar?.txt", true, ""},
+        NameCase{"ConForLinux", "CON", true, ""},
+        NameCase{"TrailingDotForLinux", "name.", true, ""},
+        NameCase{"NotADevice", "console.txt", false, ""},
+        NameCase{"Com0IsNoDevice", "com0", false, ""}),
+    [](const auto& testParam) { return std::string(testParam.param.Name); });
+
+}  // namespace
+}  // namespace qarv::test
