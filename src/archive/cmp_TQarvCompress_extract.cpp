@@ -95,7 +95,7 @@ std::uint32_t MemberDosDateTime(const TFileHeaderRec& rec) {
 }  // namespace
 
 void TQarvCompress::ExtractOneEntry(const std::string& requested) {
-    const std::int32_t found = FHeaders->IndexOfFile(requested);
+    const std::int32_t found = ExactNames ? FHeaders->IndexOfExactFile(requested) : FHeaders->IndexOfFile(requested);
     if (found < 0) throw EQKFHFileNotInArchive(requested);
     FCurrentHeader = &FHeaders->GetFileHeaders(found);
     FCurrentHeader->FillFileStats(FStats);

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <random>
@@ -264,6 +265,60 @@ TEST(MemberDates, TestAndExtractAgree) {
         EXPECT_EQ(test.Err, c.Extracts ? "" : "qarv: DATED.TXT: Cannot set the date of the file just extracted.\n");
         EXPECT_EQ(extract.Err, test.Err);
     }
+}
+
+// Members whose names differ in letter case alone: each under its own name
+// where the file system tells them apart; where it does not (a tmpfs with
+// case folding, where the kernel offers one), the later one is named and
+// skipped, with status 1, and the first stays as written.
+class CaseTwins : public ScratchTest {
+protected:
+    void SetUp() override {
+        QarvArchiveWriter writer;
+        for (const char* name : {"INSTALL.EXE", "a.txt", "A.txt", "readme"})
+            writer.AddMemory(name, std::vector<std::uint8_t>(name, name + std::strlen(name)), 45000.5);
+        writer.Write((Dir / "setup.1").string());
+    }
+    std::vector<std::string> ExtractArgs(const fs::path& out) const {
+        return {QARV_TOOL_PATH, "extract", "-q", (Dir / "setup.1").string(), "-d", out.string()};
+    }
+};
+
+TEST_F(CaseTwins, AreBothWrittenWhereTheFileSystemTellsThemApart) {
+    const RunResult result = RunProgram({.Args = ExtractArgs(Dir / "out")});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(Listing(Dir / "out"), (std::vector<std::string>{"A.txt", "INSTALL.EXE", "a.txt", "readme"}));
+    EXPECT_EQ(ReadText(Dir / "out" / "A.txt"), "A.txt");
+    EXPECT_EQ(ReadText(Dir / "out" / "a.txt"), "a.txt");
+}
+
+// Where no case-folding file system can be mounted, a link A.txt -> a.txt
+// plays one: both names lead to the first file written.
+TEST_F(CaseTwins, TheLaterIsSkippedWhenItsNameLeadsToTheFirst) {
+    fs::create_directories(Dir / "out");
+    fs::create_symlink("a.txt", Dir / "out" / "A.txt");
+    const RunResult result = RunProgram({.Args = ExtractArgs(Dir / "out")});
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
+    EXPECT_EQ(result.Err, "qarv: A.txt: skipped: this file system does not tell A.txt from a.txt, written before it\n");
+    EXPECT_EQ(ReadText(Dir / "out" / "a.txt"), "a.txt");
+}
+
+TEST_F(CaseTwins, TheLaterIsNamedAndSkippedWhereItCannot) {
+    const fs::path out = Dir / "out";
+    fs::create_directories(out);
+    const std::string mount = "mount -t tmpfs -o casefold=utf8-12.1.0 none \"$1\" && mkdir \"$1/d\" && chattr +F \"$1/d\"";
+    if (!Works({"unshare", "-m", "--propagation", "private", "sh", "-c", mount, "sh", out.string()}))
+        GTEST_SKIP() << "no case-folding file system here";
+    std::string command = mount + " && ";
+    for (const std::string& arg : ExtractArgs(out / "d")) command += ShellQuote(arg) + " ";
+    command += "; status=$?; cat \"$1/d/a.txt\" > \"$2/first\"; ls -A \"$1/d\" > \"$2/listing\"; exit $status";
+    const RunResult result = RunProgram({.Args = {"unshare", "-m", "--propagation", "private", "sh", "-c", command,
+                                                  "sh", out.string(), Dir.string()}});
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
+    EXPECT_EQ(result.Err, "qarv: A.txt: skipped: this file system does not tell A.txt from a.txt, written before it\n");
+    EXPECT_EQ(ReadText(Dir / "first"), "a.txt");
+    EXPECT_EQ(ReadText(Dir / "listing"), "INSTALL.EXE\na.txt\nreadme\n");
 }
 
 // A real full disk: a 1 MiB tmpfs over the target folder in a private mount

@@ -127,10 +127,26 @@ void RunExtract(const ExtractOptions& options) {
     // One member per Extract: a damaged member ends only its own run, so
     // the others still arrive and every failure is named.
     bool failed = !selection.Unmatched.empty();
+    // Members whose files differ in letter case alone each get their own
+    // file where the file system tells them apart; where it does not, the
+    // later one is named and skipped rather than written over the first.
+    compress.ExactNames = true;
+    std::map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
     for (std::size_t i = 0; i < selection.StoredNames.size() && !gaveUp; ++i) {
         const std::string& member = selection.StoredNames[i];
         label = fmt::format("{}/{} {}", i + 1, selection.StoredNames.size(), names.ToSystem(member));
         bar.Update(doneBefore, chosenCompressed, label);
+        const std::string fileName = MemberFileName(names.ToSystem(member));
+        const std::string target = AddBackSlash(options.Directory) + fileName;
+        const auto [earlier, first] = firstByTarget.try_emplace(FoldName(fileName), target);
+        if (!first && earlier->second != target && platform::SameFile(earlier->second, target)) {
+            failed = true;
+            bar.PrintError(fmt::format("qarv: {}: skipped: this file system does not tell {} from {}, written "
+                                       "before it\n",
+                                       names.ToSystem(member), fileName, ExtractFileName(earlier->second)));
+            doneBefore += compressedSize[FoldName(member)];
+            continue;
+        }
         try {
             compress.SetFilesToProcess({member});
             compress.Extract();
