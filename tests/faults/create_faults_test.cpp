@@ -92,5 +92,43 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Com0IsNoDevice", "com0", false, ""}),
     [](const auto& testParam) { return std::string(testParam.param.Name); });
 
+// Two runs on one output: the first is slowed in its final moves by strace
+// (each rename waits), the second starts once the first holds its lock. The
+// second must fail at once, naming the output, and the first's archive,
+// whole and unmixed, must be what is left.
+TEST_F(CreateFaults, ASecondRunFailsWhileTheFirstWrites) {
+    if (!Works({"strace", "-o", "/dev/null", "true"})) GTEST_SKIP() << "strace is missing or may not trace here";
+    WriteAll(Dir / "first" / "first.txt", std::string(100000, 'f'));
+    WriteAll(Dir / "second" / "second.txt", "second");
+    fs::create_directories(Dir / "out");
+    const std::string tool = ShellQuote(kTool);
+    const std::string script =
+        "strace -f -o /dev/null -e inject=rename:delay_enter=1000000 " + tool +
+        " create -q -o out/setup.1 first & first=$!\n"
+        "for i in $(seq 1 1000); do [ -e out/setup.1.lock ] && break; sleep 0.01; done\n" +
+        tool + " create -q -o out/setup.1 second 2> second.err; echo $? > second.status\n"
+        "wait $first; echo $? > first.status\n";
+    const RunResult run = RunProgram({.Args = {"sh", "-c", script}, .WorkingDir = Dir, .Env = {{"ASAN_OPTIONS", "detect_leaks=0"}}});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadText(Dir / "first.status"), "0\n");
+    EXPECT_EQ(ReadText(Dir / "second.status"), "1\n");
+    EXPECT_EQ(ReadText(Dir / "second.err"),
+              "qarv: out/setup.1: another run is writing it now (it holds out/setup.1.lock); try again when it has "
+              "finished\n");
+    EXPECT_EQ(Listing(Dir / "out"), (std::vector<std::string>{"setup.1"}));
+    const RunResult list = RunProgram({.Args = {kTool, "list", (Dir / "out" / "setup.1").string()}});
+    EXPECT_NE(list.Out.find("first.txt"), std::string::npos) << list.Out;
+    EXPECT_EQ(list.Out.find("second.txt"), std::string::npos) << list.Out;
+}
+
+// A lock file that a killed run left (nobody holds it) does not stop the next run.
+TEST_F(CreateFaults, AnUnheldLockFileIsTakenOver) {
+    WriteAll(Dir / "in" / "a.txt", "a");
+    WriteAll(Dir / "setup.1.lock", "");
+    const RunResult run = Create({"-o", "setup.1", "in"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"in", "setup.1"}));
+}
+
 }  // namespace
 }  // namespace qarv::test

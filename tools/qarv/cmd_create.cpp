@@ -16,6 +16,7 @@
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/archive_format.hpp"
 #include "version/file_version_block.hpp"
+#include "platform/output_lock.hpp"
 #include "archive_names.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
@@ -92,11 +93,16 @@ void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>
     }
 }
 
-// A file named like a volume of the archive being written, in its folder:
-// left out, or an earlier run's archive would be packed into the new one.
+// The lock file that keeps a second run off an output whose first file is `firstFile`.
+std::string LockFileName(const std::string& firstFile) { return firstFile + ".lock"; }
+
+// A file named like a volume of the archive being written, or its lock
+// file, in its folder: left out, or an earlier run's archive would be
+// packed into the new one.
 bool IsOutputVolume(const fs::path& file, const fs::path& volume1) {
     const std::string name = SystemTextOf(file.filename());
-    if (!VolumeNumber(name) || VolumeName(name, 1) != SystemTextOf(volume1.filename())) return false;
+    const bool lock = name == LockFileName(SystemTextOf(volume1.filename()));
+    if (!lock && (!VolumeNumber(name) || VolumeName(name, 1) != SystemTextOf(volume1.filename()))) return false;
     std::error_code ec;
     const fs::path outDir = volume1.parent_path().empty() ? fs::path(".") : volume1.parent_path();
     const fs::path fileDir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
@@ -260,6 +266,19 @@ void RunCreate(const CreateOptions& options) {
     const NameSystems systems = sfx && sfx->ForLinux() ? NameSystems::Linux : NameSystems::Windows;
     const std::vector<Candidate> members = CollectMembers(options, volume1, names, systems);
     if (members.empty()) throw ToolError("nothing to archive");
+    // Held from here until the new files are in place: two runs on one
+    // output would otherwise both succeed over a mixed set of volumes.
+    const std::string firstFile = sfx ? options.Output : VolumeName(options.Output, 1);
+    platform::OutputLock lock;
+    std::string reason;
+    switch (lock.Acquire(LockFileName(firstFile), reason)) {
+        case platform::OutputLock::Outcome::Held: break;
+        case platform::OutputLock::Outcome::Busy:
+            throw ToolError(fmt::format("{}: another run is writing it now (it holds {}); try again when it has finished",
+                                        firstFile, LockFileName(firstFile)));
+        case platform::OutputLock::Outcome::Failed:
+            throw ToolError(fmt::format("cannot create {}: {}", LockFileName(firstFile), reason));
+    }
     WarnAboutSharedTargets(members, names);
     for (const Candidate& member : members)
         writer.AddFile(SystemTextOf(member.Source), member.StoredName, MemberVersion(options, member, names));
