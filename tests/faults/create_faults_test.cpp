@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -119,6 +120,27 @@ TEST_F(CreateFaults, ASecondRunFailsWhileTheFirstWrites) {
     const RunResult list = RunProgram({.Args = {kTool, "list", (Dir / "out" / "setup.1").string()}});
     EXPECT_NE(list.Out.find("first.txt"), std::string::npos) << list.Out;
     EXPECT_EQ(list.Out.find("second.txt"), std::string::npos) << list.Out;
+}
+
+// A file over the format's 2 GiB is refused from its size when it is
+// listed: a read of it fails (the shim), so any read of its data before the
+// refusal would show as a read error instead. (Without --no-file-version its
+// headers are read for a version, which is no read of its data.)
+TEST_F(CreateFaults, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
+    WriteAll(Dir / "in" / "small.txt", "small");
+    fs::resize_file(Dir / "in" / "small.txt", 0);
+    { std::ofstream(Dir / "in" / "huge.bin"); }
+    fs::resize_file(Dir / "in" / "huge.bin", std::uintmax_t{1} << 31);  // sparse: no disk space taken
+    const RunResult run = RunProgram({.Args = {kTool, "create", "-q", "--no-file-version", "-o", "setup.1", "in"},
+                                      .WorkingDir = Dir,
+                                      .Env = {{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
+                                              {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
+                                              {"QARV_FAULT_OP", "read"},
+                                              {"QARV_FAULT_PATTERN", "huge.bin"},
+                                              {"QARV_FAULT_ERRNO", "EIO"}}});
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_EQ(run.Err, "qarv: The size of huge.bin exceeds 2147483647 bytes, the most a member can hold\n");
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"in"}));
 }
 
 // A lock file that a killed run left (nobody holds it) does not stop the next run.
