@@ -267,6 +267,15 @@ TEST(MemberDates, TestAndExtractAgree) {
     }
 }
 
+// A target folder that cannot be made is named once, with the reason.
+TEST_F(ExtractFaults, AnUncreatableFolderIsNamedOnce) {
+    WriteAll(Dir / "plain", "a file where a folder is wanted");
+    const std::string folder = (Dir / "plain" / "sub").string();
+    const RunResult result = RunProgram({.Args = {kTool, "extract", "-q", Archive(), "-d", folder}});
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
+    EXPECT_EQ(result.Err, "qarv: cannot create the folder " + folder + ": Not a directory\n");
+}
+
 // Members whose names differ in letter case alone: each under its own name
 // where the file system tells them apart; where it does not (a tmpfs with
 // case folding, where the kernel offers one), the later one is named and

@@ -126,6 +126,13 @@ void RunExtract(const ExtractOptions& options) {
 
     // One member per Extract: a damaged member ends only its own run, so
     // the others still arrive and every failure is named.
+    // A folder that cannot be made is named once, with the system's reason,
+    // not as the failure of each member in it.
+    if (!options.Directory.empty() && !selection.StoredNames.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(PathOf(options.Directory), ec);
+        if (ec) throw ToolError(fmt::format("cannot create the folder {}: {}", options.Directory, ec.message()));
+    }
     bool failed = !selection.Unmatched.empty();
     // Members whose files differ in letter case alone each get their own
     // file where the file system tells them apart; where it does not, the
