@@ -143,6 +143,25 @@ TEST_F(CreateFaults, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
     EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"in"}));
 }
 
+// The working files of a run of the same output that was killed (SIGKILL
+// leaves them): removed by the next run, each named; an earlier volume moved
+// aside whose own name is empty is kept, as it may be the only copy.
+TEST_F(CreateFaults, LeftoversOfAKilledRunAreRemovedAndNamed) {
+    WriteAll(Dir / "in" / "a.txt", "a");
+    ASSERT_EQ(Create({"-o", "setup.1", "in"}).ExitCode, 0);
+    for (const char* name : {"setup.1.part", "setup.2.part1", "setup.1.old", "setup.3.old", "other.1.part", "setup.1.parts"})
+        WriteAll(Dir / name, "left");
+    const RunResult run = Create({"-o", "setup.1", "in"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err,
+              "qarv: removed setup.1.old, left by an earlier run that was stopped\n"
+              "qarv: removed setup.1.part, left by an earlier run that was stopped\n"
+              "qarv: removed setup.2.part1, left by an earlier run that was stopped\n"
+              "qarv: warning: kept setup.3.old, left by an earlier run that was stopped: it may be the only copy of "
+              "setup.3\n");
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"in", "other.1.part", "setup.1", "setup.1.parts", "setup.3.old"}));
+}
+
 // A lock file that a killed run left (nobody holds it) does not stop the next run.
 TEST_F(CreateFaults, AnUnheldLockFileIsTakenOver) {
     WriteAll(Dir / "in" / "a.txt", "a");
