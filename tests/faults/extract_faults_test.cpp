@@ -267,6 +267,24 @@ TEST(MemberDates, TestAndExtractAgree) {
     }
 }
 
+// A stored name with control characters (other writers store them) never
+// reaches the terminal raw: list, test and extract show them as \xNN.
+TEST(HostileNames, ControlCharactersAreShownEscaped) {
+    ScratchDir dir;
+    QarvArchiveWriter writer;
+    writer.AddMemory("bell\x07\x1b[2J.txt", std::vector<std::uint8_t>(10, 'x'), 45000.5);
+    writer.Write((dir.Path() / "setup.1").string());
+    const std::string archive = (dir.Path() / "setup.1").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{QARV_TOOL_PATH, "list", archive}, std::vector<std::string>{QARV_TOOL_PATH, "test", archive},
+          std::vector<std::string>{QARV_TOOL_PATH, "extract", archive, "-d", (dir.Path() / "out").string()}}) {
+        const RunResult run = RunProgram({.Args = args});
+        EXPECT_EQ(run.ExitCode, 0) << args[1] << ": " << run.Err;
+        EXPECT_NE(run.Out.find("bell\\x07\\x1B[2J.txt"), std::string::npos) << args[1] << ": " << run.Out;
+        for (const char c : run.Out + run.Err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << args[1];
+    }
+}
+
 // A target folder that cannot be made is named once, with the reason.
 TEST_F(ExtractFaults, AnUncreatableFolderIsNamedOnce) {
     WriteAll(Dir / "plain", "a file where a folder is wanted");

@@ -7,6 +7,7 @@
 
 #include "archive/archive_format.hpp"
 #include "archive/archive_open.hpp"
+#include "archive_text.hpp"
 #include "commands.hpp"
 #include "platform/TFileStream.hpp"
 #include "platform/files.hpp"
@@ -25,6 +26,8 @@ std::string ArchiveNames::ToSystem(std::string_view stored) const {
     if (platform::SystemTextIsAnsi()) return std::string(stored);
     return CodePageToUtf8(stored, codePage_);
 }
+
+std::string ArchiveNames::ToShown(std::string_view stored) const { return Shown(ToSystem(stored)); }
 
 std::string ArchiveNames::ToUtf8(std::string_view stored) const {
     if (platform::SystemTextIsAnsi()) return platform::AnsiToUtf8(stored);

@@ -28,6 +28,9 @@ public:
     // A stored name (or a message holding one) as this system's text: what
     // is shown and what files are named.
     [[nodiscard]] std::string ToSystem(std::string_view stored) const;
+    // A stored name (or a message holding one) as shown on a terminal: this
+    // system's text with control characters escaped (archive_text.hpp's Shown).
+    [[nodiscard]] std::string ToShown(std::string_view stored) const;
     // A stored name as UTF-8, for JSON.
     [[nodiscard]] std::string ToUtf8(std::string_view stored) const;
 

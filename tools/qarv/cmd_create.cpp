@@ -209,7 +209,7 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
         // own words cover a blank or overlong name.
         const std::string why = NameFaultText(CheckStoredName(candidate.StoredName, systems), systems);
         if (!why.empty())
-            throw ToolError(fmt::format("cannot store {}: {}", Shown(names.ToSystem(candidate.StoredName)), why));
+            throw ToolError(fmt::format("cannot store {}: {}", names.ToShown(candidate.StoredName), why));
         seen.insert(canonical);
         members.push_back(std::move(candidate));
     }
@@ -234,7 +234,7 @@ std::string MemberVersion(const CreateOptions& options, const Candidate& member,
     std::string version = FixedFileVersion(SystemTextOf(member.Source));
     if (version.size() > kMaxVersionLength) {
         fmt::print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
-                   names.ToSystem(member.StoredName), version, kMaxVersionLength);
+                   names.ToShown(member.StoredName), version, kMaxVersionLength);
         version.clear();
     }
     return version;
@@ -248,8 +248,8 @@ void WarnAboutSharedTargets(const std::vector<Candidate>& members, const Archive
         const std::string target = MemberFileName(member.StoredName);
         const auto [it, inserted] = firstByTarget.emplace(FoldName(target), member.StoredName);
         if (!inserted)
-            fmt::print(stderr, "qarv: warning: {} and {} both extract as {}\n", names.ToSystem(it->second),
-                       names.ToSystem(member.StoredName), names.ToSystem(target));
+            fmt::print(stderr, "qarv: warning: {} and {} both extract as {}\n", names.ToShown(it->second),
+                       names.ToShown(member.StoredName), names.ToShown(target));
     }
 }
 
@@ -324,12 +324,12 @@ void RunCreate(const CreateOptions& options) {
     const auto showProgress = [&] {
         const std::string& next = members[std::min(written, members.size() - 1)].StoredName;
         bar.Update(bytesDone, totalBytes,
-                   fmt::format("{}/{} {}", std::min(written + 1, members.size()), members.size(), names.ToSystem(next)));
+                   fmt::format("{}/{} {}", std::min(written + 1, members.size()), members.size(), names.ToShown(next)));
     };
     writer.OnMemberWritten = [&](const TFileHeaderRec& rec) {
         ++written;
         if (!options.Quiet)
-            bar.Print(fmt::format("  {}  {} -> {}\n", names.ToSystem(rec.FileName()), rec.OriginalSize(), rec.CompressedSize()));
+            bar.Print(fmt::format("  {}  {} -> {}\n", names.ToShown(rec.FileName()), rec.OriginalSize(), rec.CompressedSize()));
         showProgress();
     };
     // Within a member the bar follows the writer block by block.

@@ -16,6 +16,7 @@
 #include "archive/archive_open.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "archive_names.hpp"
+#include "archive_text.hpp"
 #include "commands.hpp"
 #include "member_patterns.hpp"
 #include "platform/files.hpp"
@@ -120,7 +121,7 @@ void RunExtract(const ExtractOptions& options) {
     compress.OnReplace = [&](TQarvCompress&, const TlzhFileStats&) { replaced = true; };
     compress.OnAfterExtracting = [&](TQarvCompress&, const TlzhFileStats& s) {
         if (options.Quiet) return;
-        bar.Print(fmt::format("  {}{}\n", names.ToSystem(s.FileName),
+        bar.Print(fmt::format("  {}{}\n", names.ToShown(s.FileName),
                                       existed && !replaced ? "  (kept the existing file)" : ""));
     };
 
@@ -141,7 +142,7 @@ void RunExtract(const ExtractOptions& options) {
     std::map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
     for (std::size_t i = 0; i < selection.StoredNames.size() && !gaveUp; ++i) {
         const std::string& member = selection.StoredNames[i];
-        label = fmt::format("{}/{} {}", i + 1, selection.StoredNames.size(), names.ToSystem(member));
+        label = fmt::format("{}/{} {}", i + 1, selection.StoredNames.size(), names.ToShown(member));
         bar.Update(doneBefore, chosenCompressed, label);
         const std::string fileName = MemberFileName(names.ToSystem(member));
         const std::string target = AddBackSlash(options.Directory) + fileName;
@@ -150,7 +151,7 @@ void RunExtract(const ExtractOptions& options) {
             failed = true;
             bar.PrintError(fmt::format("qarv: {}: skipped: this file system does not tell {} from {}, written "
                                        "before it\n",
-                                       names.ToSystem(member), fileName, ExtractFileName(earlier->second)));
+                                       names.ToShown(member), Shown(fileName), Shown(ExtractFileName(earlier->second))));
             doneBefore += compressedSize[FoldName(member)];
             continue;
         }
@@ -159,7 +160,7 @@ void RunExtract(const ExtractOptions& options) {
             compress.Extract();
         } catch (const Exception& error) {
             failed = true;
-            bar.PrintError(fmt::format("qarv: {}: {}\n", names.ToSystem(member), names.ToSystem(error.what())));
+            bar.PrintError(fmt::format("qarv: {}: {}\n", names.ToShown(member), names.ToShown(error.what())));
         }
         doneBefore += compressedSize[FoldName(member)];
     }

@@ -60,7 +60,7 @@ void RunTest(const TestOptions& options) {
     Outcome outcome;
     for (std::int32_t i = 0; i < count; ++i) {
         const TlzhFileStats& member = members[static_cast<std::size_t>(i)];
-        const std::string shown = names.ToSystem(member.FileName);
+        const std::string shown = names.ToShown(member.FileName);
         label = fmt::format("{}/{} {}", i + 1, count, shown);
         bar.Update(doneBefore, totalCompressed, label);
         const std::int32_t found = compress.Headers().IndexOfFile(member.FileName);
@@ -78,7 +78,7 @@ void RunTest(const TestOptions& options) {
             } catch (const Exception& error) {
                 ++outcome.Failed;
                 if (!options.Quiet) bar.Print(fmt::format("  FAILED  {}\n", shown));
-                bar.PrintError(fmt::format("qarv: {}: {}\n", shown, names.ToSystem(error.what())));
+                bar.PrintError(fmt::format("qarv: {}: {}\n", shown, names.ToShown(error.what())));
             }
         }
         doneBefore += member.CompressedSize;
