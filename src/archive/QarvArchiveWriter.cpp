@@ -1,6 +1,8 @@
 #include "archive/QarvArchiveWriter.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -79,7 +81,13 @@ void QarvArchiveWriter::AddFile(std::string sourcePath, std::string storedName, 
     // A file that cannot be measured counts nothing here; Write reports it when it opens it.
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(sourcePath, ec);
-    if (!ec) inputSize_ += static_cast<std::int64_t>(size);
+    if (!ec) {
+        // Refused now, from its size, rather than after 2 GiB were read; a
+        // file that grows later is still caught while it is read.
+        const auto bytes = static_cast<std::int64_t>(std::min<std::uintmax_t>(size, INT64_MAX));
+        CheckMemberSize(storedName, bytes, "size");
+        inputSize_ += bytes;
+    }
     members_.push_back({std::move(storedName), std::move(version), std::move(sourcePath), {}, fileDate});
 }
 

@@ -43,14 +43,37 @@ inline constexpr std::size_t kMaxVersionLength = TFileHeaderRec::kFileVersionRoo
 // character, so a stored name that holds it could never be found.
 inline constexpr char kLookupNameEnd = ';';
 
-// Why a stored name cannot go into an archive; None when it can.
+// Between the folders of a stored name, on every system.
+inline constexpr char kStoredNameSeparator = '\\';
+
+// Why a stored name cannot go into an archive, or could not be created as a
+// file where it goes; None when it can.
 enum class StoredNameFault : std::uint8_t {
     None,
-    Blank,       // nothing but characters of code 0 to 32
-    LookupEnd,   // holds kLookupNameEnd
-    TooLong,     // more than kMaxNameLength bytes
+    Blank,             // nothing but characters of code 0 to 32
+    LookupEnd,         // holds kLookupNameEnd
+    TooLong,           // more than kMaxNameLength bytes
+    Separator,         // a part holds kStoredNameSeparator (a file name of a system that allows it)
+    ForbiddenCharacter,  // Windows: a part holds one of kWindowsForbiddenCharacters; Linux: '/'
+    ControlCharacter,  // Windows: a part holds a character of code 1 to 31
+    DeviceName,        // Windows: a part is CON, PRN, AUX, NUL, COM1-9 or LPT1-9, with or without an extension
+    TrailingDotOrSpace,  // Windows: a part ends in '.' or ' ', which the system drops
 };
-// The faults are looked for in this order; the first one found is returned.
-[[nodiscard]] StoredNameFault CheckStoredName(std::string_view name) noexcept;
+
+// Where the members' files will be created, beyond what the format holds.
+enum class NameSystems : std::uint8_t {
+    FormatOnly,  // only what the format itself needs (the writer's own rule)
+    Linux,       // a single-file setup for Linux
+    Windows,     // every archive that may reach Windows: the default of `create`
+};
+inline constexpr std::string_view kWindowsForbiddenCharacters = "<>:\"/\\|?*";
+
+// The faults are looked for in this order; the first one found is returned:
+// the format's (Blank, LookupEnd, TooLong), then each part's for `systems`.
+[[nodiscard]] StoredNameFault CheckStoredName(std::string_view name,
+                                              NameSystems systems = NameSystems::FormatOnly) noexcept;
+// One part of a name (a file or folder name, before it is joined with
+// kStoredNameSeparator) for `systems`: Separator when it holds one.
+[[nodiscard]] StoredNameFault CheckNamePart(std::string_view part, NameSystems systems) noexcept;
 
 }  // namespace qarv

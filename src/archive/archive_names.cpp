@@ -2,6 +2,7 @@
 
 #include "archive/medium_options.hpp"
 #include "platform/ansi_text.hpp"
+#include "util/strings.hpp"
 
 namespace qarv {
 
@@ -19,6 +20,8 @@ std::string ArchiveNames::ToSystem(std::string_view stored) const {
     if (platform::SystemHasAnsiCodePage()) return platform::AnsiToUtf8(stored);
     return CodePageToUtf8(stored, codePage_);
 }
+
+std::string ArchiveNames::ToShown(std::string_view stored) const { return Shown(ToSystem(stored)); }
 
 std::optional<std::string> ArchiveNames::ToFileName(std::string_view stored) const {
     if (platform::SystemHasAnsiCodePage()) return std::nullopt;

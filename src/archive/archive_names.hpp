@@ -28,6 +28,9 @@ public:
     // terminal and in JSON. Never fails: what the code page does not define
     // shows as U+FFFD.
     [[nodiscard]] std::string ToSystem(std::string_view stored) const;
+    // A stored name (or a message holding one) as shown on a terminal:
+    // ToSystem with control characters escaped (util/strings.hpp's Shown).
+    [[nodiscard]] std::string ToShown(std::string_view stored) const;
     // The name a member's file gets, where the caller chooses it; nothing
     // where the component names files with the system's own code page (which
     // refuses a name it does not define rather than guess a file name).

@@ -60,6 +60,17 @@ std::int32_t TFileHeaders::IndexOfFile(std::string_view Name) const {
     return found == FNameIndex.end() ? -1 : found->second;
 }
 
+std::int32_t TFileHeaders::IndexOfExactFile(std::string_view Name) const {
+    const std::int32_t first = IndexOfFile(Name);
+    if (first < 0) return first;
+    // Only names that differ in letter case alone get past the first entry:
+    // the scan is rare and short.
+    const std::string_view wanted = Name.substr(0, Name.find(kLookupNameEnd));
+    for (std::size_t i = static_cast<std::size_t>(first); i < FList.size(); ++i)
+        if (FList[i]->FHeaderRec.FileName() == wanted) return static_cast<std::int32_t>(i);
+    return first;
+}
+
 void TFileHeaders::SumTotals(TlzhFileStats& Stats) const noexcept {
     Stats.TotalCompressed = Saturate32(FCompressedSum);
     Stats.TotalOriginal = Saturate32(FOriginalSum);

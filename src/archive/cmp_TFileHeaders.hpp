@@ -50,6 +50,9 @@ public:
     // Name before its first ';' (a-z folded onto A-Z only, same length);
     // -1 when none does.
     [[nodiscard]] std::int32_t IndexOfFile(std::string_view Name) const;
+    // Among the entries IndexOfFile would match, the first whose stored name
+    // is Name byte for byte; IndexOfFile's answer when none is.
+    [[nodiscard]] std::int32_t IndexOfExactFile(std::string_view Name) const;
     // Replaces the contents with the directory of volume 1.
     void ReadDirectory(TStream& Stream);
     // Resets the progress fields and sets the totals and TotalRatio.

@@ -46,7 +46,12 @@ void TQarvCompress::ReadHeaders() {
     } catch (const std::exception&) {
         throw EQKCouldNotOpenCompressedFile(FCompressedFile);
     }
-    FHeaders->ReadDirectory(*stream);
+    // A directory that cannot be read is named as a volume's data is.
+    try {
+        FHeaders->ReadDirectory(*stream);
+    } catch (const platform::EFReadError& e) {
+        throw EQKCouldNotReadDiskFile(FCompressedFile, e.Reason);
+    }
     FHeadersLoaded = true;
 }
 

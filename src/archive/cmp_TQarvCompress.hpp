@@ -103,6 +103,10 @@ public:
     // Checks each tagged member's CRC-32 after its size check and raises
     // EQKIntegrityCheckFailed when it differs. Untagged members pass as before.
     bool CheckIntegrity = false;
+    // A requested name gets the member stored under it byte for byte when
+    // there is one, not the first whose name equals it letter case aside:
+    // on a file system that tells them apart, both can be written.
+    bool ExactNames = false;
     // Decodes and checks the listed members without writing anything: no
     // target is looked at or created and no date is set; events fire as in
     // a real extraction.

@@ -18,6 +18,8 @@
 namespace qarv {
 namespace {
 
+constexpr const char* kMsgCannotSetDate = "Cannot set the date of the file just extracted.";
+
 // Runs a clean-up when its scope ends, on every path.
 template <typename F>
 class Finally {
@@ -93,8 +95,22 @@ std::string TQarvCompress::StoredNameAsFileName(const std::string& stored) const
     return shown;
 }
 
+
+namespace {
+
+// The date a member's file is given, in the one form every system sets. A
+// date without one (before 1980 or after 2099, as other writers store)
+// fails the member, in a test as in an extraction, with one message.
+std::uint32_t MemberDosDateTime(const TFileHeaderRec& rec) {
+    const std::uint32_t packed = DateTimeToDosDateTime(rec.FileDate());
+    if (packed == 0) throw Exception(kMsgCannotSetDate);
+    return packed;
+}
+
+}  // namespace
+
 void TQarvCompress::ExtractOneEntry(const std::string& requested) {
-    const std::int32_t found = FHeaders->IndexOfFile(requested);
+    const std::int32_t found = ExactNames ? FHeaders->IndexOfExactFile(requested) : FHeaders->IndexOfFile(requested);
     if (found < 0) throw EQKFHFileNotInArchive(requested);
     FCurrentHeader = &FHeaders->GetFileHeaders(found);
     FCurrentHeader->FillFileStats(FStats);
@@ -174,6 +190,7 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
 
     if (TestOnly) {
         CheckDecodedFile(FDecodedBytes);
+        (void)MemberDosDateTime(rec);
         return;
     }
     FinishTarget();
@@ -187,8 +204,7 @@ void TQarvCompress::FinishTarget() {
     try {
         FDestStream->Flush();
         CheckDecodedFile(FDestStream->Size());
-        if (!FDestStream->SetLastWriteDosDateTime(DateTimeToDosDateTime(rec.FileDate())))
-            throw Exception("Cannot set the date of the file just extracted.");
+        if (!FDestStream->SetLastWriteDosDateTime(MemberDosDateTime(rec))) throw Exception(kMsgCannotSetDate);
         FDestStream->Close();
     } catch (const platform::EFWriteError& e) {
         throw EQKCouldNotWriteFile(FTargetPath, e.Reason);

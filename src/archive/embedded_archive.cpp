@@ -101,28 +101,93 @@ std::optional<std::uint64_t> ElfImageEnd(ByteSource& file, const std::array<std:
     return end;
 }
 
-// The directory's start as ReadHeaders will read it: a count the rest of
-// the file can hold, and a first record with a name and sane fields.
-bool StartsPlausibleArchive(ByteSource& file, std::uint64_t start) {
-    const std::uint64_t size = file.Size();
-    constexpr auto kFirstRecord = static_cast<std::uint64_t>(kDirectoryStart);
-    if (!EndInside(start, kFirstRecord + TFileHeaderRec::kSize, size)) return false;
-    const auto room = static_cast<std::int64_t>(size - start);
+constexpr auto kFirstRecord = static_cast<std::uint64_t>(kDirectoryStart);
+// Signing places the certificate table last; its offset is a file offset.
+constexpr std::uint32_t kPeCertificateDirectory = 4;
+// Signing pads the data before the certificate table to 8 bytes.
+constexpr std::uint64_t kCertificateAlignment = 8;
 
-    std::array<std::uint8_t, 4> countBytes{};
-    if (!file.ReadAt(start, countBytes)) return false;
-    const auto count = static_cast<std::int32_t>(Le32(countBytes.data()));
-    if (count <= 0 || count > MaxDirectoryRecords(room)) return false;
-
-    TFileHeaderRec record;
-    if (!file.ReadAt(start + kFirstRecord, record.Bytes)) return false;
+// Fields of one record that any archive's record has, whatever its volume.
+bool RecordFieldsCheckOut(const TFileHeaderRec& record) {
     const std::uint8_t nameLength = record.Bytes[TFileHeaderRec::kFileName];
     if (nameLength == 0 || nameLength > TFileHeaderRec::kFileNameRoom) return false;
     if (record.FirstVolume() < 1 || record.LastVolume() < record.FirstVolume()) return false;
     if (record.OriginalSize() < 0 || record.CompressedSize() < 0) return false;
-    if (record.DataOffset() < static_cast<std::int32_t>(kFirstRecord)) return false;
+    return record.FirstVolume() != 1 || record.DataOffset() >= static_cast<std::int32_t>(kFirstRecord);
+}
+
+// Where the bytes that may hold an archive end: the file's end, or the start
+// of the certificate table that signing appended behind it.
+std::uint64_t AppendedDataEnd(ByteSource& file, std::uint64_t imageEnd) {
+    const std::uint64_t size = file.Size();
+    const std::optional<PeImage> pe = PeImage::Read(file);
+    if (!pe) return size;
+    const std::optional<PeDataDirectory> certificates = pe->DataDirectory(kPeCertificateDirectory);
+    if (!certificates || certificates->Size == 0) return size;
+    const std::uint64_t at = certificates->Rva;  // a file offset, for this directory alone
+    return at >= imageEnd && at <= size ? at : size;
+}
+
+// The whole directory from `start`, read as ReadHeaders reads it (records
+// chained by their NextHeader fields), with each member's data inside the
+// `room` bytes of volume 1 that the file holds.
+bool DirectoryIsWhole(ByteSource& file, std::uint64_t start, std::uint64_t room, std::int32_t count) {
+    std::uint64_t offset = kFirstRecord;
+    for (std::int32_t i = 0; i < count; ++i) {
+        TFileHeaderRec record;
+        if (!EndInside(offset, TFileHeaderRec::kSize, room) || !file.ReadAt(start + offset, record.Bytes)) return false;
+        if (!RecordFieldsCheckOut(record)) return false;
+        if (record.FirstVolume() == 1) {
+            const auto dataOffset = static_cast<std::uint64_t>(record.DataOffset());
+            const std::uint64_t inVolume1 =
+                record.LastVolume() == 1 ? static_cast<std::uint64_t>(record.CompressedSize()) : 0;
+            if (!EndInside(dataOffset, inVolume1, room)) return false;
+        }
+        if (i + 1 == count) break;
+        // A negative NextHeader cannot name a place in volume 1.
+        if (record.NextHeader() < 0) return false;
+        offset = static_cast<std::uint64_t>(record.NextHeader());
+    }
+    return true;
+}
+
+}  // namespace
+
+bool StartsPlausibleArchive(ByteSource& file, std::uint64_t start, bool emptyAllowed) {
+    const std::uint64_t size = file.Size();
+    if (!EndInside(start, kFirstRecord, size)) return false;
+    const auto room = static_cast<std::int64_t>(size - start);
+    std::array<std::uint8_t, 4> countBytes{};
+    if (!file.ReadAt(start, countBytes)) return false;
+    const auto count = static_cast<std::int32_t>(Le32(countBytes.data()));
+    if (count == 0) return emptyAllowed;
+    if (count < 0 || count > MaxDirectoryRecords(room)) return false;
+
+    TFileHeaderRec record;
+    if (!EndInside(start + kFirstRecord, TFileHeaderRec::kSize, size)) return false;
+    if (!file.ReadAt(start + kFirstRecord, record.Bytes)) return false;
+    if (!RecordFieldsCheckOut(record)) return false;
     // Data that starts in volume 1 starts inside it.
     return record.FirstVolume() != 1 || record.DataOffset() <= room;
+}
+
+namespace {
+
+// What follows the image, when something does.
+EmbeddedArchiveKind Classify(ByteSource& file, std::uint64_t start, std::uint64_t end) {
+    const std::uint64_t room = end - start;
+    // A cut within the count itself: too little to be anything but a cut archive.
+    std::array<std::uint8_t, 4> countBytes{};
+    if (room < countBytes.size()) return EmbeddedArchiveKind::Damaged;
+    if (!file.ReadAt(start, countBytes)) return EmbeddedArchiveKind::Damaged;
+    const auto count = static_cast<std::int32_t>(Le32(countBytes.data()));
+    if (count <= 0 || count > MaxDirectoryRecords(kMaxArchiveVolumeSize)) return EmbeddedArchiveKind::Foreign;
+    TFileHeaderRec first;
+    if (EndInside(kFirstRecord, TFileHeaderRec::kSize, room) && file.ReadAt(start + kFirstRecord, first.Bytes) &&
+        !RecordFieldsCheckOut(first))
+        return EmbeddedArchiveKind::Foreign;
+    if (count > MaxDirectoryRecords(static_cast<std::int64_t>(room))) return EmbeddedArchiveKind::Damaged;
+    return DirectoryIsWhole(file, start, room, count) ? EmbeddedArchiveKind::Whole : EmbeddedArchiveKind::Damaged;
 }
 
 }  // namespace
@@ -135,10 +200,28 @@ std::optional<std::uint64_t> ProgramImageEnd(ByteSource& file) {
     return pe ? pe->ImageEnd() : std::nullopt;
 }
 
+EmbeddedArchiveSearch LocateEmbeddedArchive(ByteSource& file) {
+    const auto imageEnd = ProgramImageEnd(file);
+    if (!imageEnd) return {};
+    const std::uint64_t end = AppendedDataEnd(file, *imageEnd);
+    const bool signedFile = end < file.Size();
+    if (end == *imageEnd || (signedFile && end - *imageEnd < kCertificateAlignment)) return {};
+    // A whole archive is also plausible at its start, by the rule for named files.
+    EmbeddedArchiveKind kind = Classify(file, *imageEnd, end);
+    if (kind == EmbeddedArchiveKind::Whole && !StartsPlausibleArchive(file, *imageEnd, false))
+        kind = EmbeddedArchiveKind::Damaged;
+    return {kind, static_cast<std::int64_t>(*imageEnd)};
+}
+
+EmbeddedArchiveSearch LocateEmbeddedArchive(const std::string& path) {
+    platform::FileSource file(path);
+    return LocateEmbeddedArchive(file);
+}
+
 std::optional<std::int64_t> FindEmbeddedArchive(ByteSource& file) {
-    const auto end = ProgramImageEnd(file);
-    if (!end || !StartsPlausibleArchive(file, *end)) return std::nullopt;
-    return static_cast<std::int64_t>(*end);
+    const EmbeddedArchiveSearch found = LocateEmbeddedArchive(file);
+    if (found.Kind != EmbeddedArchiveKind::Whole) return std::nullopt;
+    return found.Offset;
 }
 
 std::optional<std::int64_t> FindEmbeddedArchive(const std::string& path) {

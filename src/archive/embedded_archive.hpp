@@ -20,11 +20,36 @@ namespace qarv {
 // checked against the file's size.
 [[nodiscard]] std::optional<std::uint64_t> ProgramImageEnd(platform::ByteSource& file);
 
-// The offset of the archive inside a program file: the image end, when the
-// bytes there start a plausible archive (a record count above zero that the
-// rest of the file can hold, and a first record whose fields check out).
-// None for a plain archive, a program without one, or a file that cannot be read.
+// What follows a program's image. A download cut short keeps the start of
+// its archive, so "something follows that starts like an archive but is not
+// whole" is told apart from "nothing follows": the first is a damaged
+// single-file setup, never a reason to look for another archive.
+enum class EmbeddedArchiveKind : std::uint8_t {
+    None,     // not a program, or nothing follows its image (a signature aside)
+    Whole,    // an archive whose directory and data all lie in the file
+    Damaged,  // bytes that start like an archive, but it is cut short or its directory is broken
+    Foreign,  // bytes that do not start like an archive (another tool's data)
+};
+struct EmbeddedArchiveSearch {
+    EmbeddedArchiveKind Kind = EmbeddedArchiveKind::None;
+    std::int64_t Offset = 0;  // where the archive starts; for Whole and Damaged
+};
+// Every record of the directory is checked against the bytes that follow the
+// image (up to a certificate table that signing appended): a plausible
+// record count, each record's fields, and each member's data in volume 1.
+[[nodiscard]] EmbeddedArchiveSearch LocateEmbeddedArchive(platform::ByteSource& file);
+[[nodiscard]] EmbeddedArchiveSearch LocateEmbeddedArchive(const std::string& path);
+
+// The offset of a whole archive inside a program file; none for a plain
+// archive, a program without one or with a damaged one, or a file that
+// cannot be read.
 [[nodiscard]] std::optional<std::int64_t> FindEmbeddedArchive(platform::ByteSource& file);
 [[nodiscard]] std::optional<std::int64_t> FindEmbeddedArchive(const std::string& path);
+
+// Whether the bytes from `start` begin like volume 1 of an archive: a record
+// count the rest of the file can hold and a first record whose fields check
+// out. An empty archive (a count of zero) only when `emptyAllowed`. The one
+// rule by which both a program's archive and a named file are recognised.
+[[nodiscard]] bool StartsPlausibleArchive(platform::ByteSource& file, std::uint64_t start, bool emptyAllowed);
 
 }  // namespace qarv

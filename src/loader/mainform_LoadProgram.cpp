@@ -95,7 +95,15 @@ void TForm1::OpenArchive() {
 
     // A single-file setup carries its archive inside the loader's own file.
     const std::string programPath = FPlatform.ProgramFilePath();
-    if (OpenEmbeddedArchive(*QarvCompress1, programPath)) return;
+    switch (OpenEmbeddedArchive(*QarvCompress1, programPath)) {
+        case EmbeddedArchiveKind::Whole: return;
+        // The loader's own file ends with its image: anything behind it is
+        // what is left of its archive, and another medium's setup.1 nearby
+        // must never be taken for it.
+        case EmbeddedArchiveKind::Damaged:
+        case EmbeddedArchiveKind::Foreign: throw Exception(std::string(kMsgPrefix) + kDamagedSetupProgram);
+        case EmbeddedArchiveKind::None: break;
+    }
 
     std::string archivePath = AddBackSlash(FSourceDir) + std::string(kArchiveFileName);
     if (!FPlatform.FileExists(archivePath)) {

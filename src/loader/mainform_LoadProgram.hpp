@@ -29,6 +29,7 @@ namespace qarv {
 inline constexpr std::string_view kApplicationTitle = "Setup";
 inline constexpr std::string_view kArchiveFileName = "setup.1";
 
+inline constexpr const char* kMsgPrefix = "LOADER: ";
 inline constexpr const char* kMsgNoArchive =
     "LOADER: Setup.1 must be in the same directory as the the loader program";
 inline constexpr const char* kMsgNoTempPath = "LOADER: Cannot create the temporary path";

@@ -34,6 +34,9 @@ bool ForceDirectories(const std::string& dir);
 // anything but a file: nothing is there, or a regular file (not a symbolic
 // link, folder or device). Else false, with the reason in `reason`.
 [[nodiscard]] bool IsReplaceableTarget(const std::string& path, std::string& reason);
+// True when both names lead to one file (after symbolic links, through hard
+// links): the same device and file number. False when either is missing.
+[[nodiscard]] bool SameFile(const std::string& a, const std::string& b);
 // Renames `from` to `to`, replacing a file at `to` in one step: whoever looks
 // at `to` sees the old file or the new one, never a part. A hard link at
 // `to` is replaced, not written through. Where the system allows, the change

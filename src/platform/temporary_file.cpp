@@ -49,15 +49,19 @@ TemporaryFile::TemporaryFile(std::string targetPath) : targetPath_(std::move(tar
     const std::string name = ExtractFileName(targetPath_).substr(0, kNameKept);
     for (int attempt = 1;; ++attempt) {
         std::string candidate = folder + "." + name + ".qarv-" + RandomSuffix();
+        // Created and registered as one step: an interrupt in between would
+        // end the process with the new file unknown to the clean-up.
+        const InterruptGuard guard;
         try {
             stream_ = std::make_unique<TFileStream>(candidate, FileMode::CreateNew);
-            path_ = std::move(candidate);
-            break;
         } catch (const EFCreateError&) {
             if (attempt >= kNameAttempts) throw;
+            continue;
         }
+        slot_ = RegisterTemporaryFile(candidate);
+        path_ = std::move(candidate);
+        break;
     }
-    slot_ = RegisterTemporaryFile(path_);
 }
 
 TemporaryFile::~TemporaryFile() {

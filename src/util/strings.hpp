@@ -22,4 +22,8 @@ std::string_view Trim(std::string_view s) noexcept;
 // True when nothing but characters of code 0 to 32 is left after trimming.
 [[nodiscard]] inline bool IsBlank(std::string_view s) noexcept { return Trim(s).empty(); }
 
+// A name as shown on a terminal: control characters (codes 0 to 31 and 127)
+// as \xNN, so that a hostile name cannot move the cursor or ring the bell.
+[[nodiscard]] std::string Shown(std::string_view text);
+
 }  // namespace qarv

@@ -157,10 +157,10 @@ TEST_F(EmbeddedArchive, OneCallOpensAProgramsArchiveOrThePlainArchiveOfAVolume) 
 
     // The loader's first choice only: anything but a program with an archive leaves the component alone.
     for (const fs::path& other : {Dir / "bare.run", Dir / "setup.1", Dir / "missing"}) {
-        EXPECT_FALSE(OpenEmbeddedArchive(plain, other.string())) << other;
+        EXPECT_EQ(OpenEmbeddedArchive(plain, other.string()), EmbeddedArchiveKind::None) << other;
         EXPECT_EQ(plain.CompressedFile(), (Dir / "setup.1").string());
     }
-    EXPECT_TRUE(OpenEmbeddedArchive(plain, program.string()));
+    EXPECT_EQ(OpenEmbeddedArchive(plain, program.string()), EmbeddedArchiveKind::Whole);
     EXPECT_EQ(plain.CompressedFile(), program.string());
 }
 
@@ -194,6 +194,63 @@ TEST_F(EmbeddedArchive, HostileHeadersFindNothing) {
         {"empty", [&] { return Bytes{}; }},
     };
     for (const Case& c : cases) EXPECT_EQ(Find(c.Make()), std::nullopt) << c.Name;
+}
+
+// What follows a program's image, told apart: nothing (the loader then
+// looks for setup.1), a whole archive, what is left of one (a download cut
+// short, a broken directory: never a reason to look elsewhere), or another
+// tool's data.
+TEST_F(EmbeddedArchive, TellsNothingFromAWholeADamagedAndAForeignArchive) {
+    const Bytes archive = Archive();
+    const Bytes pe = PeImage();
+    // A certificate table that the headers describe, as signing writes it.
+    const auto signedFile = [&](Bytes file, std::size_t padding) {
+        file.resize(file.size() + padding, 0);
+        Put(file, 0x58 + 0x70 + 4 * 8, file.size(), 4);  // PE32+ data directory 4: file offset
+        Put(file, 0x58 + 0x70 + 4 * 8 + 4, 1000, 4);    // and size
+        file.resize(file.size() + 1000, 0x30);
+        return file;
+    };
+    Bytes peHeader = pe;
+    Put(peHeader, 0x58, 0x20B, 2);    // optional header magic: PE32+
+    Put(peHeader, 0x58 + 108, 16, 4);  // NumberOfRvaAndSizes
+    const auto cut = [&](std::size_t keep) {
+        Bytes b = Concat(Elf64Image(), archive);
+        b.resize(kElf64ImageEnd + keep);
+        return b;
+    };
+    struct Case {
+        const char* Name;
+        Bytes File;
+        EmbeddedArchiveKind Kind;
+    };
+    using enum EmbeddedArchiveKind;
+    const std::vector<Case> cases = {
+        {"a loader alone", Elf64Image(), None},
+        {"a signed loader alone", signedFile(peHeader, 0), None},
+        {"a signed loader, its table padded", signedFile(peHeader, 7), None},
+        {"a single-file setup", Concat(Elf64Image(), archive), Whole},
+        {"a signed single-file setup", signedFile(Concat(peHeader, archive), 0), Whole},
+        {"cut within the record count", cut(2), Damaged},
+        {"cut within the first record", cut(100), Damaged},
+        {"cut within the last member's data", cut(archive.size() - 1), Damaged},
+        {"signed, then cut in the archive", [&] { Bytes b = signedFile(Concat(peHeader, archive), 0);
+                                                  b.resize(kPeImageEnd + archive.size() - 10); return b; }(), Damaged},
+        {"a second record without a name", [&] { Bytes b = Concat(Elf64Image(), archive);
+                                                 b[kElf64ImageEnd + 5 + TFileHeaderRec::kSize + TFileHeaderRec::kFileName] = 0;
+                                                 return b; }(), Damaged},
+        {"another tool's data", Concat(Elf64Image(), Bytes(4000, 0xEE)), Foreign},
+        {"a record count of zero", [&] { Bytes b = Concat(Elf64Image(), archive); Put(b, kElf64ImageEnd, 0, 4); return b; }(),
+         Foreign},
+    };
+    for (const Case& c : cases) {
+        platform::MemorySource source(c.File);
+        const EmbeddedArchiveSearch found = LocateEmbeddedArchive(source);
+        EXPECT_EQ(found.Kind, c.Kind) << c.Name;
+        if (c.Kind == Whole) {
+            EXPECT_EQ(static_cast<std::uint64_t>(found.Offset), c.File[0] == 'M' ? kPeImageEnd : kElf64ImageEnd) << c.Name;
+        }
+    }
 }
 
 }  // namespace

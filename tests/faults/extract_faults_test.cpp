@@ -8,12 +8,15 @@
 
 #include <signal.h>
 
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "archive/QarvArchiveWriter.hpp"
 #include "support/files.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
@@ -204,6 +207,146 @@ INSTANTIATE_TEST_SUITE_P(
                       StraceCase{"RenameAcrossDevices", {"-e", "inject=rename:error=EXDEV"},
                                  "big.bin: Invalid cross-device link"}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
+
+// A signal that arrives while a member's temporary file is being created:
+// strace delivers it at the exclusive open itself, found in a first traced
+// run, so the file exists before any handler could run. It must still be
+// removed: creating and registering it for clean-up are one step.
+TEST_F(ExtractFaults, InterruptAtTheTemporaryFilesCreationLeavesNoFile) {
+    if (!Works({"strace", "-o", "/dev/null", "true"})) GTEST_SKIP() << "strace is missing or may not trace here";
+    const fs::path trace = Dir / "trace";
+    ASSERT_EQ(Extract({{"ASAN_OPTIONS", "detect_leaks=0"}}, {"strace", "-o", trace.string(), "-e", "trace=openat"}).ExitCode, 0);
+    int opens = 0;
+    int creation = 0;
+    std::istringstream lines(ReadText(trace));
+    for (std::string line; std::getline(lines, line) && creation == 0;) {
+        if (!line.starts_with("openat(")) continue;
+        ++opens;
+        if (line.find(".qarv-") != std::string::npos && line.find("O_EXCL") != std::string::npos) creation = opens;
+    }
+    ASSERT_NE(creation, 0) << ReadText(trace);
+    WriteAll(Out() / "big.bin", "earlier");
+    const RunResult result =
+        Extract({{"ASAN_OPTIONS", "detect_leaks=0"}},
+                {"strace", "-o", "/dev/null", "-e", "trace=openat", "-e",
+                 "inject=openat:signal=SIGTERM:when=" + std::to_string(creation)});
+    EXPECT_EQ(result.Signal, SIGTERM) << result.ExitCode << " " << result.Err;
+    ExpectNothingPartial();
+}
+
+// `test` answers "would extract succeed?": a member whose stored date has
+// no DOS form (before 1980 or after 2099, as other writers store it) fails
+// both with one message; one at the edges of the form passes both.
+TEST(MemberDates, TestAndExtractAgree) {
+    struct Case {
+        const char* Name;
+        double Date;  // days since 1899-12-30
+        bool Extracts;
+    };
+    const Case cases[] = {
+        {"1970, the POSIX epoch", 25569.0, false},
+        {"the format's day zero", 0.0, false},
+        {"2100", 73051.5, false},
+        {"1980-01-01 noon", 29221.5, true},
+        {"2099-12-31 noon", 73050.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchDir dir;
+        QarvArchiveWriter writer;
+        writer.AddMemory("DATED.TXT", std::vector<std::uint8_t>(100, 'x'), c.Date);
+        writer.Write((dir.Path() / "setup.1").string());
+        const std::string archive = (dir.Path() / "setup.1").string();
+        const RunResult test = RunProgram({.Args = {QARV_TOOL_PATH, "test", "-q", archive}});
+        const RunResult extract =
+            RunProgram({.Args = {QARV_TOOL_PATH, "extract", "-q", archive, "-d", (dir.Path() / "out").string()}});
+        EXPECT_EQ(test.ExitCode, c.Extracts ? 0 : 1) << test.Err;
+        EXPECT_EQ(extract.ExitCode, test.ExitCode) << extract.Err;
+        EXPECT_EQ(test.Err, c.Extracts ? "" : "qarv: DATED.TXT: Cannot set the date of the file just extracted.\n");
+        EXPECT_EQ(extract.Err, test.Err);
+    }
+}
+
+// A stored name with control characters (other writers store them) never
+// reaches the terminal raw: list, test and extract show them as \xNN.
+TEST(HostileNames, ControlCharactersAreShownEscaped) {
+    ScratchDir dir;
+    QarvArchiveWriter writer;
+    writer.AddMemory("bell\x07\x1b[2J.txt", std::vector<std::uint8_t>(10, 'x'), 45000.5);
+    writer.Write((dir.Path() / "setup.1").string());
+    const std::string archive = (dir.Path() / "setup.1").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{QARV_TOOL_PATH, "list", archive}, std::vector<std::string>{QARV_TOOL_PATH, "test", archive},
+          std::vector<std::string>{QARV_TOOL_PATH, "extract", archive, "-d", (dir.Path() / "out").string()}}) {
+        const RunResult run = RunProgram({.Args = args});
+        EXPECT_EQ(run.ExitCode, 0) << args[1] << ": " << run.Err;
+        EXPECT_NE(run.Out.find("bell\\x07\\x1B[2J.txt"), std::string::npos) << args[1] << ": " << run.Out;
+        for (const char c : run.Out + run.Err) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 32) << args[1];
+    }
+}
+
+// A target folder that cannot be made is named once, with the reason.
+TEST_F(ExtractFaults, AnUncreatableFolderIsNamedOnce) {
+    WriteAll(Dir / "plain", "a file where a folder is wanted");
+    const std::string folder = (Dir / "plain" / "sub").string();
+    const RunResult result = RunProgram({.Args = {kTool, "extract", "-q", Archive(), "-d", folder}});
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
+    EXPECT_EQ(result.Err, "qarv: cannot create the folder " + folder + ": Not a directory\n");
+}
+
+// Members whose names differ in letter case alone: each under its own name
+// where the file system tells them apart; where it does not (a tmpfs with
+// case folding, where the kernel offers one), the later one is named and
+// skipped, with status 1, and the first stays as written.
+class CaseTwins : public ScratchTest {
+protected:
+    void SetUp() override {
+        QarvArchiveWriter writer;
+        for (const char* name : {"INSTALL.EXE", "a.txt", "A.txt", "readme"})
+            writer.AddMemory(name, std::vector<std::uint8_t>(name, name + std::strlen(name)), 45000.5);
+        writer.Write((Dir / "setup.1").string());
+    }
+    std::vector<std::string> ExtractArgs(const fs::path& out) const {
+        return {QARV_TOOL_PATH, "extract", "-q", (Dir / "setup.1").string(), "-d", out.string()};
+    }
+};
+
+TEST_F(CaseTwins, AreBothWrittenWhereTheFileSystemTellsThemApart) {
+    const RunResult result = RunProgram({.Args = ExtractArgs(Dir / "out")});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(Listing(Dir / "out"), (std::vector<std::string>{"A.txt", "INSTALL.EXE", "a.txt", "readme"}));
+    EXPECT_EQ(ReadText(Dir / "out" / "A.txt"), "A.txt");
+    EXPECT_EQ(ReadText(Dir / "out" / "a.txt"), "a.txt");
+}
+
+// Where no case-folding file system can be mounted, a link A.txt -> a.txt
+// plays one: both names lead to the first file written.
+TEST_F(CaseTwins, TheLaterIsSkippedWhenItsNameLeadsToTheFirst) {
+    fs::create_directories(Dir / "out");
+    fs::create_symlink("a.txt", Dir / "out" / "A.txt");
+    const RunResult result = RunProgram({.Args = ExtractArgs(Dir / "out")});
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
+    EXPECT_EQ(result.Err, "qarv: A.txt: skipped: this file system does not tell A.txt from a.txt, written before it\n");
+    EXPECT_EQ(ReadText(Dir / "out" / "a.txt"), "a.txt");
+}
+
+TEST_F(CaseTwins, TheLaterIsNamedAndSkippedWhereItCannot) {
+    const fs::path out = Dir / "out";
+    fs::create_directories(out);
+    const std::string mount = "mount -t tmpfs -o casefold=utf8-12.1.0 none \"$1\" && mkdir \"$1/d\" && chattr +F \"$1/d\"";
+    if (!Works({"unshare", "-m", "--propagation", "private", "sh", "-c", mount, "sh", out.string()}))
+        GTEST_SKIP() << "no case-folding file system here";
+    std::string command = mount + " && ";
+    for (const std::string& arg : ExtractArgs(out / "d")) command += ShellQuote(arg) + " ";
+    command += "; status=$?; cat \"$1/d/a.txt\" > \"$2/first\"; ls -A \"$1/d\" > \"$2/listing\"; exit $status";
+    const RunResult result = RunProgram({.Args = {"unshare", "-m", "--propagation", "private", "sh", "-c", command,
+                                                  "sh", out.string(), Dir.string()}});
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
+    EXPECT_EQ(result.Err, "qarv: A.txt: skipped: this file system does not tell A.txt from a.txt, written before it\n");
+    EXPECT_EQ(ReadText(Dir / "first"), "a.txt");
+    EXPECT_EQ(ReadText(Dir / "listing"), "INSTALL.EXE\na.txt\nreadme\n");
+}
 
 // A real full disk: a 1 MiB tmpfs over the target folder in a private mount
 // namespace, where the system allows one.

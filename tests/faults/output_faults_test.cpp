@@ -43,7 +43,7 @@ struct OutputCase {
 
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.Name; }
 
-class OutputFaults : public ScratchTest, public ::testing::WithParamInterface<OutputCase> {
+class OutputFiles : public ScratchTest {
 protected:
     void SetUp() override {
         fs::create_directories(Root / "in");
@@ -96,6 +96,8 @@ protected:
     const fs::path& Root = Dir;
 };
 
+class OutputFaults : public OutputFiles, public ::testing::WithParamInterface<OutputCase> {};
+
 TEST_P(OutputFaults, FailureIsNamedAndLeavesTheEarlierOutputWhole) {
     const OutputCase& c = GetParam();
     const RunResult result = RunProgram({.Args = Arguments(c.Run, Out(c.Run)), .Env = ShimFault(c.Fault)});
@@ -133,6 +135,94 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"DecodeCreationRefused", Command::Decode, Fault("open", "EACCES"),
                    "cannot open {out}: Permission denied"}),
     [](const auto& testParam) { return std::string(testParam.param.Name); });
+
+// The input named again as the output, directly or through a link: refused
+// before anything is created, the file left whole.
+enum class OutputName { TheInput, ADotPath, ASymbolicLink, AHardLink };
+
+struct SameFileCase {
+    const char* Name;
+    Command Run;
+    OutputName Named;
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.Name; }
+
+class SameFileAsOutput : public OutputFiles, public ::testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(SameFileAsOutput, IsRefusedAndTheFileStaysWhole) {
+    const SameFileCase& c = GetParam();
+    const fs::path in = In(c.Run);
+    const std::string before = ReadText(in);
+    fs::path out = in;
+    switch (c.Named) {
+        case OutputName::TheInput: break;
+        case OutputName::ADotPath: out = in.parent_path() / "." / in.filename(); break;
+        case OutputName::ASymbolicLink:
+            out = Root / "out" / "link";
+            fs::create_symlink(in, out);
+            break;
+        case OutputName::AHardLink:
+            out = Root / "out" / "hardlink";
+            fs::create_hard_link(in, out);
+            break;
+    }
+    // The link the other way round: the input named through it.
+    const bool inputThroughLink = c.Named == OutputName::ASymbolicLink;
+    const std::vector<std::string> args =
+        inputThroughLink ? std::vector<std::string>{kTool, c.Run == Command::Encode ? "encode" : "decode", out.string(),
+                                                    in.string()}
+                         : Arguments(c.Run, out);
+    const RunResult result = RunProgram({.Args = args});
+    EXPECT_EQ(result.ExitCode, 1) << result.Err;
+    const std::string named = inputThroughLink ? in.string() : out.string();
+    EXPECT_EQ(result.Err, "qarv: " + named + ": the output is the input file itself; name another output\n");
+    EXPECT_EQ(ReadText(in), before);
+    for (const fs::path& folder : {Root / "in", Root / "out"})
+        for (const std::string& name : Listing(folder)) EXPECT_EQ(name.find(".qarv-"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameFileAsOutput,
+    ::testing::Values(SameFileCase{"EncodeOverItsInput", Command::Encode, OutputName::TheInput},
+                      SameFileCase{"DecodeOverItsInput", Command::Decode, OutputName::TheInput},
+                      SameFileCase{"DecodeThroughADotPath", Command::Decode, OutputName::ADotPath},
+                      SameFileCase{"EncodeFromALinkToItsOutput", Command::Encode, OutputName::ASymbolicLink},
+                      SameFileCase{"DecodeOverAHardLink", Command::Decode, OutputName::AHardLink}),
+    [](const auto& testParam) { return std::string(testParam.param.Name); });
+
+// A real full disk: a 1 MiB tmpfs over the output folder in a private mount
+// namespace, where the system allows one, holding the earlier program and filler.
+TEST_F(OutputFiles, SfxOnARealFullDiskKeepsTheEarlierProgram) {
+    const fs::path out = Out(Command::Sfx).parent_path();
+    if (!Works({"unshare", "-m", "--propagation", "private", "sh", "-c", "mount -t tmpfs -o size=64k none \"$0\"",
+                out.string()}))
+        GTEST_SKIP() << "no private mount namespace here";
+    std::string command =
+        "mount -t tmpfs -o size=1m none \"$1\" && printf 'the earlier product.run' > \"$1/product.run\" && "
+        "head -c 300000 /dev/zero > \"$1/filler\" && ";
+    for (const std::string& arg : Arguments(Command::Sfx, Out(Command::Sfx))) command += ShellQuote(arg) + " ";
+    command += "; status=$?; cat \"$1/product.run\" > \"$2/after\"; ls -A \"$1\" > \"$2/listing\"; exit $status";
+    const RunResult result = RunProgram({.Args = {"unshare", "-m", "--propagation", "private", "sh", "-c", command,
+                                                  "sh", out.string(), Root.string()},
+                                         .Env = {{"ASAN_OPTIONS", "detect_leaks=0"}}});
+    EXPECT_EQ(result.ExitCode, 1) << result.Err << " signal " << result.Signal;
+    EXPECT_NE(result.Err.find(": No space left on device\n"), std::string::npos) << result.Err;
+    EXPECT_EQ(ReadText(Root / "after"), "the earlier product.run");
+    EXPECT_EQ(ReadText(Root / "listing"), "filler\nproduct.run\n");
+}
+
+// Interrupted while it writes: the earlier output stays and no temporary file is left.
+TEST_F(OutputFiles, InterruptedDecodeLeavesTheEarlierOutput) {
+    const RunResult result = RunProgram({.Args = Arguments(Command::Decode, Out(Command::Decode)),
+                                         .Env = ShimFault({{"QARV_FAULT_OP", "write"},
+                                                           {"QARV_FAULT_PATTERN", ".qarv-"},
+                                                           {"QARV_FAULT_TIMES", "1"},
+                                                           {"QARV_FAULT_SIGNAL", "15"}})});
+    EXPECT_EQ(result.Signal, 15) << result.ExitCode << " " << result.Err;
+    EXPECT_EQ(ReadText(Out(Command::Decode)), Earlier(Command::Decode));
+    EXPECT_EQ(Listing(Root / "out"), (std::vector<std::string>{"payload.bin", "payload.qsk", "product.run"}));
+}
 
 }  // namespace
 }  // namespace qarv::test

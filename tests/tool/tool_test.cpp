@@ -426,7 +426,9 @@ TEST_F(Tool, FailuresExit1AndLeaveNothingBehind) {
     for (const char* command : {"list", "test", "extract"}) {
         r = Run({command, "nothing.1"});
         EXPECT_EQ(r.ExitCode, 1) << command;
-        EXPECT_NE(r.Err.find("Could not open the compressed file"), std::string::npos) << r.Err;
+        // Named as given, with the system's reason; never by a property of the component.
+        EXPECT_TRUE(r.Err.starts_with("qarv: nothing.1: ")) << command << ": " << r.Err;
+        EXPECT_EQ(r.Err.find("CompressedFile"), std::string::npos) << command << ": " << r.Err;
     }
 
     EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"install.exe", "long", "semi", "tree"}));

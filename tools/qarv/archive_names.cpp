@@ -5,7 +5,13 @@
 
 #include <filesystem>
 
+#include "archive/archive_format.hpp"
+#include "archive/archive_open.hpp"
+#include "archive_text.hpp"
 #include "commands.hpp"
+#include "platform/TFileStream.hpp"
+#include "platform/files.hpp"
+#include "util/paths.hpp"
 #include "system_paths.hpp"
 
 namespace qarv::tool {
@@ -40,10 +46,34 @@ void AddCodePageOption(CLI::App& command, int& codePage) {
             "N"));
 }
 
-void CheckArchivePath(const std::string& path) {
+void OpenNamedArchive(TQarvCompress& archive, const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(PathOf(path), ec))
         throw ToolError(fmt::format("{}: is a folder, not an archive (name its volume, e.g. setup.1)", path));
+    ArchiveOpening opening{};
+    try {
+        opening = OpenArchive(archive, path);
+    } catch (const platform::EFReadError& e) {
+        throw ToolError(fmt::format("{}: {}", path, e.Reason));
+    }
+    switch (opening) {
+        case ArchiveOpening::Volume:
+        case ArchiveOpening::Embedded: return;
+        case ArchiveOpening::DamagedProgram: throw ToolError(fmt::format("{}: {}", path, kDamagedSetupProgram));
+        case ArchiveOpening::NotAnArchive: break;
+    }
+    // The system's reason when volume 1 cannot be opened at all; a file
+    // named by another extension than a volume's is judged by itself.
+    const std::string volume1 = VolumeName(path, 1);
+    const bool namesAVolume = VolumeNumber(ExtractFileName(path)).has_value();
+    const std::string opened = namesAVolume || platform::FileExists(volume1) ? volume1 : path;
+    try {
+        const platform::TFileStream file(opened, platform::FileMode::OpenReadShared);
+    } catch (const platform::EFOpenError& e) {
+        if (opened == path) throw ToolError(fmt::format("{}: {}", path, e.Reason));
+        throw ToolError(fmt::format("{}: cannot open its volume 1, {}: {}", path, opened, e.Reason));
+    }
+    throw ToolError(fmt::format("{}: not an archive", path));
 }
 
 }  // namespace qarv::tool

@@ -24,8 +24,10 @@ inline constexpr int kCodePageAsRecorded = 0;
 // Adds --codepage N to a command; unknown code pages are usage errors.
 void AddCodePageOption(CLI::App& command, int& codePage);
 
-// Refuses what cannot be an archive before the component reads it, in words
-// a user recognises.
-void CheckArchivePath(const std::string& path);
+// Points `archive` at the archive the user named (a volume of it, or a
+// single-file setup). What cannot be one is refused before the component
+// reads it, naming the file as the user gave it: a folder, a file that
+// cannot be opened, one that is not an archive, a damaged single-file setup.
+void OpenNamedArchive(TQarvCompress& archive, const std::string& path);
 
 }  // namespace qarv::tool

@@ -2,6 +2,9 @@
 // How the commands show what an archive's records hold.
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "util/strings.hpp"  // Shown: names as a terminal shows them
 
 namespace qarv::tool {
 

@@ -48,6 +48,10 @@ template <typename Codec>
 void Transcode(const std::string& inPath, const std::string& outPath, Codec codec) {
     const bool standardIn = inPath == kStandardStream, standardOut = outPath == kStandardStream;
     if (standardIn || standardOut) platform::SetBinaryStdio();
+    // Refused before anything is created: the input would be replaced by
+    // what was made from it, and lost.
+    if (!standardIn && !standardOut && platform::SameFile(inPath, outPath))
+        throw ToolError(fmt::format("{}: the output is the input file itself; name another output", outPath));
     const std::unique_ptr<platform::TFileStream> in = standardIn ? nullptr : OpenInput(inPath);
     const std::unique_ptr<platform::TemporaryFile> output = standardOut ? nullptr : CreateOutput(outPath);
     // Closed before the temporary file is committed or removed.

@@ -21,6 +21,7 @@
 #include "output.hpp"
 #include "version/file_version_block.hpp"
 #include "version/pe_version_reader.hpp"
+#include "platform/output_lock.hpp"
 #include "archive_names.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
@@ -166,11 +167,16 @@ void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>
     }
 }
 
-// A file named like a volume of the archive being written, in its folder:
-// left out, or an earlier run's archive would be packed into the new one.
+// The lock file that keeps a second run off an output whose first file is `firstFile`.
+std::string LockFileName(const std::string& firstFile) { return firstFile + ".lock"; }
+
+// A file named like a volume of the archive being written, or its lock
+// file, in its folder: left out, or an earlier run's archive would be
+// packed into the new one.
 bool IsOutputVolume(const fs::path& file, const fs::path& volume1) {
     const std::string name = SystemTextOf(file.filename());
-    if (!VolumeNumber(name) || VolumeName(name, 1) != SystemTextOf(volume1.filename())) return false;
+    const bool lock = name == LockFileName(SystemTextOf(volume1.filename()));
+    if (!lock && (!VolumeNumber(name) || VolumeName(name, 1) != SystemTextOf(volume1.filename()))) return false;
     std::error_code ec;
     const fs::path outDir = volume1.parent_path().empty() ? fs::path(".") : volume1.parent_path();
     const fs::path fileDir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
@@ -196,8 +202,45 @@ private:
     std::unordered_map<std::string, fs::path> FFolders;
 };
 
+// Why a name cannot be stored, in create's words; the writer has its own
+// for a blank or overlong name.
+std::string NameFaultText(StoredNameFault fault, NameSystems systems) {
+    switch (fault) {
+        case StoredNameFault::None:
+        case StoredNameFault::Blank:
+        case StoredNameFault::TooLong: return {};
+        case StoredNameFault::LookupEnd: return fmt::format("a member name cannot hold '{}'", kLookupNameEnd);
+        case StoredNameFault::Separator:
+            return fmt::format("a file or folder name cannot hold '{}': it separates the folders of a stored name",
+                               kStoredNameSeparator);
+        case StoredNameFault::ForbiddenCharacter:
+            if (systems == NameSystems::Linux) return "a file name cannot hold '/'";
+            return fmt::format("Windows cannot create a name that holds any of {}", kWindowsForbiddenCharacters);
+        case StoredNameFault::ControlCharacter: return "Windows cannot create a name that holds a control character";
+        case StoredNameFault::DeviceName:
+            return "Windows reserves that name for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9), with or without "
+                   "an extension";
+        case StoredNameFault::TrailingDotOrSpace: return "Windows cannot create a name that ends in a dot or a space";
+    }
+    return {};
+}
+
+// A file or folder name of this system that holds the stored names'
+// separator would come out under another name: it is found by matching the
+// source's path, from its end, part by part against the name it is stored under.
+std::optional<std::string> PartHoldingSeparator(const Candidate& candidate) {
+    std::size_t parts = 1;
+    for (const char c : candidate.StoredName) parts += c == kStoredNameSeparator ? 1 : 0;
+    fs::path path = candidate.Source;
+    for (; parts > 0 && path.has_filename(); --parts, path = path.parent_path()) {
+        std::string part = SystemTextOf(path.filename());
+        if (CheckNamePart(part, NameSystems::FormatOnly) == StoredNameFault::Separator) return part;
+    }
+    return std::nullopt;
+}
+
 std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::path& volume1, const ArchiveNames& names,
-                                      int& warnings) {
+                                      NameSystems systems, int& warnings) {
     std::vector<Candidate> found;
     if (!options.Installer.empty()) {
         const fs::path installer = PathOf(options.Installer);
@@ -230,18 +273,22 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
             Print(stderr, "qarv: skipping {}: a volume of the archive being written\n", SystemTextOf(candidate.Source));
             continue;
         }
+        if (const std::optional<std::string> part = PartHoldingSeparator(candidate))
+            throw ToolError(fmt::format("cannot store {}: {}", Shown(*part),
+                                        NameFaultText(StoredNameFault::Separator, systems)));
         // Names are stored in the archive's ANSI code page, whatever this system uses.
         const std::optional<std::string> stored = names.ToStored(candidate.StoredName);
         if (!stored)
             throw ToolError(fmt::format("cannot store {}: code page {} has no character for part of the name",
                                         candidate.StoredName, names.CodePage()));
         candidate.StoredName = *stored;
-        // Refused here, naming the file as given, rather than by the writer:
-        // the loader would stop on a member that no lookup can find. The
-        // writer's own words cover the other faults.
-        if (CheckStoredName(candidate.StoredName) == StoredNameFault::LookupEnd)
-            throw ToolError(fmt::format("cannot store {}: a member name cannot hold '{}'", names.ToSystem(candidate.StoredName),
-                                        kLookupNameEnd));
+        // Refused here, naming the file as given, rather than by the writer
+        // or on the user's machine: the loader would stop on a member that
+        // no lookup can find, or that the system cannot create. The writer's
+        // own words cover a blank or overlong name.
+        const std::string why = NameFaultText(CheckStoredName(candidate.StoredName, systems), systems);
+        if (!why.empty())
+            throw ToolError(fmt::format("cannot store {}: {}", names.ToShown(candidate.StoredName), why));
         seen.insert(canonical);
         members.push_back(std::move(candidate));
     }
@@ -266,7 +313,7 @@ std::string MemberVersion(const CreateOptions& options, const Candidate& member,
     std::string version = FixedFileVersion(SystemTextOf(member.Source));
     if (version.size() > kMaxVersionLength) {
         Print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
-                   names.ToSystem(member.StoredName), version, kMaxVersionLength);
+                   names.ToShown(member.StoredName), version, kMaxVersionLength);
         version.clear();
     }
     return version;
@@ -280,8 +327,39 @@ void WarnAboutSharedTargets(const std::vector<Candidate>& members, const Archive
         const std::string target = MemberFileName(member.StoredName);
         const auto [it, inserted] = firstByTarget.emplace(FoldName(target), member.StoredName);
         if (!inserted)
-            Print(stderr, "qarv: warning: {} and {} both extract as {}\n", names.ToSystem(it->second),
-                       names.ToSystem(member.StoredName), names.ToSystem(target));
+            Print(stderr, "qarv: warning: {} and {} both extract as {}\n", names.ToShown(it->second),
+                       names.ToShown(member.StoredName), names.ToShown(target));
+    }
+}
+
+// The working files of an earlier run on the same output that was killed
+// before it could tidy up (an interrupt removes them; SIGKILL or a power
+// loss cannot): new volumes (.part) and earlier ones moved aside (.old), with
+// the number added when the name was taken. Removed under the lock, each
+// named. An earlier volume moved aside whose own name is empty may be the
+// only copy of it: kept, and named.
+void RemoveLeftovers(const fs::path& volume1) {
+    const fs::path folder = volume1.parent_path().empty() ? fs::path(".") : volume1.parent_path();
+    const std::string volume1Name = SystemTextOf(volume1.filename());
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) found.push_back(it->path());
+    std::sort(found.begin(), found.end());
+    for (const fs::path& path : found) {
+        const std::string name = SystemTextOf(path.filename());
+        std::string_view rest = name;
+        while (!rest.empty() && rest.back() >= '0' && rest.back() <= '9') rest.remove_suffix(1);
+        const bool part = rest.ends_with(".part");
+        if (!part && !rest.ends_with(".old")) continue;
+        const std::string volume(rest.substr(0, rest.size() - (part ? 5 : 4)));
+        if (!VolumeNumber(volume) || VolumeName(volume, 1) != volume1Name) continue;
+        const std::string shown = Shown(SystemTextOf(volume1.parent_path() / path.filename()));  // as -o named it
+        if (!part && !fs::exists(folder / PathOf(volume), ec)) {
+            Print(stderr, "qarv: warning: kept {}, left by an earlier run that was stopped: it may be the only "
+                               "copy of {}\n", shown, volume);
+            continue;
+        }
+        if (fs::remove(path, ec)) Print(stderr, "qarv: removed {}, left by an earlier run that was stopped\n", shown);
     }
 }
 
@@ -298,8 +376,24 @@ void RunCreate(const CreateOptions& options) {
 
     const fs::path volume1 = PathOf(sfx ? options.Output : VolumeName(options.Output, 1));
     int warnings = 0;  // files left out with a warning: the archive is made, the status is a failure
-    const std::vector<Candidate> members = CollectMembers(options, volume1, names, warnings);
+    // Every archive may reach Windows, except a Linux single-file setup.
+    const NameSystems systems = sfx && !IsWindowsImage(options.LoaderImage) ? NameSystems::Linux : NameSystems::Windows;
+    const std::vector<Candidate> members = CollectMembers(options, volume1, names, systems, warnings);
     if (members.empty()) throw ToolError("nothing to archive");
+    // Held from here until the new files are in place: two runs on one
+    // output would otherwise both succeed over a mixed set of volumes.
+    const std::string firstFile = sfx ? options.Output : VolumeName(options.Output, 1);
+    platform::OutputLock lock;
+    std::string reason;
+    switch (lock.Acquire(LockFileName(firstFile), reason)) {
+        case platform::OutputLock::Outcome::Held: break;
+        case platform::OutputLock::Outcome::Busy:
+            throw ToolError(fmt::format("{}: another run is writing it now (it holds {}); try again when it has finished",
+                                        firstFile, LockFileName(firstFile)));
+        case platform::OutputLock::Outcome::Failed:
+            throw ToolError(fmt::format("cannot create {}: {}", LockFileName(firstFile), reason));
+    }
+    if (!sfx) RemoveLeftovers(volume1);
     WarnAboutSharedTargets(members, names);
     if (sfx) {
         // A Windows setup shows the product's identity, not the loader's:
@@ -321,12 +415,12 @@ void RunCreate(const CreateOptions& options) {
     const auto showProgress = [&] {
         const std::string& next = members[std::min(written, members.size() - 1)].StoredName;
         bar.Update(bytesDone, totalBytes,
-                   fmt::format("{}/{} {}", std::min(written + 1, members.size()), members.size(), names.ToSystem(next)));
+                   fmt::format("{}/{} {}", std::min(written + 1, members.size()), members.size(), names.ToShown(next)));
     };
     writer.OnMemberWritten = [&](const TFileHeaderRec& rec) {
         ++written;
         if (!options.Quiet)
-            bar.Print(fmt::format("  {}  {} -> {}\n", names.ToSystem(rec.FileName()), rec.OriginalSize(), rec.CompressedSize()));
+            bar.Print(fmt::format("  {}  {} -> {}\n", names.ToShown(rec.FileName()), rec.OriginalSize(), rec.CompressedSize()));
         showProgress();
     };
     // Within a member the bar follows the writer block by block.

@@ -16,6 +16,7 @@
 #include "archive/archive_open.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "archive_names.hpp"
+#include "archive_text.hpp"
 #include "commands.hpp"
 #include "member_patterns.hpp"
 #include "output.hpp"
@@ -75,9 +76,8 @@ void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t 
 }
 
 void RunExtract(const ExtractOptions& options) {
-    CheckArchivePath(options.Archive);
     TQarvCompress compress;
-    OpenArchive(compress, options.Archive);
+    OpenNamedArchive(compress, options.Archive);
     const ArchiveNames names = NamesOf(compress, options.CodePage);
     const std::int32_t count = compress.GetFileCount();
     std::vector<std::string> storedNames;
@@ -122,23 +122,46 @@ void RunExtract(const ExtractOptions& options) {
     compress.OnReplace = [&](TQarvCompress&, const TlzhFileStats&) { replaced = true; };
     compress.OnAfterExtracting = [&](TQarvCompress&, const TlzhFileStats& s) {
         if (options.Quiet) return;
-        bar.Print(fmt::format("  {}{}\n", names.ToSystem(s.FileName),
+        bar.Print(fmt::format("  {}{}\n", names.ToShown(s.FileName),
                                       existed && !replaced ? "  (kept the existing file)" : ""));
     };
 
     // One member per Extract: a damaged member ends only its own run, so
     // the others still arrive and every failure is named.
+    // A folder that cannot be made is named once, with the system's reason,
+    // not as the failure of each member in it.
+    if (!options.Directory.empty() && !selection.StoredNames.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(PathOf(options.Directory), ec);
+        if (ec) throw ToolError(fmt::format("cannot create the folder {}: {}", options.Directory, ec.message()));
+    }
     bool failed = !selection.Unmatched.empty();
+    // Members whose files differ in letter case alone each get their own
+    // file where the file system tells them apart; where it does not, the
+    // later one is named and skipped rather than written over the first.
+    compress.ExactNames = true;
+    std::map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
     for (std::size_t i = 0; i < selection.StoredNames.size() && !gaveUp; ++i) {
         const std::string& member = selection.StoredNames[i];
-        label = fmt::format("{}/{} {}", i + 1, selection.StoredNames.size(), names.ToSystem(member));
+        label = fmt::format("{}/{} {}", i + 1, selection.StoredNames.size(), names.ToShown(member));
         bar.Update(doneBefore, chosenCompressed, label);
+        const std::string fileName = MemberFileName(names.ToSystem(member));
+        const std::string target = AddBackSlash(options.Directory) + fileName;
+        const auto [earlier, first] = firstByTarget.try_emplace(FoldName(fileName), target);
+        if (!first && earlier->second != target && platform::SameFile(earlier->second, target)) {
+            failed = true;
+            bar.PrintError(fmt::format("qarv: {}: skipped: this file system does not tell {} from {}, written "
+                                       "before it\n",
+                                       names.ToShown(member), Shown(fileName), Shown(ExtractFileName(earlier->second))));
+            doneBefore += compressedSize[FoldName(member)];
+            continue;
+        }
         try {
             compress.SetFilesToProcess({member});
             compress.Extract();
         } catch (const Exception& error) {
             failed = true;
-            bar.PrintError(fmt::format("qarv: {}: {}\n", names.ToSystem(member), names.ToSystem(error.what())));
+            bar.PrintError(fmt::format("qarv: {}: {}\n", names.ToShown(member), names.ToShown(error.what())));
         }
         doneBefore += compressedSize[FoldName(member)];
     }

@@ -58,13 +58,13 @@ std::string PadRight(const std::string& text, std::size_t width) {
 void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals, const ArchiveNames& names,
                 const MediumOptions& medium) {
     std::size_t nameWidth = 4;
-    for (const TlzhFileStats& s : members) nameWidth = std::max(nameWidth, Columns(names.ToSystem(s.FileName)));
+    for (const TlzhFileStats& s : members) nameWidth = std::max(nameWidth, Columns(names.ToShown(s.FileName)));
     Print("{:<{}}  {:>11}  {:>11}  {:>5}  {:<19}  {:<22}  {:<7}  {}\n", "Name", nameWidth, "Original",
                "Compressed", "Ratio", "Date", "Version", "Volumes", "Check");
     for (const TlzhFileStats& s : members) {
-        Print("{}  {:>11}  {:>11}  {:>4}%  {:<19}  {}  {:<7}  {}\n", PadRight(names.ToSystem(s.FileName), nameWidth),
+        Print("{}  {:>11}  {:>11}  {:>4}%  {:<19}  {}  {:<7}  {}\n", PadRight(names.ToShown(s.FileName), nameWidth),
                    s.OriginalSize, s.CompressedSize, s.FileRatio, FormatDate(s.Header.FileDate()),
-                   PadRight(names.ToSystem(s.Header.FileVersion()), 22), fmt::format("{}-{}", s.Header.FirstVolume(), s.Header.LastVolume()),
+                   PadRight(names.ToShown(s.Header.FileVersion()), 22), fmt::format("{}-{}", s.Header.FirstVolume(), s.Header.LastVolume()),
                    s.Header.HasIntegrityTag() ? "CRC" : "-");
     }
     Print("{:<{}}  {:>11}  {:>11}  {:>4}%  in {}\n",
@@ -109,9 +109,8 @@ void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& mem
 }
 
 void RunList(const ListOptions& options) {
-    CheckArchivePath(options.Archive);
     TQarvCompress compress;
-    OpenArchive(compress, options.Archive);
+    OpenNamedArchive(compress, options.Archive);
     const ArchiveNames names = NamesOf(compress, options.CodePage);
     const std::int32_t count = compress.GetFileCount();
     std::vector<TlzhFileStats> members;

@@ -32,9 +32,8 @@ struct Outcome {
 };
 
 void RunTest(const TestOptions& options) {
-    CheckArchivePath(options.Archive);
     TQarvCompress compress;
-    OpenArchive(compress, options.Archive);
+    OpenNamedArchive(compress, options.Archive);
     const ArchiveNames names = NamesOf(compress, options.CodePage);
     const std::int32_t count = compress.GetFileCount();
     // Most files that are no archive read as one without members: that is no pass.
@@ -62,7 +61,7 @@ void RunTest(const TestOptions& options) {
     Outcome outcome;
     for (std::int32_t i = 0; i < count; ++i) {
         const TlzhFileStats& member = members[static_cast<std::size_t>(i)];
-        const std::string shown = names.ToSystem(member.FileName);
+        const std::string shown = names.ToShown(member.FileName);
         label = fmt::format("{}/{} {}", i + 1, count, shown);
         bar.Update(doneBefore, totalCompressed, label);
         const std::int32_t found = compress.Headers().IndexOfFile(member.FileName);
@@ -80,7 +79,7 @@ void RunTest(const TestOptions& options) {
             } catch (const Exception& error) {
                 ++outcome.Failed;
                 if (!options.Quiet) bar.Print(fmt::format("  FAILED  {}\n", shown));
-                bar.PrintError(fmt::format("qarv: {}: {}\n", shown, names.ToSystem(error.what())));
+                bar.PrintError(fmt::format("qarv: {}: {}\n", shown, names.ToShown(error.what())));
             }
         }
         doneBefore += member.CompressedSize;
@@ -108,9 +107,10 @@ void RegisterTestCommand(CLI::App& app) {
     AddCodePageOption(*cmd, options->CodePage);
     cmd->footer(
         "Each member is decoded from its volumes as an extraction would decode it. A member fails when its\n"
-        "data cannot be read, it decodes to another size than its record states, or its bytes differ from\n"
-        "its integrity tag (list shows CRC for tagged members). Each failing member is named on standard\n"
-        "error; the exit status is 1 when any failed.");
+        "data cannot be read, it decodes to another size than its record states, its bytes differ from\n"
+        "its integrity tag (list shows CRC for tagged members), or its stored date has no form a file can\n"
+        "be given (before 1980 or after 2099): what would make extract and the loader fail. Each failing\n"
+        "member is named on standard error; the exit status is 1 when any failed.");
     cmd->callback([options] { RunTest(*options); });
 }
 

@@ -55,7 +55,9 @@ MemberSelection SelectMembers(const std::vector<std::string>& storedNames, const
     }
 
     MemberSelection selection;
-    std::set<std::string> taken;  // a later member of the same name is never the one extracted
+    // A later member of the very same name is never the one extracted; one
+    // that differs in letter case alone is (see TQarvCompress::ExactNames).
+    std::set<std::string> taken;
     for (const std::string& name : storedNames) {
         bool wanted = patterns.empty();
         for (std::size_t i = 0; i < patterns.size(); ++i) {
@@ -65,7 +67,7 @@ MemberSelection SelectMembers(const std::vector<std::string>& storedNames, const
                 used[i] = true;
             }
         }
-        if (wanted && taken.insert(FoldName(name)).second) selection.StoredNames.push_back(name);
+        if (wanted && taken.insert(name).second) selection.StoredNames.push_back(name);
     }
     for (std::size_t i = 0; i < patterns.size(); ++i)
         if (!used[i]) selection.Unmatched.push_back(patterns[i]);

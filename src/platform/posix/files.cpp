@@ -26,6 +26,13 @@ bool NameTaken(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
 
 bool IsReplaceableTarget(const std::string& path, std::string& reason) {

@@ -1,0 +1,30 @@
+#include "platform/output_lock.hpp"
+
+#include <windows.h>
+
+#include "platform/interrupt_cleanup.hpp"
+#include "platform/system_error.hpp"
+
+namespace qarv::platform {
+
+// Opened without sharing and deleted on close: a second open fails while it
+// is held, and the system removes it when the holder ends, however it ends.
+OutputLock::Outcome OutputLock::Acquire(const std::string& path, std::string& reason) {
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        reason = LastSystemErrorText();
+        return error == ERROR_SHARING_VIOLATION ? Outcome::Busy : Outcome::Failed;
+    }
+    path_ = path;
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    return Outcome::Held;
+}
+
+OutputLock::~OutputLock() {
+    if (handle_ < 0) return;
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+}  // namespace qarv::platform

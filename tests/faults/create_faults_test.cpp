@@ -1,0 +1,175 @@
+// qarv create meeting what a user's files and other runs bring: names that a
+// system the members go to cannot create, refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/files.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace qarv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTool = QARV_TOOL_PATH;
+
+class CreateFaults : public ScratchTest {
+protected:
+    RunResult Create(std::vector<std::string> args) const {
+        args.insert(args.begin(), {kTool, "create", "-q"});
+        return RunProgram({.Args = args, .WorkingDir = Dir});
+    }
+};
+
+// A file of this name in a folder that is archived whole: refused with the
+// reason (status 1, no archive), or accepted.
+struct NameCase {
+    const char* Name;
+    std::string File;   // its name on this system; "dir/file" for a folder level
+    bool ForLinux;      // --sfx with a Linux loader instead of volumes
+    std::string Refusal;  // what follows "cannot store "; empty: accepted
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.Name; }
+
+class CreateNames : public CreateFaults, public ::testing::WithParamInterface<NameCase> {};
+
+const std::string kWindowsCharacters = "Windows cannot create a name that holds any of <>:\"/\\|?*";
+const std::string kDevice =
+    "Windows reserves that name for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9), with or without an extension";
+const std::string kTrailing = "Windows cannot create a name that ends in a dot or a space";
+const std::string kSeparator = "a file or folder name cannot hold '\\': it separates the folders of a stored name";
+
+TEST_P(CreateNames, AreRefusedForTheSystemsTheyGoTo) {
+    const NameCase& c = GetParam();
+    WriteAll(Dir / "payload" / "fine.txt", "fine");
+    WriteAll(Dir / "payload" / c.File, "x");
+    // The smallest program the loader locator accepts: an ELF64 header alone.
+    std::string loader(64, '\0');
+    loader.replace(0, 7, std::string("\x7F" "ELF\x02\x01\x01", 7));
+    WriteAll(Dir / "loader", loader);
+    const RunResult run = c.ForLinux ? Create({"--sfx", "./loader", "-o", "product.run", "payload"})
+                                     : Create({"-o", "setup.1", "payload"});
+    if (c.Refusal.empty()) {
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        return;
+    }
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_EQ(run.Err, "qarv: cannot store " + c.Refusal + "\n");
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"loader", "payload"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CreateNames,
+    ::testing::Values(
+        NameCase{"Star", "st*ar?.txt", false, "st*ar?.txt: " + kWindowsCharacters},
+        NameCase{"Angles", "a<b>.txt", false, "a<b>.txt: " + kWindowsCharacters},
+        NameCase{"Colon", "c:d.txt", false, "c:d.txt: " + kWindowsCharacters},
+        NameCase{"Quote", "say \"hi\".txt", false, "say \"hi\".txt: " + kWindowsCharacters},
+        NameCase{"Pipe", "a|b", false, "a|b: " + kWindowsCharacters},
+        NameCase{"FolderWithAStar", "we*rd/inside.txt", false, "we*rd\\inside.txt: " + kWindowsCharacters},
+        NameCase{"ControlCharacter", "bell\x07.txt", false,
+                 "bell\\x07.txt: Windows cannot create a name that holds a control character"},
+        NameCase{"Con", "CON", false, "CON: " + kDevice},
+        NameCase{"NulWithExtension", "nul.txt", false, "nul.txt: " + kDevice},
+        NameCase{"Com1", "com1.log", false, "com1.log: " + kDevice},
+        NameCase{"Lpt9BeforeASpace", "LPT9 .txt", false, "LPT9 .txt: " + kDevice},
+        NameCase{"TrailingDot", "name.", false, "name.: " + kTrailing},
+        NameCase{"TrailingSpace", "name ", false, "name : " + kTrailing},
+        NameCase{"FolderWithTrailingDot", "dir./inside.txt", false, "dir.\\inside.txt: " + kTrailing},
+        NameCase{"BackslashInALinuxName", "a\\b.txt", false, "a\\b.txt: " + kSeparator},
+        NameCase{"BackslashInALinuxFolder", "a\\b/c.txt", false, "a\\b: " + kSeparator},
+        NameCase{"BackslashForLinux", "a\\b.txt", true, "a\\b.txt: " + kSeparator},
+        NameCase{"StarForLinux", "st*ar?.txt", true, ""},
+        NameCase{"ConForLinux", "CON", true, ""},
+        NameCase{"TrailingDotForLinux", "name.", true, ""},
+        NameCase{"NotADevice", "console.txt", false, ""},
+        NameCase{"Com0IsNoDevice", "com0", false, ""}),
+    [](const auto& testParam) { return std::string(testParam.param.Name); });
+
+// Two runs on one output: the first is slowed in its final moves by strace
+// (each rename waits), the second starts once the first holds its lock. The
+// second must fail at once, naming the output, and the first's archive,
+// whole and unmixed, must be what is left.
+TEST_F(CreateFaults, ASecondRunFailsWhileTheFirstWrites) {
+    if (!Works({"strace", "-o", "/dev/null", "true"})) GTEST_SKIP() << "strace is missing or may not trace here";
+    WriteAll(Dir / "first" / "first.txt", std::string(100000, 'f'));
+    WriteAll(Dir / "second" / "second.txt", "second");
+    fs::create_directories(Dir / "out");
+    const std::string tool = ShellQuote(kTool);
+    const std::string script =
+        "strace -f -o /dev/null -e inject=rename:delay_enter=1000000 " + tool +
+        " create -q -o out/setup.1 first & first=$!\n"
+        "for i in $(seq 1 1000); do [ -e out/setup.1.lock ] && break; sleep 0.01; done\n" +
+        tool + " create -q -o out/setup.1 second 2> second.err; echo $? > second.status\n"
+        "wait $first; echo $? > first.status\n";
+    const RunResult run = RunProgram({.Args = {"sh", "-c", script}, .WorkingDir = Dir, .Env = {{"ASAN_OPTIONS", "detect_leaks=0"}}});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadText(Dir / "first.status"), "0\n");
+    EXPECT_EQ(ReadText(Dir / "second.status"), "1\n");
+    EXPECT_EQ(ReadText(Dir / "second.err"),
+              "qarv: out/setup.1: another run is writing it now (it holds out/setup.1.lock); try again when it has "
+              "finished\n");
+    EXPECT_EQ(Listing(Dir / "out"), (std::vector<std::string>{"setup.1"}));
+    const RunResult list = RunProgram({.Args = {kTool, "list", (Dir / "out" / "setup.1").string()}});
+    EXPECT_NE(list.Out.find("first.txt"), std::string::npos) << list.Out;
+    EXPECT_EQ(list.Out.find("second.txt"), std::string::npos) << list.Out;
+}
+
+// A file over the format's 2 GiB is refused from its size when it is
+// listed: a read of it fails (the shim), so any read of its data before the
+// refusal would show as a read error instead. (Without --no-file-version its
+// headers are read for a version, which is no read of its data.)
+TEST_F(CreateFaults, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
+    WriteAll(Dir / "in" / "small.txt", "small");
+    fs::resize_file(Dir / "in" / "small.txt", 0);
+    { std::ofstream(Dir / "in" / "huge.bin"); }
+    fs::resize_file(Dir / "in" / "huge.bin", std::uintmax_t{1} << 31);  // sparse: no disk space taken
+    const RunResult run = RunProgram({.Args = {kTool, "create", "-q", "--no-file-version", "-o", "setup.1", "in"},
+                                      .WorkingDir = Dir,
+                                      .Env = {{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
+                                              {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
+                                              {"QARV_FAULT_OP", "read"},
+                                              {"QARV_FAULT_PATTERN", "huge.bin"},
+                                              {"QARV_FAULT_ERRNO", "EIO"}}});
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_EQ(run.Err, "qarv: The size of huge.bin exceeds 2147483647 bytes, the most a member can hold\n");
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"in"}));
+}
+
+// The working files of a run of the same output that was killed (SIGKILL
+// leaves them): removed by the next run, each named; an earlier volume moved
+// aside whose own name is empty is kept, as it may be the only copy.
+TEST_F(CreateFaults, LeftoversOfAKilledRunAreRemovedAndNamed) {
+    WriteAll(Dir / "in" / "a.txt", "a");
+    ASSERT_EQ(Create({"-o", "setup.1", "in"}).ExitCode, 0);
+    for (const char* name : {"setup.1.part", "setup.2.part1", "setup.1.old", "setup.3.old", "other.1.part", "setup.1.parts"})
+        WriteAll(Dir / name, "left");
+    const RunResult run = Create({"-o", "setup.1", "in"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err,
+              "qarv: removed setup.1.old, left by an earlier run that was stopped\n"
+              "qarv: removed setup.1.part, left by an earlier run that was stopped\n"
+              "qarv: removed setup.2.part1, left by an earlier run that was stopped\n"
+              "qarv: warning: kept setup.3.old, left by an earlier run that was stopped: it may be the only copy of "
+              "setup.3\n");
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"in", "other.1.part", "setup.1", "setup.1.parts", "setup.3.old"}));
+}
+
+// A lock file that a killed run left (nobody holds it) does not stop the next run.
+TEST_F(CreateFaults, AnUnheldLockFileIsTakenOver) {
+    WriteAll(Dir / "in" / "a.txt", "a");
+    WriteAll(Dir / "setup.1.lock", "");
+    const RunResult run = Create({"-o", "setup.1", "in"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"in", "setup.1"}));
+}
+
+}  // namespace
+}  // namespace qarv::test
