@@ -200,7 +200,7 @@ TEST_F(OutputFiles, SfxOnARealFullDiskKeepsTheEarlierProgram) {
         GTEST_SKIP() << "no private mount namespace here";
     std::string command =
         "mount -t tmpfs -o size=1m none \"$1\" && printf 'the earlier product.run' > \"$1/product.run\" && "
-        "head -c 300000 /dev/zero > \"$1/filler\" && ";
+        "head -c 950000 /dev/zero > \"$1/filler\" && ";
     for (const std::string& arg : Arguments(Command::Sfx, Out(Command::Sfx))) command += ShellQuote(arg) + " ";
     command += "; status=$?; cat \"$1/product.run\" > \"$2/after\"; ls -A \"$1\" > \"$2/listing\"; exit $status";
     const RunResult result = RunProgram({.Args = {"unshare", "-m", "--propagation", "private", "sh", "-c", command,

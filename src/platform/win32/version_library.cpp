@@ -7,6 +7,7 @@
 
 #include "platform/win32/system_library.hpp"
 #include "platform/win32/wide_text.hpp"
+#include "util/strings.hpp"
 
 namespace qarv::platform {
 namespace {
@@ -56,9 +57,7 @@ bool Info(const std::string& fileName, std::uint32_t handle, std::uint32_t size,
 bool NamesText(const std::string& subBlock) {
     constexpr char kTables[] = "\\StringFileInfo\\";
     constexpr std::size_t kLength = sizeof kTables - 1;
-    if (subBlock.size() <= kLength || CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, subBlock.data(), kLength,
-                                                     kTables, kLength) != CSTR_EQUAL)
-        return false;
+    if (subBlock.size() <= kLength || !SameName(std::string_view(subBlock).substr(0, kLength), kTables)) return false;
     const std::size_t key = subBlock.find('\\', kLength);
     return key != std::string::npos && key + 1 < subBlock.size();
 }
