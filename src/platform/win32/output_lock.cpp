@@ -4,13 +4,14 @@
 
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/system_error.hpp"
+#include "platform/win32/wide_text.hpp"
 
 namespace qarv::platform {
 
 // Opened without sharing and deleted on close: a second open fails while it
 // is held, and the system removes it when the holder ends, however it ends.
 OutputLock::Outcome OutputLock::Acquire(const std::string& path, std::string& reason) {
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+    const HANDLE handle = CreateFileW(WideText(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
