@@ -37,7 +37,10 @@ function(qarv_add_core_library name)
   get_property(hot GLOBAL PROPERTY QARV_CORE_HOT)
   get_property(whole_data GLOBAL PROPERTY QARV_CORE_WHOLE_DATA)
 
-  add_library(${name} STATIC ${sources} ${hot} ${whole_data} ${arg_EXTRA_SOURCES})
+  # A file may be both hot and hold a large zeroed table.
+  set(all_sources ${sources} ${hot} ${whole_data})
+  list(REMOVE_DUPLICATES all_sources)
+  add_library(${name} STATIC ${all_sources} ${arg_EXTRA_SOURCES})
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
     $<INSTALL_INTERFACE:include/qarv>)
@@ -61,7 +64,7 @@ function(qarv_add_core_library name)
       set_source_files_properties(${hot} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release,MinSizeRel>:-O3>")
     endif()
     if(whole_data)
-      set_source_files_properties(${whole_data} PROPERTIES COMPILE_OPTIONS "-fno-data-sections")
+      set_property(SOURCE ${whole_data} APPEND PROPERTY COMPILE_OPTIONS "-fno-data-sections")
     endif()
   endif()
 endfunction()
