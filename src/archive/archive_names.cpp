@@ -23,6 +23,10 @@ std::string ArchiveNames::ToSystem(std::string_view stored) const {
 
 std::string ArchiveNames::ToShown(std::string_view stored) const { return Shown(ToSystem(stored)); }
 
+std::string ArchiveNames::ToShownMessage(std::string_view message) const {
+    return IsUtf8(message) ? Shown(message) : ToShown(message);
+}
+
 std::optional<std::string> ArchiveNames::ToFileName(std::string_view stored) const {
     if (platform::SystemHasAnsiCodePage()) return std::nullopt;
     return CodePageToUtf8(stored, codePage_);

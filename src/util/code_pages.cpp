@@ -144,6 +144,12 @@ std::optional<std::string> Utf8ToCodePage(std::string_view utf8, int codePage) {
     return out;
 }
 
+bool IsUtf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();)
+        if (!NextUtf8(text, pos)) return false;
+    return true;
+}
+
 std::string CodePageToUtf8(std::string_view bytes, int codePage) {
     const HighHalf* table = TableOf(codePage);
     std::string out;

@@ -19,6 +19,8 @@ inline constexpr int kDefaultCodePage = 1252;
 // UTF-8 text in `codePage`; nothing when the text is not valid UTF-8 or holds
 // a character the code page has no byte for. ASCII is unchanged.
 [[nodiscard]] std::optional<std::string> Utf8ToCodePage(std::string_view utf8, int codePage);
+// Whether the text is well-formed UTF-8 (ASCII is).
+[[nodiscard]] bool IsUtf8(std::string_view text);
 // Bytes of `codePage` as UTF-8; every byte has a character, so this never fails.
 [[nodiscard]] std::string CodePageToUtf8(std::string_view bytes, int codePage);
 

@@ -161,7 +161,7 @@ void RunExtract(const ExtractOptions& options) {
             compress.Extract();
         } catch (const Exception& error) {
             failed = true;
-            bar.PrintError(fmt::format("qarv: {}: {}\n", names.ToShown(member), names.ToShown(error.what())));
+            bar.PrintError(fmt::format("qarv: {}: {}\n", names.ToShown(member), names.ToShownMessage(error.what())));
         }
         doneBefore += compressedSize[FoldName(member)];
     }

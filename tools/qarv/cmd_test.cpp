@@ -79,7 +79,7 @@ void RunTest(const TestOptions& options) {
             } catch (const Exception& error) {
                 ++outcome.Failed;
                 if (!options.Quiet) bar.Print(fmt::format("  FAILED  {}\n", shown));
-                bar.PrintError(fmt::format("qarv: {}: {}\n", shown, names.ToShown(error.what())));
+                bar.PrintError(fmt::format("qarv: {}: {}\n", shown, names.ToShownMessage(error.what())));
             }
         }
         doneBefore += member.CompressedSize;
