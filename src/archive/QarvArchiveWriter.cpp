@@ -68,6 +68,13 @@ void QarvArchiveWriter::CheckNameAndVersion(const std::string& name, const std::
         case StoredNameFault::TooLong:
             throw EArchiveWriter("The member name " + name + " is " + std::to_string(name.size()) +
                                  " bytes long; at most " + std::to_string(kMaxNameLength) + " fit");
+        // The rules of the systems the files go to are the caller's choice
+        // (qarv create checks them); the format alone holds these names.
+        case StoredNameFault::Separator:
+        case StoredNameFault::ForbiddenCharacter:
+        case StoredNameFault::ControlCharacter:
+        case StoredNameFault::DeviceName:
+        case StoredNameFault::TrailingDotOrSpace: break;
     }
     if (version.size() > kMaxVersionLength)
         throw EArchiveWriter("The version text " + version + " of " + name + " is " + std::to_string(version.size()) +

@@ -43,10 +43,10 @@ public:
     // An unsigned integer of `width` bytes (1, 2, 4 or 8) at `offset`.
     [[nodiscard]] std::optional<std::uint64_t> Read(std::uint64_t offset, std::uint64_t width) {
         std::array<std::uint8_t, 8> bytes{};
-        if (width > bytes.size() || !FFile.ReadAt(offset, std::span(bytes.data(), width))) return std::nullopt;
+        if (width > bytes.size() || !FFile.ReadAt(offset, std::span(bytes.data(), static_cast<std::size_t>(width)))) return std::nullopt;
         std::uint64_t value = 0;
         for (std::uint64_t i = 0; i < width; ++i) {
-            const std::uint64_t byte = bytes[FBigEndian ? i : width - 1 - i];
+            const std::uint64_t byte = bytes[static_cast<std::size_t>(FBigEndian ? i : width - 1 - i)];
             value = value << 8 | byte;
         }
         return value;

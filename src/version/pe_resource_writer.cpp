@@ -56,7 +56,7 @@ std::uint32_t PeChecksumSum::Value(std::uint64_t fileSize) const noexcept {
 
 std::optional<std::size_t> PeChecksumField(std::span<const std::uint8_t> image) {
     if (image.size() < kDosPeOffsetField + 4 || image[0] != 'M' || image[1] != 'Z') return std::nullopt;
-    const std::uint64_t pe = Le32(&image[kDosPeOffsetField]);
+    const std::size_t pe = Le32(&image[kDosPeOffsetField]);
     const std::uint64_t field = pe + 4 + kFileHeaderSize + kOptCheckSum;
     if (pe > image.size() || field + 4 > image.size() || Le32(&image[pe]) != 0x4550) return std::nullopt;
     return static_cast<std::size_t>(field);
@@ -78,7 +78,7 @@ std::optional<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::u
         return offset <= image.size() && length <= image.size() - offset;
     };
     if (!inside(kDosPeOffsetField, 4)) return fail("not a Windows program");
-    const std::uint64_t pe = Le32(&image[kDosPeOffsetField]);
+    const std::size_t pe = Le32(&image[kDosPeOffsetField]);
     if (image[0] != 'M' || image[1] != 'Z' || !inside(pe, 4 + kFileHeaderSize) || Le32(&image[pe]) != 0x4550)
         return fail("not a Windows program");
     const std::size_t fileHeader = static_cast<std::size_t>(pe) + 4;

@@ -107,7 +107,7 @@ TEST_F(SetupProgramFaults, ALoaderWithoutAnArchiveStillUsesTheMediumBesideIt) {
     fs::copy_file(kLoader, Product(), fs::copy_options::overwrite_existing);
     const RunResult loader = Loader();
     EXPECT_EQ(loader.ExitCode, 0) << loader.Err;
-    for (int i = 0; i < 100 && !fs::exists(Downloads() / "theirs-started"); ++i) RunProgram({.Args = {"sleep", "0.05"}});
+    for (int i = 0; i < 100 && !fs::exists(Downloads() / "theirs-started"); ++i) (void)RunProgram({.Args = {"sleep", "0.05"}});
     EXPECT_TRUE(fs::exists(Downloads() / "theirs-started"));
 }
 
