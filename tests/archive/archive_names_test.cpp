@@ -25,9 +25,11 @@ TEST(ArchiveNames, MessagesShowPathsAndStoredNamesReadably) {
         {"control characters are escaped", "bad \x07name", "bad \\x07name"},
         {"plain ASCII", "Stopped", "Stopped"},
     };
-    for (const Case& c : cases)
-        if (!c.Page1252Only || !qarv::platform::SystemHasAnsiCodePage())
+    for (const Case& c : cases) {
+        if (!c.Page1252Only || !qarv::platform::SystemHasAnsiCodePage()) {
             EXPECT_EQ(names.ToShownMessage(c.Message), c.Shown) << c.Name;
+        }
+    }
 }
 
 }  // namespace
