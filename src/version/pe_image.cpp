@@ -4,30 +4,12 @@
 #include <array>
 
 #include "util/little_endian.hpp"
+#include "version/pe_layout.hpp"
 
 namespace qarv {
 namespace {
 
-
-// DOS header: "MZ", and at 0x3C the file offset of the PE signature.
-constexpr std::uint16_t kDosMagic = 0x5A4D;
-constexpr std::uint64_t kDosPeOffsetField = 0x3C;
-// "PE\0\0", followed by the 20-byte file header.
-constexpr std::uint32_t kPeSignature = 0x00004550;
-constexpr std::uint64_t kFileHeaderSize = 20;
-constexpr std::size_t kFileNumberOfSections = 2;
-constexpr std::size_t kFileSizeOfOptionalHeader = 16;
-// Optional header: its magic tells where the data directories start.
-constexpr std::uint16_t kPe32Magic = 0x10B;
-constexpr std::uint16_t kPe32PlusMagic = 0x20B;
-constexpr std::size_t kPe32DirectoryCountField = 92;
-constexpr std::size_t kPe32PlusDirectoryCountField = 108;
-constexpr std::uint64_t kDataDirectorySize = 8;
-// Section header, 40 bytes.
-constexpr std::size_t kSectionHeaderSize = 40;
-constexpr std::size_t kSectionVirtualAddress = 12;
-constexpr std::size_t kSectionSizeOfRawData = 16;
-constexpr std::size_t kSectionPointerToRawData = 20;
+using namespace pe_layout;
 
 [[nodiscard]] bool Inside(std::uint64_t offset, std::uint64_t length, std::uint64_t size) noexcept {
     return offset <= size && length <= size - offset;
@@ -76,8 +58,8 @@ std::optional<PeDataDirectory> PeImage::DataDirectory(std::uint32_t index) const
     if (header.size() < 2) return std::nullopt;
     std::size_t countField = 0;
     switch (Le16(header.data())) {
-        case kPe32Magic: countField = kPe32DirectoryCountField; break;
-        case kPe32PlusMagic: countField = kPe32PlusDirectoryCountField; break;
+        case kPe32Magic: countField = kPe32Directories - 4; break;  // NumberOfRvaAndSizes
+        case kPe32PlusMagic: countField = kPe32PlusDirectories - 4; break;
         default: return std::nullopt;
     }
     if (countField + 4 > header.size()) return std::nullopt;

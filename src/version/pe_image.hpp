@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/byte_source.hpp"
+#include "version/pe_layout.hpp"
 
 namespace qarv {
 
@@ -31,7 +32,7 @@ struct PeDataDirectory {
 class PeImage {
 public:
     // The data directory of the resources.
-    static constexpr std::uint32_t kResourceDirectory = 2;
+    static constexpr std::uint32_t kResourceDirectory = pe_layout::kResourceDirectory;
 
     // Reads "MZ", the PE signature, the file header, the optional header and
     // the section table; none when the source is not a PE file or any of

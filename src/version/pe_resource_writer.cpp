@@ -3,37 +3,13 @@
 #include <algorithm>
 
 #include "util/little_endian.hpp"
+#include "version/pe_layout.hpp"
 
 namespace qarv {
 namespace {
 
-// Field offsets: the file header follows "PE\0\0"; the optional header's
-// fields are the same in PE32 and PE32+ up to the data directories, whose
-// place differs.
-constexpr std::size_t kDosPeOffsetField = 0x3C;
-constexpr std::size_t kFileHeaderSize = 20;
-constexpr std::size_t kFileNumberOfSections = 2;
-constexpr std::size_t kFilePointerToSymbolTable = 8;
-constexpr std::size_t kFileNumberOfSymbols = 12;
-constexpr std::size_t kFileSizeOfOptionalHeader = 16;
-constexpr std::uint16_t kPe32Magic = 0x10B;
-constexpr std::uint16_t kPe32PlusMagic = 0x20B;
-constexpr std::size_t kOptSizeOfInitializedData = 8;
-constexpr std::size_t kOptSectionAlignment = 32;
-constexpr std::size_t kOptFileAlignment = 36;
-constexpr std::size_t kOptSizeOfImage = 56;
-constexpr std::size_t kOptSizeOfHeaders = 60;
-constexpr std::size_t kOptCheckSum = 64;
-constexpr std::size_t kPe32Directories = 96;  // NumberOfRvaAndSizes just before
-constexpr std::size_t kPe32PlusDirectories = 112;
-constexpr std::uint32_t kResourceDirectory = 2;
-constexpr std::uint32_t kCertificateDirectory = 4;
-constexpr std::size_t kSectionHeaderSize = 40;
-constexpr std::size_t kSectionVirtualSize = 8;
-constexpr std::size_t kSectionVirtualAddress = 12;
-constexpr std::size_t kSectionSizeOfRawData = 16;
-constexpr std::size_t kSectionPointerToRawData = 20;
-constexpr std::size_t kSectionCharacteristics = 36;
+using namespace pe_layout;
+
 constexpr std::uint32_t kInitializedReadOnlyData = 0x4000'0040;  // CNT_INITIALIZED_DATA | MEM_READ
 
 std::uint64_t Align(std::uint64_t value, std::uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
@@ -91,7 +67,7 @@ std::optional<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::u
     const std::uint16_t magic = Le16(&image[opt]);
     const std::size_t directories = magic == kPe32Magic ? kPe32Directories : magic == kPe32PlusMagic ? kPe32PlusDirectories : 0;
     if (directories == 0 || optionalSize < directories || Le32(&image[opt + directories - 4]) <= kCertificateDirectory ||
-        optionalSize < directories + (kCertificateDirectory + 1) * 8)
+        optionalSize < directories + (kCertificateDirectory + 1) * kDataDirectorySize)
         return fail("its optional header has no resource directory");
     const std::uint32_t fileAlignment = Le32(&image[opt + kOptFileAlignment]);
     const std::uint32_t sectionAlignment = Le32(&image[opt + kOptSectionAlignment]);
@@ -100,7 +76,7 @@ std::optional<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::u
         return fail("its alignments are not powers of two");
 
     // The section that holds the resource directory now, and the last one by address and by file offset.
-    const std::size_t resourceField = opt + directories + kResourceDirectory * 8;
+    const std::size_t resourceField = opt + directories + kResourceDirectory * kDataDirectorySize;
     const std::uint32_t resourceRva = Le32(&image[resourceField]);
     std::optional<std::size_t> resources;
     std::size_t lastByAddress = 0, lastInFile = 0;
@@ -179,8 +155,8 @@ std::optional<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::u
     }
     PutLe32(&out[resourceField], static_cast<std::uint32_t>(va));
     PutLe32(&out[resourceField + 4], static_cast<std::uint32_t>(section.size()));
-    PutLe32(&out[opt + directories + kCertificateDirectory * 8], 0);
-    PutLe32(&out[opt + directories + kCertificateDirectory * 8 + 4], 0);
+    PutLe32(&out[opt + directories + kCertificateDirectory * kDataDirectorySize], 0);
+    PutLe32(&out[opt + directories + kCertificateDirectory * kDataDirectorySize + 4], 0);
     PutLe32(&out[opt + kOptCheckSum], PeChecksum(out, opt + kOptCheckSum));
     return out;
 }

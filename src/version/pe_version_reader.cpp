@@ -6,20 +6,13 @@
 
 #include "util/little_endian.hpp"
 #include "version/pe_image.hpp"
+#include "version/pe_layout.hpp"
 
 namespace qarv {
 namespace {
 
+using namespace pe_layout;
 
-// Resource directory: 16-byte header with the two entry counts, then 8-byte
-// entries (name or id, then data entry or subdirectory offset). Offsets are
-// relative to the root directory; the data entry's own offset is an RVA.
-constexpr std::uint32_t kResourceDirectorySize = 16;
-constexpr std::size_t kDirectoryNamedEntries = 12;
-constexpr std::size_t kDirectoryIdEntries = 14;
-constexpr std::uint32_t kResourceEntrySize = 8;
-constexpr std::uint32_t kResourceDataEntrySize = 16;
-constexpr std::uint32_t kSubdirectoryFlag = 0x80000000u;
 constexpr std::uint32_t kRtVersion = 16;
 constexpr std::uint32_t kVersionInfoName = 1;
 constexpr std::array<std::uint32_t, 3> kLanguagePreference = {0x0000, 0x0409, 0x0009};
@@ -32,11 +25,11 @@ struct ResourceEntry {
 // The entries of the resource directory at `rva`; at most 2 * 65535 by the
 // two 16-bit counts, and all of them inside one section.
 std::optional<std::vector<ResourceEntry>> ReadDirectory(const PeImage& image, std::uint64_t rva) {
-    std::array<std::uint8_t, kResourceDirectorySize> header{};
+    std::array<std::uint8_t, kResourceDirectoryHeaderSize> header{};
     if (!image.ReadRva(rva, header)) return std::nullopt;
-    const std::uint32_t count = std::uint32_t{Le16(&header[kDirectoryNamedEntries])} + Le16(&header[kDirectoryIdEntries]);
+    const std::uint32_t count = std::uint32_t{Le16(&header[kResourceNamedEntriesField])} + Le16(&header[kResourceIdEntriesField]);
     std::vector<std::uint8_t> raw(std::size_t{count} * kResourceEntrySize);
-    if (!image.ReadRva(rva + kResourceDirectorySize, raw)) return std::nullopt;
+    if (!image.ReadRva(rva + kResourceDirectoryHeaderSize, raw)) return std::nullopt;
     std::vector<ResourceEntry> entries(count);
     for (std::uint32_t i = 0; i < count; ++i)
         entries[i] = {Le32(&raw[i * kResourceEntrySize]), Le32(&raw[i * kResourceEntrySize + 4])};
@@ -51,8 +44,8 @@ std::optional<std::uint64_t> FindSubdirectory(const PeImage& image, std::uint64_
     if (!entries) return std::nullopt;
     const auto found = std::find_if(entries->begin(), entries->end(),
                                     [id](const ResourceEntry& e) { return e.Name == id; });
-    if (found == entries->end() || !(found->Target & kSubdirectoryFlag)) return std::nullopt;
-    return root + (found->Target & ~kSubdirectoryFlag);
+    if (found == entries->end() || !(found->Target & kResourceHighBit)) return std::nullopt;
+    return root + (found->Target & ~kResourceHighBit);
 }
 
 }  // namespace
@@ -80,7 +73,7 @@ std::vector<std::uint8_t> ReadPeVersionResource(platform::ByteSource& source) {
             break;
         }
     }
-    if (chosen->Target & kSubdirectoryFlag) return {};
+    if (chosen->Target & kResourceHighBit) return {};
 
     std::array<std::uint8_t, kResourceDataEntrySize> dataEntry{};
     if (!image->ReadRva(root + chosen->Target, dataEntry)) return {};
