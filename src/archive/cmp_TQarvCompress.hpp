@@ -143,6 +143,7 @@ private:
     void ExtractOneEntry(const std::string& requested);
     void WriteCurrentFile(const std::string& targetPath);
     void CheckDecodedFile(std::int64_t decodedSize);
+    void NotePassedVolume();
     void FinishTarget();
     [[nodiscard]] std::int32_t ReadSource(TQSKBuffer& Buf, std::int32_t count);
     [[nodiscard]] std::string TargetPath();
@@ -166,6 +167,13 @@ private:
     std::int64_t FDecodedBytes = 0;  // bytes the current member decoded to
     std::uint32_t FDecodedCrc = 0;   // their CRC-32, kept while CheckIntegrity applies
     bool FCrcRunning = false;
+    // The compressed bytes the read handler gave for the current member, and
+    // the smallest volume it ran to the end of before the member's last one:
+    // a member that comes out wrong after fewer bytes than it has was cut by
+    // a short volume, and that one is named.
+    std::int64_t FMemberBytesRead = 0;
+    std::string FSmallestPassedVolume;
+    std::int64_t FSmallestPassedSize = -1;
 };
 
 }  // namespace qarv

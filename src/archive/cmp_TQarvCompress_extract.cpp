@@ -184,6 +184,9 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
 
     FDecodedBytes = 0;
     FDecodedCrc = 0;
+    FMemberBytesRead = 0;
+    FSmallestPassedVolume.clear();
+    FSmallestPassedSize = -1;
     FCrcRunning = CheckIntegrity && rec.HasIntegrityTag();
     FSourceStream->Seek(rec.DataOffset());  // a negative offset leaves the volume at its start
     Decompress();
@@ -213,8 +216,15 @@ void TQarvCompress::FinishTarget() {
 
 void TQarvCompress::CheckDecodedFile(std::int64_t decodedSize) {
     const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
-    if (decodedSize != rec.OriginalSize()) throw EQKWrongDecompressedSize(rec.FileName());
-    if (FCrcRunning && FDecodedCrc != rec.IntegrityCrc()) throw EQKIntegrityCheckFailed(rec.FileName());
+    const bool sizeWrong = decodedSize != rec.OriginalSize();
+    if (!sizeWrong && !(FCrcRunning && FDecodedCrc != rec.IntegrityCrc())) return;
+    // Fewer bytes than recorded, and a volume passed on the way: the data
+    // went on in the next volume too early. Only a member that fails is
+    // blamed on it, since a writer may have recorded the size loosely.
+    if (FMemberBytesRead < rec.CompressedSize() && !FSmallestPassedVolume.empty())
+        throw EQKDiskFileTooShort(FSmallestPassedVolume, rec.FileName());
+    if (sizeWrong) throw EQKWrongDecompressedSize(rec.FileName());
+    throw EQKIntegrityCheckFailed(rec.FileName());
 }
 
 }  // namespace qarv

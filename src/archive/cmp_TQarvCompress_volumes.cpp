@@ -91,6 +91,7 @@ void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, s
         // In the member's last volume the data should have gone on up to
         // LastOffset: this volume is short, and no later one holds the rest.
         if (inLastVolume()) throw EQKDiskFileTooShort(FCompressedFile, rec.FileName());
+        NotePassedVolume();
         ++FCurrentVolume;
         if (BIB == 0) {
             for (int reads = 1;; ++reads) {
@@ -114,8 +115,18 @@ void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, s
         }
     }
     Application().ProcessMessages();
+    FMemberBytesRead += BIB;
     AddSaturated(FStats.FileBytesDone, BIB);
     AddSaturated(FStats.TotalBytesDone, BIB);
+}
+
+// Volumes of one set are written to one size, so of the volumes a member ran
+// through, the one that ended early is the smallest.
+void TQarvCompress::NotePassedVolume() {
+    const std::int64_t size = FSourceStream->Position();
+    if (FSmallestPassedSize >= 0 && size >= FSmallestPassedSize) return;
+    FSmallestPassedSize = size;
+    FSmallestPassedVolume = FCompressedFile;
 }
 
 void TQarvCompress::ExtractOnWriteBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, std::int32_t BIB) {

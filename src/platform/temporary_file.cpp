@@ -16,6 +16,9 @@ namespace {
 // file systems' name limits.
 constexpr std::size_t kNameKept = 64;
 constexpr int kNameAttempts = 16;
+constexpr std::string_view kInfix = ".qarv-";
+constexpr std::size_t kSuffixLength = 6;
+constexpr std::string_view kSuffixLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 // The name is created exclusively, so a guessed one can do no harm: the
 // suffix only has to make clashes rare, between runs and between processes
@@ -23,7 +26,6 @@ constexpr int kNameAttempts = 16;
 // without a random engine's code and state in every program (the loader's
 // size counts).
 std::string RandomSuffix() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static std::atomic<std::uint32_t> counter{0};
     std::uint64_t x = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                       (static_cast<std::uint64_t>(counter.fetch_add(1)) << 40) ^
@@ -34,10 +36,10 @@ std::string RandomSuffix() {
     x ^= x >> 27;
     x *= 0x94D049BB133111EBULL;
     x ^= x >> 31;
-    std::string suffix(6, '0');
+    std::string suffix(kSuffixLength, '0');
     for (char& c : suffix) {
-        c = kLetters[x % (sizeof kLetters - 1)];
-        x /= sizeof kLetters - 1;
+        c = kSuffixLetters[x % kSuffixLetters.size()];
+        x /= kSuffixLetters.size();
     }
     return suffix;
 }
@@ -48,7 +50,7 @@ TemporaryFile::TemporaryFile(std::string targetPath) : targetPath_(std::move(tar
     const std::string folder = ExtractFilePath(targetPath_);
     const std::string name = ExtractFileName(targetPath_).substr(0, kNameKept);
     for (int attempt = 1;; ++attempt) {
-        std::string candidate = folder + "." + name + ".qarv-" + RandomSuffix();
+        std::string candidate = folder + "." + name + std::string(kInfix) + RandomSuffix();
         // Created and registered as one step: an interrupt in between would
         // end the process with the new file unknown to the clean-up.
         const InterruptGuard guard;
@@ -62,6 +64,13 @@ TemporaryFile::TemporaryFile(std::string targetPath) : targetPath_(std::move(tar
         path_ = std::move(candidate);
         break;
     }
+}
+
+bool TemporaryFile::IsNameFor(std::string_view fileName, std::string_view targetName) {
+    std::string stem(1, '.');
+    stem.append(targetName.substr(0, kNameKept)).append(kInfix);
+    if (fileName.size() != stem.size() + kSuffixLength || !fileName.starts_with(stem)) return false;
+    return fileName.substr(stem.size()).find_first_not_of(kSuffixLetters) == std::string_view::npos;
 }
 
 TemporaryFile::~TemporaryFile() {

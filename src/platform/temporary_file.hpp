@@ -5,6 +5,7 @@
 // it is registered for removal on interrupt, and abandoning it removes it.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/TFileStream.hpp"
 
@@ -28,6 +29,11 @@ public:
     // system's reason when the move fails; the file is then still removed
     // by the destructor.
     [[nodiscard]] bool Commit(std::string& reason);
+
+    // Whether `fileName` (a name without folder) has the form of one made
+    // for a target named `targetName`: how a tool that holds the target's
+    // lock finds what a killed run left behind.
+    [[nodiscard]] static bool IsNameFor(std::string_view fileName, std::string_view targetName);
 
 private:
     std::string targetPath_;

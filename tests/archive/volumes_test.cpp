@@ -171,15 +171,25 @@ TEST_F(ExtractTest, DataEndingEarlyNamesTheShortVolume) {
         std::size_t volumeSize;  // 0: one volume
         const char* cutVolume;   // this volume loses its last bytes
         const char* named;
+        int lastVolume;  // of the member, as written
     } cases[] = {
-        {"one volume", 0, "setup.1", "setup.1"},
-        {"last of two", DirectoryEnd(1) + 3000, "setup.2", "setup.2"},
+        {"one volume", 0, "setup.1", "setup.1", 1},
+        {"last of two", DirectoryEnd(1) + 3000, "setup.2", "setup.2", 2},
+        // The data goes on in the next volume too early; the member comes
+        // out wrong and the volume that ended early is named.
+        {"first of two", DirectoryEnd(1) + 3000, "setup.1", "setup.1", 2},
+        {"middle of three", DirectoryEnd(1) + 2000, "setup.2", "setup.2", 3},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         ArchiveBuilder builder;
         builder.Add("m.bin", Noise(5000, 11));
+        // Another archive first, so that the component forgets the last row's directory.
+        c.SetCompressedFile((Src() / "other.1").string());
+        c.FilesToProcess().clear();
+        fs::remove_all(Src());
         Prepare(builder, row.volumeSize);
+        ASSERT_EQ(c.GetFileStats(0).Header.LastVolume(), row.lastVolume);
         const Bytes whole = ReadAll(Src() / row.cutVolume);
         WriteAll(Src() / row.cutVolume, Bytes(whole.begin(), whole.end() - 100));
         fs::remove_all(Out());

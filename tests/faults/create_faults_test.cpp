@@ -162,6 +162,26 @@ TEST_F(CreateFaults, LeftoversOfAKilledRunAreRemovedAndNamed) {
     EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"in", "other.1.part", "setup.1", "setup.1.parts", "setup.3.old"}));
 }
 
+// The same for a single-file setup: its temporary files, and only those made
+// for its own name.
+TEST_F(CreateFaults, LeftoversOfAKilledSingleFileRunAreRemovedAndNamed) {
+    WriteAll(Dir / "in" / "a.txt", "a");
+    std::string loader(64, '\0');
+    loader.replace(0, 7, std::string("\x7F" "ELF\x02\x01\x01", 7));
+    WriteAll(Dir / "loader", loader);
+    for (const char* name : {".product.run.qarv-k3x9qa", ".product.run.qarv-000000", ".product.run.qarv-K3X9QA",
+                             ".product.run.qarv-k3x9q", ".other.run.qarv-k3x9qa", "product.run.part"})
+        WriteAll(Dir / name, "left");
+    const RunResult run = Create({"--sfx", "./loader", "-o", "product.run", "in"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err,
+              "qarv: removed .product.run.qarv-000000, left by an earlier run that was stopped\n"
+              "qarv: removed .product.run.qarv-k3x9qa, left by an earlier run that was stopped\n");
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{".other.run.qarv-k3x9qa", ".product.run.qarv-K3X9QA",
+                                                      ".product.run.qarv-k3x9q", "in", "loader", "product.run",
+                                                      "product.run.part"}));
+}
+
 // A lock file that a killed run left (nobody holds it) does not stop the next run.
 TEST_F(CreateFaults, AnUnheldLockFileIsTakenOver) {
     WriteAll(Dir / "in" / "a.txt", "a");
