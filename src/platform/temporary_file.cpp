@@ -38,7 +38,7 @@ std::string RandomSuffix() {
     x ^= x >> 31;
     std::string suffix(kSuffixLength, '0');
     for (char& c : suffix) {
-        c = kSuffixLetters[x % kSuffixLetters.size()];
+        c = kSuffixLetters[static_cast<std::size_t>(x % kSuffixLetters.size())];
         x /= kSuffixLetters.size();
     }
     return suffix;
