@@ -31,11 +31,11 @@ public:
     // A stored name (or a message holding one) as shown on a terminal:
     // ToSystem with control characters escaped (util/strings.hpp's Shown).
     [[nodiscard]] std::string ToShown(std::string_view stored) const;
-    // A message of the component as shown on a terminal. Its paths are this
-    // system's text already, while a name it quotes from the directory is
-    // ANSI text: a message that is well-formed UTF-8 is shown as it is (so
-    // a path outside ASCII stays readable), any other is converted as a
-    // stored name.
+    // A message of the component as shown on a terminal. The component
+    // forms its messages as this system's text (it converts the names it
+    // quotes), so a well-formed UTF-8 message is shown as it is and a path
+    // outside ASCII stays readable; one that is not (raw ANSI text from
+    // elsewhere) is converted as a stored name rather than sent out broken.
     [[nodiscard]] std::string ToShownMessage(std::string_view message) const;
     // The name a member's file gets, where the caller chooses it; nothing
     // where the component names files with the system's own code page (which

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive/TlzhFileStats.hpp"
+#include "archive/archive_names.hpp"
 #include "archive/cmp_TFileHeaders.hpp"
 #include "codec/cmp_TQarvStreamCompress.hpp"
 #include "platform/TFileStream.hpp"
@@ -125,6 +127,11 @@ public:
     [[nodiscard]] const TFileHeaders& Headers() const noexcept { return *FHeaders; }
     [[nodiscard]] bool HeadersLoaded() const noexcept { return FHeadersLoaded; }
 
+    // How the directory's names read as text in the messages of the errors
+    // raised: the host's choice (a code page the user gave, say); without
+    // one, the code page the medium records, else the default.
+    void SetNames(const ArchiveNames& names) { FNames = names; }
+
     // --- events -----------------------------------------------------------
     // The end-of-file OnStatus and OnAfterExtracting tell where the member
     // was written: TlzhFileStats::WrittenPath.
@@ -148,6 +155,7 @@ private:
     [[nodiscard]] std::int32_t ReadSource(TQSKBuffer& Buf, std::int32_t count);
     [[nodiscard]] std::string TargetPath();
     [[nodiscard]] std::string StoredNameAsFileName(const std::string& stored) const;
+    [[nodiscard]] std::string NameInMessage(const std::string& stored) const;
     void FinishFileStatus();
 
     std::int32_t FCurrentVolume = 0;
@@ -160,6 +168,7 @@ private:
     // The program file that is volume 1 of an embedded archive; empty otherwise.
     std::string FProgramFile;
     std::string FDestName;
+    std::optional<ArchiveNames> FNames;
     std::string FTargetPath;  // where the member being written goes, for errors
     std::unique_ptr<TFileHeaders> FHeaders;
     std::vector<std::string> FFilesToProcess;

@@ -83,6 +83,13 @@ std::string TQarvCompress::TargetPath() {
     return AddBackSlash(ExtractDirectory) + FDestName;
 }
 
+// A message is this system's text throughout: its paths are, and a stored
+// name it quotes (ANSI text) is converted like the names shown beside it.
+std::string TQarvCompress::NameInMessage(const std::string& stored) const {
+    if (FNames) return FNames->ToSystem(stored);
+    return ArchiveNames::ForMedium(*FHeaders).ToSystem(stored);
+}
+
 std::string TQarvCompress::StoredNameAsFileName(const std::string& stored) const {
     // Stored names are ANSI text: the system's code page makes them the file
     // names the A calls made of them. A name it does not define names no
@@ -111,7 +118,7 @@ std::uint32_t MemberDosDateTime(const TFileHeaderRec& rec) {
 
 void TQarvCompress::ExtractOneEntry(const std::string& requested) {
     const std::int32_t found = ExactNames ? FHeaders->IndexOfExactFile(requested) : FHeaders->IndexOfFile(requested);
-    if (found < 0) throw EQKFHFileNotInArchive(requested);
+    if (found < 0) throw EQKFHFileNotInArchive(NameInMessage(requested));
     FCurrentHeader = &FHeaders->GetFileHeaders(found);
     FCurrentHeader->FillFileStats(FStats);
     if (IsBlank(FDestName)) FDestName = MemberFileName(StoredNameAsFileName(FCurrentHeader->FHeaderRec.FileName()));
@@ -222,9 +229,9 @@ void TQarvCompress::CheckDecodedFile(std::int64_t decodedSize) {
     // went on in the next volume too early. Only a member that fails is
     // blamed on it, since a writer may have recorded the size loosely.
     if (FMemberBytesRead < rec.CompressedSize() && !FSmallestPassedVolume.empty())
-        throw EQKDiskFileTooShort(FSmallestPassedVolume, rec.FileName());
-    if (sizeWrong) throw EQKWrongDecompressedSize(rec.FileName());
-    throw EQKIntegrityCheckFailed(rec.FileName());
+        throw EQKDiskFileTooShort(FSmallestPassedVolume, NameInMessage(rec.FileName()));
+    if (sizeWrong) throw EQKWrongDecompressedSize(NameInMessage(rec.FileName()));
+    throw EQKIntegrityCheckFailed(NameInMessage(rec.FileName()));
 }
 
 }  // namespace qarv

@@ -90,7 +90,7 @@ void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, s
     if (BIB < count) {  // the volume has ended
         // In the member's last volume the data should have gone on up to
         // LastOffset: this volume is short, and no later one holds the rest.
-        if (inLastVolume()) throw EQKDiskFileTooShort(FCompressedFile, rec.FileName());
+        if (inLastVolume()) throw EQKDiskFileTooShort(FCompressedFile, NameInMessage(rec.FileName()));
         NotePassedVolume();
         ++FCurrentVolume;
         if (BIB == 0) {
@@ -104,7 +104,7 @@ void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, s
                 BIB = ReadSource(Buf, count);
                 if (BIB > 0) break;
                 if (reads >= kEmptyVolumeReads) {
-                    if (inLastVolume()) throw EQKDiskFileTooShort(FCompressedFile, rec.FileName());
+                    if (inLastVolume()) throw EQKDiskFileTooShort(FCompressedFile, NameInMessage(rec.FileName()));
                     throw EQKCannotOpenCorrectPartition(FCurrentVolume);
                 }
             }

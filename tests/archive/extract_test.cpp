@@ -3,6 +3,7 @@
 #include "archive/EQK.hpp"
 #include "extract_fixture.hpp"
 #include "platform/TFileStream.hpp"
+#include "platform/ansi_text.hpp"
 #include "platform/files.hpp"
 
 #ifndef _WIN32
@@ -176,6 +177,35 @@ TEST_F(ExtractTest, WrongSizeIsReportedAndTheEarlierFileStays) {
     EXPECT_EQ(OutNames(), std::vector<std::string>{"a.txt"});  // no temporary file left
     EXPECT_TRUE(c.Abort);
     EXPECT_TRUE(c.FilesToProcess().empty());
+}
+
+// A message quotes a stored name as text, never as its ANSI bytes: in the
+// code page the medium records (the default when it records none), or in the
+// one the host chose. Windows reads names in its own code page.
+TEST_F(ExtractTest, MessagesQuoteStoredNamesAsText) {
+    ArchiveBuilder builder;
+    builder.Add("Einf\xFChrung.txt", Pattern(5000, 6));
+    builder.tweak = [](std::size_t, TFileHeaderRec& rec) { rec.SetOriginalSize(rec.OriginalSize() + 1); };
+    Prepare(builder);
+    const struct {
+        int codePage;  // 0: the component's own choice
+        std::string quoted;
+    } cases[] = {
+        {0, "Einf\xC3\xBChrung.txt"},     // u with diaeresis in 1252
+        {1251, "Einf\xD1\x8Chrung.txt"},  // soft sign in 1251
+    };
+    for (const auto& row : cases) {
+        if (row.codePage != 0 && platform::SystemHasAnsiCodePage()) continue;
+        if (row.codePage != 0) c.SetNames(ArchiveNames(row.codePage));
+        ListAll();
+        try {
+            c.Extract();
+            FAIL();
+        } catch (const EQKWrongDecompressedSize& e) {
+            EXPECT_EQ(e.FileName, row.quoted);
+            EXPECT_NE(std::string(e.what()).find("The file is " + row.quoted), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(ExtractTest, DateWithoutAPackedFormCannotBeSetOnAnyPlatform) {

@@ -17,9 +17,13 @@
 namespace qarv::tool {
 
 ArchiveNames NamesOf(TQarvCompress& compress, int codePage) {
-    if (codePage != kCodePageAsRecorded) return ArchiveNames(codePage);
-    if (!compress.HeadersLoaded()) compress.ReadHeaders();
-    return ArchiveNames::ForMedium(compress.Headers());
+    ArchiveNames names(codePage);
+    if (codePage == kCodePageAsRecorded) {
+        if (!compress.HeadersLoaded()) compress.ReadHeaders();
+        names = ArchiveNames::ForMedium(compress.Headers());
+    }
+    compress.SetNames(names);  // its messages quote names as the output shows them
+    return names;
 }
 
 void AddCodePageOption(CLI::App& command, int& codePage) {

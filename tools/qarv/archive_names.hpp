@@ -18,7 +18,8 @@ namespace qarv::tool {
 inline constexpr int kCodePageAsRecorded = 0;
 
 // The names of an opened archive: `codePage` when the user gave one, else
-// as the medium records (its directory is read for that).
+// as the medium records (its directory is read for that). The component
+// takes them too, for the names its messages quote.
 [[nodiscard]] ArchiveNames NamesOf(TQarvCompress& compress, int codePage);
 
 // Adds --codepage N to a command; unknown code pages are usage errors.
