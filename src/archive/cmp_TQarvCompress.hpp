@@ -176,11 +176,9 @@ private:
     std::int64_t FDecodedBytes = 0;  // bytes the current member decoded to
     std::uint32_t FDecodedCrc = 0;   // their CRC-32, kept while CheckIntegrity applies
     bool FCrcRunning = false;
-    // The compressed bytes the read handler gave for the current member, and
-    // the smallest volume it ran to the end of before the member's last one:
-    // a member that comes out wrong after fewer bytes than it has was cut by
-    // a short volume, and that one is named.
-    std::int64_t FMemberBytesRead = 0;
+    // The smallest volume the read handler ran to the end of before the
+    // current member's last one: a member that comes out wrong after fewer
+    // bytes than it has was cut by a short volume, and that one is named.
     std::string FSmallestPassedVolume;
     std::int64_t FSmallestPassedSize = -1;
 };

@@ -33,6 +33,15 @@ private:
     F FAction;
 };
 
+// The date a member's file is given, in the one form every system sets. A
+// date without one (before 1980 or after 2099, as other writers store)
+// fails the member, in a test as in an extraction, with one message.
+std::uint32_t MemberDosDateTime(const TFileHeaderRec& rec) {
+    const std::uint32_t packed = DateTimeToDosDateTime(rec.FileDate());
+    if (packed == 0) throw Exception(kMsgCannotSetDate);
+    return packed;
+}
+
 }  // namespace
 
 void TQarvCompress::Extract() {
@@ -101,20 +110,6 @@ std::string TQarvCompress::StoredNameAsFileName(const std::string& stored) const
                                     "The stored name is not text of the system's ANSI code page");
     return shown;
 }
-
-
-namespace {
-
-// The date a member's file is given, in the one form every system sets. A
-// date without one (before 1980 or after 2099, as other writers store)
-// fails the member, in a test as in an extraction, with one message.
-std::uint32_t MemberDosDateTime(const TFileHeaderRec& rec) {
-    const std::uint32_t packed = DateTimeToDosDateTime(rec.FileDate());
-    if (packed == 0) throw Exception(kMsgCannotSetDate);
-    return packed;
-}
-
-}  // namespace
 
 void TQarvCompress::ExtractOneEntry(const std::string& requested) {
     const std::int32_t found = ExactNames ? FHeaders->IndexOfExactFile(requested) : FHeaders->IndexOfFile(requested);
@@ -191,7 +186,6 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
 
     FDecodedBytes = 0;
     FDecodedCrc = 0;
-    FMemberBytesRead = 0;
     FSmallestPassedVolume.clear();
     FSmallestPassedSize = -1;
     FCrcRunning = CheckIntegrity && rec.HasIntegrityTag();
@@ -228,7 +222,8 @@ void TQarvCompress::CheckDecodedFile(std::int64_t decodedSize) {
     // Fewer bytes than recorded, and a volume passed on the way: the data
     // went on in the next volume too early. Only a member that fails is
     // blamed on it, since a writer may have recorded the size loosely.
-    if (FMemberBytesRead < rec.CompressedSize() && !FSmallestPassedVolume.empty())
+    // (FileBytesDone saturates at the largest size a record can state.)
+    if (FStats.FileBytesDone < rec.CompressedSize() && !FSmallestPassedVolume.empty())
         throw EQKDiskFileTooShort(FSmallestPassedVolume, NameInMessage(rec.FileName()));
     if (sizeWrong) throw EQKWrongDecompressedSize(NameInMessage(rec.FileName()));
     throw EQKIntegrityCheckFailed(NameInMessage(rec.FileName()));

@@ -115,7 +115,6 @@ void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, s
         }
     }
     Application().ProcessMessages();
-    FMemberBytesRead += BIB;
     AddSaturated(FStats.FileBytesDone, BIB);
     AddSaturated(FStats.TotalBytesDone, BIB);
 }

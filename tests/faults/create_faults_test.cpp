@@ -50,10 +50,7 @@ TEST_P(CreateNames, AreRefusedForTheSystemsTheyGoTo) {
     const NameCase& c = GetParam();
     WriteAll(Dir / "payload" / "fine.txt", "fine");
     WriteAll(Dir / "payload" / c.File, "x");
-    // The smallest program the loader locator accepts: an ELF64 header alone.
-    std::string loader(64, '\0');
-    loader.replace(0, 7, std::string("\x7F" "ELF\x02\x01\x01", 7));
-    WriteAll(Dir / "loader", loader);
+    WriteStandInLinuxLoader(Dir / "loader");
     const RunResult run = c.ForLinux ? Create({"--sfx", "./loader", "-o", "product.run", "payload"})
                                      : Create({"-o", "setup.1", "payload"});
     if (c.Refusal.empty()) {
@@ -166,9 +163,7 @@ TEST_F(CreateFaults, LeftoversOfAKilledRunAreRemovedAndNamed) {
 // for its own name.
 TEST_F(CreateFaults, LeftoversOfAKilledSingleFileRunAreRemovedAndNamed) {
     WriteAll(Dir / "in" / "a.txt", "a");
-    std::string loader(64, '\0');
-    loader.replace(0, 7, std::string("\x7F" "ELF\x02\x01\x01", 7));
-    WriteAll(Dir / "loader", loader);
+    WriteStandInLinuxLoader(Dir / "loader");
     for (const char* name : {".product.run.qarv-k3x9qa", ".product.run.qarv-000000", ".product.run.qarv-K3X9QA",
                              ".product.run.qarv-k3x9q", ".other.run.qarv-k3x9qa", "product.run.part"})
         WriteAll(Dir / name, "left");

@@ -53,10 +53,7 @@ protected:
         std::string payload(400'000, '\0');
         for (char& c : payload) c = static_cast<char>(rng());
         WriteAll(In(Command::Encode), payload);
-        // The smallest program the loader locator accepts: an ELF64 header alone.
-        std::string loader(64, '\0');
-        loader.replace(0, 7, std::string("\x7F" "ELF\x02\x01\x01", 7));
-        WriteAll(Root / "loader", loader);
+        WriteStandInLinuxLoader(Root / "loader");
         const RunResult encoded = RunProgram({.Args = Arguments(Command::Encode, In(Command::Decode))});
         ASSERT_EQ(encoded.ExitCode, 0) << encoded.Err;
         for (const Command command : {Command::Sfx, Command::Encode, Command::Decode})

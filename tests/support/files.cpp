@@ -55,4 +55,10 @@ std::vector<std::string> Listing(const fs::path& folder) {
     return names;
 }
 
+void WriteStandInLinuxLoader(const std::filesystem::path& path) {
+    std::string loader(64, '\0');
+    loader.replace(0, 7, std::string("\x7F" "ELF\x02\x01\x01", 7));
+    WriteAll(path, loader);
+}
+
 }  // namespace qarv::test

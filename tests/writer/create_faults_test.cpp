@@ -162,10 +162,14 @@ TEST_F(CreateFaults, FullDiskLeavesTheEarlierArchiveWhole) {
 TEST_F(CreateFaults, ManyMembersKeepDuplicateAndLetterCaseRules) {
     constexpr int kFolders = 30, kFilesPerFolder = 100;
     for (int d = 0; d < kFolders; ++d) {
-        const fs::path folder = Dir / "many" / ("d" + std::to_string(d));
+        // Names built by appending: GCC 12 warns falsely about "d" + std::string.
+        const fs::path folder = Dir / "many" / std::string(1, 'd').append(std::to_string(d));
         fs::create_directories(folder);
-        for (int f = 0; f < kFilesPerFolder; ++f)
-            test::WriteAll(folder / ("f" + std::to_string(d) + "_" + std::to_string(f) + ".txt"), test::Text("x"));
+        for (int f = 0; f < kFilesPerFolder; ++f) {
+            std::string name(1, 'f');
+            name.append(std::to_string(d)).append(1, '_').append(std::to_string(f)).append(".txt");
+            test::WriteAll(folder / name, test::Text("x"));
+        }
     }
     test::WriteAll(Dir / "many" / "d0" / "Readme.TXT", test::Text("a"));
     test::WriteAll(Dir / "many" / "d1" / "README.txt", test::Text("b"));

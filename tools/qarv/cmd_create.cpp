@@ -381,7 +381,9 @@ void RunCreate(const CreateOptions& options) {
     writer.SetMediumOptions({options.Wait, platform::SystemHasAnsiCodePage() ? 0 : names.CodePage()});
     const bool sfx = !options.LoaderImage.empty();
 
-    const fs::path volume1 = PathOf(sfx ? options.Output : VolumeName(options.Output, 1));
+    // The file the output begins with: the program, or volume 1.
+    const std::string firstFile = sfx ? options.Output : VolumeName(options.Output, 1);
+    const fs::path volume1 = PathOf(firstFile);
     int warnings = 0;  // files left out with a warning: the archive is made, the status is a failure
     // Every archive may reach Windows, except a Linux single-file setup.
     const NameSystems systems = sfx && !IsWindowsImage(options.LoaderImage) ? NameSystems::Linux : NameSystems::Windows;
@@ -389,7 +391,6 @@ void RunCreate(const CreateOptions& options) {
     if (members.empty()) throw ToolError("nothing to archive");
     // Held from here until the new files are in place: two runs on one
     // output would otherwise both succeed over a mixed set of volumes.
-    const std::string firstFile = sfx ? options.Output : VolumeName(options.Output, 1);
     platform::OutputLock lock;
     std::string reason;
     switch (lock.Acquire(LockFileName(firstFile), reason)) {
