@@ -4,6 +4,7 @@
 #include <array>
 
 #include "util/little_endian.hpp"
+#include "version/version_block.hpp"
 
 namespace qarv {
 namespace {
@@ -47,6 +48,14 @@ TVersionInfo FileVersionBlock::InfoFor(const Translation& translation) {
     TVersionInfo info = fixedInfo_;
     FillStringTable(*library_, block_, translation, info);
     return info;
+}
+
+bool IsVersionResource(std::span<const std::uint8_t> resource) {
+    const std::uint32_t size = VersionBlockSize(resource);
+    if (size == 0) return false;
+    std::vector<std::uint8_t> block(size);
+    TVersionInfo fixed;
+    return BuildVersionBlock(resource, block) && FillFixedInfo(OwnVersionLibrary(), block, fixed);
 }
 
 std::string FixedFileVersion(const std::string& fileName) {

@@ -5,6 +5,7 @@
 // reader can take the translations the file itself lists.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ private:
     std::vector<std::uint8_t> block_;
     TVersionInfo fixedInfo_;
 };
+
+// Whether `resource` (the data of a version resource, as
+// ReadPeVersionResource gives it) is version information a reader shows: a
+// version block that holds the fixed information with its signature.
+[[nodiscard]] bool IsVersionResource(std::span<const std::uint8_t> resource);
 
 // The fixed file version of `fileName` ("a.b.c.d"), as the default library
 // reads it; empty when it has none.

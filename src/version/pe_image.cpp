@@ -45,23 +45,33 @@ std::optional<PeImage> PeImage::Read(platform::ByteSource& source) {
     image.sections_.reserve(sectionCount);
     for (std::size_t i = 0; i < sectionCount; ++i) {
         const std::uint8_t* header = &table[i * kSectionHeaderSize];
-        image.sections_.push_back({Le32(header + kSectionVirtualAddress), Le32(header + kSectionSizeOfRawData),
-                                   Le32(header + kSectionPointerToRawData)});
+        image.sections_.push_back({Le32(header + kSectionVirtualSize), Le32(header + kSectionVirtualAddress),
+                                   Le32(header + kSectionSizeOfRawData), Le32(header + kSectionPointerToRawData)});
     }
+    image.fileHeaderOffset_ = fileHeaderOffset;
     image.headersEnd_ = tableOffset + tableSize;
     return image;
+}
+
+std::optional<std::size_t> PeImage::DirectoriesOffset() const {
+    if (optionalHeader_.size() < 2) return std::nullopt;
+    switch (Le16(optionalHeader_.data())) {
+        case kPe32Magic: return kPe32Directories;
+        case kPe32PlusMagic: return kPe32PlusDirectories;
+        default: return std::nullopt;
+    }
+}
+
+std::uint32_t PeImage::OptionalField32(std::size_t offset) const noexcept {
+    return offset + 4 <= optionalHeader_.size() ? Le32(&optionalHeader_[offset]) : 0;
 }
 
 std::optional<PeDataDirectory> PeImage::DataDirectory(std::uint32_t index) const {
     // Every field is checked against the size the file header declares.
     const std::vector<std::uint8_t>& header = optionalHeader_;
-    if (header.size() < 2) return std::nullopt;
-    std::size_t countField = 0;
-    switch (Le16(header.data())) {
-        case kPe32Magic: countField = kPe32Directories - 4; break;  // NumberOfRvaAndSizes
-        case kPe32PlusMagic: countField = kPe32PlusDirectories - 4; break;
-        default: return std::nullopt;
-    }
+    const std::optional<std::size_t> directories = DirectoriesOffset();
+    if (!directories) return std::nullopt;
+    const std::size_t countField = *directories - 4;  // NumberOfRvaAndSizes
     if (countField + 4 > header.size()) return std::nullopt;
     const std::uint32_t count = Le32(&header[countField]);
     const std::uint64_t entry = countField + 4 + std::uint64_t{index} * kDataDirectorySize;
@@ -95,6 +105,50 @@ std::optional<std::uint64_t> PeImage::ImageEnd() const {
         end = std::max(end, std::uint64_t{s.PointerToRawData} + s.SizeOfRawData);
     }
     return end;
+}
+
+}  // namespace qarv
+
+namespace qarv {
+namespace {
+
+[[nodiscard]] constexpr bool PowerOfTwo(std::uint32_t value) noexcept { return value != 0 && (value & (value - 1)) == 0; }
+
+// What a section occupies in memory: the loader maps VirtualSize bytes, or
+// the file data when a linker left VirtualSize 0.
+[[nodiscard]] std::uint64_t MemorySpan(const PeSection& s) noexcept {
+    return s.VirtualSize != 0 ? s.VirtualSize : s.SizeOfRawData;
+}
+
+}  // namespace
+
+std::optional<std::string> PeImage::Malformation() const {
+    const std::optional<PeDataDirectory> resources = DataDirectory(kResourceDirectory);
+    if (!resources || !DataDirectory(kCertificateDirectory))
+        return "its optional header has no resource or certificate directory";
+    if (!PowerOfTwo(OptionalField32(kOptFileAlignment)) || !PowerOfTwo(OptionalField32(kOptSectionAlignment)))
+        return "its alignments are not powers of two";
+    const std::uint64_t sizeOfHeaders = OptionalField32(kOptSizeOfHeaders);
+    if (sizeOfHeaders < headersEnd_) return "its section table reaches past SizeOfHeaders";
+    if (sizeOfHeaders > source_->Size()) return "its headers reach past the end of the file";
+    std::uint64_t memoryEnd = sizeOfHeaders;
+    for (const PeSection& s : sections_) {
+        if (s.SizeOfRawData > 0 && !Inside(s.PointerToRawData, s.SizeOfRawData, source_->Size()))
+            return "a section's data lies outside the file";
+        if (s.SizeOfRawData > 0 && s.PointerToRawData < sizeOfHeaders) return "a section's data overlaps the headers";
+        if (s.VirtualAddress < memoryEnd) return "its sections overlap in memory or are out of order";
+        memoryEnd = std::uint64_t{s.VirtualAddress} + MemorySpan(s);
+    }
+    if (memoryEnd > 0xFFFF'FFFFu) return "its sections reach beyond 4 GiB";
+    if (OptionalField32(kOptSizeOfImage) < memoryEnd) return "its SizeOfImage does not cover its sections";
+    if (resources->Rva != 0 || resources->Size != 0) {
+        const bool inOneSection = std::any_of(sections_.begin(), sections_.end(), [&](const PeSection& s) {
+            return resources->Rva >= s.VirtualAddress &&
+                   Inside(resources->Rva - s.VirtualAddress, resources->Size, MemorySpan(s));
+        });
+        if (!inOneSection) return "its resource directory lies outside its sections";
+    }
+    return std::nullopt;
 }
 
 }  // namespace qarv

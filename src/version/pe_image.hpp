@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/byte_source.hpp"
@@ -19,6 +20,7 @@
 namespace qarv {
 
 struct PeSection {
+    std::uint32_t VirtualSize;
     std::uint32_t VirtualAddress;
     std::uint32_t SizeOfRawData;
     std::uint32_t PointerToRawData;
@@ -57,12 +59,32 @@ public:
     // lies outside the file.
     [[nodiscard]] std::optional<std::uint64_t> ImageEnd() const;
 
+    // Where the headers lie in the file, for a writer that changes them.
+    [[nodiscard]] std::uint64_t FileHeaderOffset() const noexcept { return fileHeaderOffset_; }
+    [[nodiscard]] std::uint64_t OptionalHeaderOffset() const noexcept { return fileHeaderOffset_ + pe_layout::kFileHeaderSize; }
+    [[nodiscard]] std::uint64_t SectionTableOffset() const noexcept { return OptionalHeaderOffset() + optionalHeader_.size(); }
+    // Where the data directories begin inside the optional header; none when
+    // it is neither PE32 nor PE32+.
+    [[nodiscard]] std::optional<std::size_t> DirectoriesOffset() const;
+    // A 32-bit field of the optional header at `offset`; 0 when the header is shorter.
+    [[nodiscard]] std::uint32_t OptionalField32(std::size_t offset) const noexcept;
+
+    // Why the image is no program that a writer may take apart and lay out
+    // again; none when its headers add up: a PE32 or PE32+ optional header
+    // with the resource and certificate directories, alignments that are
+    // powers of two, the section table inside the headers and the headers
+    // inside the file, every section's data inside the file and behind the
+    // headers, sections in ascending order that do not overlap in memory,
+    // SizeOfImage covering them, and the resource directory inside one section.
+    [[nodiscard]] std::optional<std::string> Malformation() const;
+
 private:
     explicit PeImage(platform::ByteSource& source) noexcept : source_(&source) {}
 
     platform::ByteSource* source_;
     std::vector<std::uint8_t> optionalHeader_;
     std::vector<PeSection> sections_;
+    std::uint64_t fileHeaderOffset_ = 0;
     std::uint64_t headersEnd_ = 0;  // the end of the section table
 };
 

@@ -53,8 +53,10 @@ public:
     void Add(Resource resource) { resources_.push_back(std::move(resource)); }
 
     // The resource section's bytes for a section at `rva` (the data entries
-    // hold RVAs).
-    [[nodiscard]] std::vector<std::uint8_t> Layout(std::uint32_t rva) const;
+    // hold RVAs). None when the tree cannot be laid out: more entries in a
+    // directory than its 16-bit counts hold, or a section larger than any
+    // program's resources (64 MiB) or reaching past 4 GiB.
+    [[nodiscard]] std::optional<std::vector<std::uint8_t>> Layout(std::uint32_t rva) const;
 
 private:
     std::vector<Resource> resources_;
@@ -67,10 +69,14 @@ void SetVersionResource(ResourceTree& tree, std::vector<std::uint8_t> versionRes
 
 // The images of an .ico file as icon resources: every image of the file,
 // under the name and language of the tree's first icon group (1 when it has
-// none), numbered from 1. False, leaving the tree as it was, when `ico` is not
-// an icon file.
+// none), numbered on from the tree's highest icon. False, leaving the tree as
+// it was, when `ico` is not an icon file or its images cannot be numbered
+// below 65536.
 [[nodiscard]] bool SetIcon(ResourceTree& tree, std::span<const std::uint8_t> ico);
-// Whether `ico` is an icon file whose every image lies inside it.
+// Whether `ico` is an icon file: its directory, then images that each lie
+// inside the file behind the directory and together are no larger than the
+// file (images of a real icon file do not share bytes; a directory whose
+// entries all name one image would be copied once per entry).
 [[nodiscard]] bool IsIconFile(std::span<const std::uint8_t> ico);
 
 }  // namespace qarv

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/byte_source.hpp"
 #include "util/little_endian.hpp"
+#include "version/pe_image.hpp"
 #include "version/pe_layout.hpp"
 
 namespace qarv {
@@ -31,11 +33,10 @@ std::uint32_t PeChecksumSum::Value(std::uint64_t fileSize) const noexcept {
 }
 
 std::optional<std::size_t> PeChecksumField(std::span<const std::uint8_t> image) {
-    if (image.size() < kDosPeOffsetField + 4 || image[0] != 'M' || image[1] != 'Z') return std::nullopt;
-    const std::size_t pe = Le32(&image[kDosPeOffsetField]);
-    const std::uint64_t field = pe + 4 + kFileHeaderSize + kOptCheckSum;
-    if (pe > image.size() || field + 4 > image.size() || Le32(&image[pe]) != 0x4550) return std::nullopt;
-    return static_cast<std::size_t>(field);
+    platform::MemorySource source(image);
+    const std::optional<PeImage> pe = PeImage::Read(source);
+    if (!pe || pe->OptionalHeaderOffset() + kOptCheckSum + 4 > pe->SectionTableOffset()) return std::nullopt;
+    return static_cast<std::size_t>(pe->OptionalHeaderOffset() + kOptCheckSum);
 }
 
 std::uint32_t PeChecksum(std::span<const std::uint8_t> image, std::size_t checksumField) {
@@ -44,120 +45,128 @@ std::uint32_t PeChecksum(std::span<const std::uint8_t> image, std::size_t checks
     return sum.Value(image.size());
 }
 
-std::optional<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::uint8_t> image, const ResourceTree& tree,
-                                                         std::string& reason) {
-    const auto fail = [&](const char* why) {
-        reason = why;
-        return std::nullopt;
-    };
-    const auto inside = [&](std::uint64_t offset, std::uint64_t length) {
-        return offset <= image.size() && length <= image.size() - offset;
-    };
-    if (!inside(kDosPeOffsetField, 4)) return fail("not a Windows program");
-    const std::size_t pe = Le32(&image[kDosPeOffsetField]);
-    if (image[0] != 'M' || image[1] != 'Z' || !inside(pe, 4 + kFileHeaderSize) || Le32(&image[pe]) != 0x4550)
-        return fail("not a Windows program");
-    const std::size_t fileHeader = static_cast<std::size_t>(pe) + 4;
-    const std::size_t sectionCount = Le16(&image[fileHeader + kFileNumberOfSections]);
-    const std::size_t optionalSize = Le16(&image[fileHeader + kFileSizeOfOptionalHeader]);
-    const std::size_t opt = fileHeader + kFileHeaderSize;
-    const std::size_t table = opt + optionalSize;
-    if (!inside(opt, optionalSize) || !inside(table, sectionCount * kSectionHeaderSize) || optionalSize < 2)
-        return fail("its headers lie outside the file");
-    const std::uint16_t magic = Le16(&image[opt]);
-    const std::size_t directories = magic == kPe32Magic ? kPe32Directories : magic == kPe32PlusMagic ? kPe32PlusDirectories : 0;
-    if (directories == 0 || optionalSize < directories || Le32(&image[opt + directories - 4]) <= kCertificateDirectory ||
-        optionalSize < directories + (kCertificateDirectory + 1) * kDataDirectorySize)
-        return fail("its optional header has no resource directory");
-    const std::uint32_t fileAlignment = Le32(&image[opt + kOptFileAlignment]);
-    const std::uint32_t sectionAlignment = Le32(&image[opt + kOptSectionAlignment]);
-    if (fileAlignment == 0 || sectionAlignment == 0 || (fileAlignment & (fileAlignment - 1)) != 0 ||
-        (sectionAlignment & (sectionAlignment - 1)) != 0)
-        return fail("its alignments are not powers of two");
+namespace {
 
-    // The section that holds the resource directory now, and the last one by address and by file offset.
-    const std::size_t resourceField = opt + directories + kResourceDirectory * kDataDirectorySize;
-    const std::uint32_t resourceRva = Le32(&image[resourceField]);
+// Where the new resources go: the section header that describes them, their
+// place in the file and in memory, and the file data of the section they
+// replace (0 for a new section).
+struct ResourcePlace {
+    std::uint64_t Header = 0;
+    std::uint64_t Pointer = 0;
+    std::uint64_t Rva = 0;
+    std::uint64_t OldRaw = 0;
+};
+
+// The part of the image that stays as it is in front of the new resources,
+// and where they go: the resource section itself when it is the last one in
+// memory and in the file (or has no file data), so that nothing follows it;
+// else a new last section, whose header must fit between the section table
+// and the first section's data.
+std::optional<ResourcePlace> PlaceResources(const PeImage& pe, std::span<const std::uint8_t> image,
+                                            std::vector<std::uint8_t>& out, std::string& reason) {
+    const std::span<const PeSection> sections = pe.Sections();
+    const std::uint32_t resourceRva = pe.DataDirectory(kResourceDirectory)->Rva;
+    const std::uint32_t sizeOfHeaders = pe.OptionalField32(kOptSizeOfHeaders);
     std::optional<std::size_t> resources;
-    std::size_t lastByAddress = 0, lastInFile = 0;
-    std::uint64_t imageEnd = table + sectionCount * kSectionHeaderSize, virtualEnd = 0;
-    for (std::size_t i = 0; i < sectionCount; ++i) {
-        const std::uint8_t* s = &image[table + i * kSectionHeaderSize];
-        const std::uint32_t va = Le32(s + kSectionVirtualAddress);
-        const std::uint32_t raw = Le32(s + kSectionSizeOfRawData);
-        const std::uint32_t pointer = Le32(s + kSectionPointerToRawData);
-        const std::uint64_t span = std::max<std::uint64_t>(Le32(s + kSectionVirtualSize), raw);
-        if (raw > 0 && !inside(pointer, raw)) return fail("a section lies outside the file");
-        if (resourceRva != 0 && resourceRva >= va && resourceRva - va < span) resources = i;
-        if (std::uint64_t{va} + span >= virtualEnd) {
-            virtualEnd = std::uint64_t{va} + span;
-            lastByAddress = i;
-        }
-        if (raw > 0 && std::uint64_t{pointer} + raw >= imageEnd) {
-            imageEnd = std::uint64_t{pointer} + raw;
+    std::uint64_t imageEnd = sizeOfHeaders, firstData = sizeOfHeaders, virtualEnd = sizeOfHeaders;
+    std::size_t lastInFile = sections.size();
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const PeSection& s = sections[i];
+        const std::uint64_t span = std::max(s.VirtualSize, s.SizeOfRawData);
+        if (resourceRva != 0 && resourceRva >= s.VirtualAddress && resourceRva - s.VirtualAddress < span) resources = i;
+        virtualEnd = std::max(virtualEnd, s.VirtualAddress + span);
+        if (s.SizeOfRawData == 0) continue;
+        firstData = std::min<std::uint64_t>(firstData, s.PointerToRawData);
+        if (std::uint64_t{s.PointerToRawData} + s.SizeOfRawData >= imageEnd) {
+            imageEnd = std::uint64_t{s.PointerToRawData} + s.SizeOfRawData;
             lastInFile = i;
         }
     }
-
-    std::vector<std::uint8_t> out;
-    std::size_t header = 0;  // the section header that describes the new resources
-    std::uint64_t pointer = 0, va = 0, oldRaw = 0;
-    const bool inPlace = resources && *resources == lastByAddress &&
-                         (*resources == lastInFile || Le32(&image[table + *resources * kSectionHeaderSize +
-                                                                  kSectionSizeOfRawData]) == 0);
-    if (inPlace) {
-        header = table + *resources * kSectionHeaderSize;
-        va = Le32(&image[header + kSectionVirtualAddress]);
-        oldRaw = Le32(&image[header + kSectionSizeOfRawData]);
-        pointer = oldRaw > 0 ? Le32(&image[header + kSectionPointerToRawData]) : Align(imageEnd, fileAlignment);
-        out.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(pointer, imageEnd)));
-    } else {
-        // A new last section: its header must fit before the first section's data.
-        header = table + sectionCount * kSectionHeaderSize;
-        const std::uint32_t sizeOfHeaders = Le32(&image[opt + kOptSizeOfHeaders]);
-        std::uint64_t firstData = sizeOfHeaders;
-        for (std::size_t i = 0; i < sectionCount; ++i) {
-            const std::uint8_t* s = &image[table + i * kSectionHeaderSize];
-            if (Le32(s + kSectionSizeOfRawData) > 0) firstData = std::min<std::uint64_t>(firstData, Le32(s + kSectionPointerToRawData));
-        }
-        if (header + kSectionHeaderSize > firstData || sectionCount >= 96)
-            return fail("its headers have no room for another section");
-        va = Align(virtualEnd, sectionAlignment);
-        pointer = Align(imageEnd, fileAlignment);
-        out.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(imageEnd));
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(header),
-                  out.begin() + static_cast<std::ptrdiff_t>(header + kSectionHeaderSize), 0);
-        std::copy_n(".rsrc", 5, out.begin() + static_cast<std::ptrdiff_t>(header));
-        PutLe32(&out[header + kSectionCharacteristics], kInitializedReadOnlyData);
-        PutLe16(&out[fileHeader + kFileNumberOfSections], static_cast<std::uint16_t>(sectionCount + 1));
+    const std::uint32_t fileAlignment = pe.OptionalField32(kOptFileAlignment);
+    ResourcePlace place;
+    // Sections are in ascending order in memory, so the last one is the last listed.
+    if (resources && *resources + 1 == sections.size() &&
+        (*resources == lastInFile || sections[*resources].SizeOfRawData == 0)) {
+        const PeSection& s = sections[*resources];
+        place.Header = pe.SectionTableOffset() + *resources * kSectionHeaderSize;
+        place.Rva = s.VirtualAddress;
+        place.OldRaw = s.SizeOfRawData;
+        place.Pointer = s.SizeOfRawData > 0 ? s.PointerToRawData : Align(imageEnd, fileAlignment);
+        out.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(std::min(place.Pointer, imageEnd)));
+        return place;
     }
-    if (va > 0xFFFF'FFFFu) return fail("its sections reach beyond 4 GiB");
+    place.Header = pe.SectionTableOffset() + sections.size() * kSectionHeaderSize;
+    if (place.Header + kSectionHeaderSize > firstData || sections.size() >= 96) {
+        reason = "its headers have no room for another section";
+        return std::nullopt;
+    }
+    place.Rva = Align(virtualEnd, pe.OptionalField32(kOptSectionAlignment));
+    place.Pointer = Align(imageEnd, fileAlignment);
+    out.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(imageEnd));
+    std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(place.Header), kSectionHeaderSize, 0);
+    std::copy_n(".rsrc", 5, out.begin() + static_cast<std::ptrdiff_t>(place.Header));
+    PutLe32(&out[place.Header + kSectionCharacteristics], kInitializedReadOnlyData);
+    PutLe16(&out[pe.FileHeaderOffset() + kFileNumberOfSections], static_cast<std::uint16_t>(sections.size() + 1));
+    return place;
+}
 
-    const std::vector<std::uint8_t> section = tree.Layout(static_cast<std::uint32_t>(va));
-    const std::uint64_t raw = Align(section.size(), fileAlignment);
-    out.resize(static_cast<std::size_t>(pointer), 0);
-    out.insert(out.end(), section.begin(), section.end());
-    out.resize(static_cast<std::size_t>(pointer + raw), 0);
-
-    PutLe32(&out[header + kSectionVirtualSize], static_cast<std::uint32_t>(section.size()));
-    PutLe32(&out[header + kSectionVirtualAddress], static_cast<std::uint32_t>(va));
-    PutLe32(&out[header + kSectionSizeOfRawData], static_cast<std::uint32_t>(raw));
-    PutLe32(&out[header + kSectionPointerToRawData], static_cast<std::uint32_t>(pointer));
+// Makes the headers describe the new resource section of `size` bytes.
+void DescribeResources(const PeImage& pe, const ResourcePlace& place, std::uint64_t size, std::vector<std::uint8_t>& out) {
+    const std::uint64_t opt = pe.OptionalHeaderOffset();
+    const std::uint64_t fileHeader = pe.FileHeaderOffset();
+    const std::uint64_t directories = opt + *pe.DirectoriesOffset();
+    const std::uint64_t raw = Align(size, pe.OptionalField32(kOptFileAlignment));
+    PutLe32(&out[place.Header + kSectionVirtualSize], static_cast<std::uint32_t>(size));
+    PutLe32(&out[place.Header + kSectionVirtualAddress], static_cast<std::uint32_t>(place.Rva));
+    PutLe32(&out[place.Header + kSectionSizeOfRawData], static_cast<std::uint32_t>(raw));
+    PutLe32(&out[place.Header + kSectionPointerToRawData], static_cast<std::uint32_t>(place.Pointer));
     const std::uint32_t initialized = Le32(&out[opt + kOptSizeOfInitializedData]);
     PutLe32(&out[opt + kOptSizeOfInitializedData],
-            static_cast<std::uint32_t>(initialized - std::min<std::uint64_t>(initialized, oldRaw) + raw));
+            static_cast<std::uint32_t>(initialized - std::min<std::uint64_t>(initialized, place.OldRaw) + raw));
     // The resources are the last section in memory either way.
-    PutLe32(&out[opt + kOptSizeOfImage], static_cast<std::uint32_t>(Align(va + section.size(), sectionAlignment)));
+    PutLe32(&out[opt + kOptSizeOfImage],
+            static_cast<std::uint32_t>(Align(place.Rva + size, pe.OptionalField32(kOptSectionAlignment))));
     // A symbol table behind the sections is not part of the image that goes in front of an archive.
-    if (Le32(&out[fileHeader + kFilePointerToSymbolTable]) >= pointer) {
+    if (Le32(&out[fileHeader + kFilePointerToSymbolTable]) >= place.Pointer) {
         PutLe32(&out[fileHeader + kFilePointerToSymbolTable], 0);
         PutLe32(&out[fileHeader + kFileNumberOfSymbols], 0);
     }
-    PutLe32(&out[resourceField], static_cast<std::uint32_t>(va));
-    PutLe32(&out[resourceField + 4], static_cast<std::uint32_t>(section.size()));
-    PutLe32(&out[opt + directories + kCertificateDirectory * kDataDirectorySize], 0);
-    PutLe32(&out[opt + directories + kCertificateDirectory * kDataDirectorySize + 4], 0);
-    PutLe32(&out[opt + kOptCheckSum], PeChecksum(out, opt + kOptCheckSum));
+    const std::uint64_t resourceField = directories + kResourceDirectory * kDataDirectorySize;
+    PutLe32(&out[resourceField], static_cast<std::uint32_t>(place.Rva));
+    PutLe32(&out[resourceField + 4], static_cast<std::uint32_t>(size));
+    const std::uint64_t certificateField = directories + kCertificateDirectory * kDataDirectorySize;
+    PutLe32(&out[certificateField], 0);
+    PutLe32(&out[certificateField + 4], 0);
+    PutLe32(&out[opt + kOptCheckSum], PeChecksum(out, static_cast<std::size_t>(opt + kOptCheckSum)));
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::uint8_t> image, const ResourceTree& tree,
+                                                         std::string& reason) {
+    platform::MemorySource source(image);
+    const std::optional<PeImage> pe = PeImage::Read(source);
+    if (!pe) {
+        reason = "not a Windows program";
+        return std::nullopt;
+    }
+    if (std::optional<std::string> malformed = pe->Malformation()) {
+        reason = std::move(*malformed);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> out;
+    const std::optional<ResourcePlace> place = PlaceResources(*pe, image, out, reason);
+    if (!place) return std::nullopt;
+    const std::optional<std::vector<std::uint8_t>> section = tree.Layout(static_cast<std::uint32_t>(place->Rva));
+    const std::uint64_t raw = section ? Align(section->size(), pe->OptionalField32(kOptFileAlignment)) : 0;
+    if (!section || place->Rva + raw > 0xFFFF'FFFFu || place->Pointer + raw > 0xFFFF'FFFFu) {
+        reason = "its resources would not fit in a program";
+        return std::nullopt;
+    }
+    out.resize(static_cast<std::size_t>(place->Pointer), 0);
+    out.insert(out.end(), section->begin(), section->end());
+    out.resize(static_cast<std::size_t>(place->Pointer + raw), 0);
+    DescribeResources(*pe, *place, section->size(), out);
     return out;
 }
 

@@ -93,7 +93,6 @@ void PutLe32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t
 PeImage BuildPe(const std::vector<LanguageResource>& versions, bool pe32Plus) {
     PeImage image;
     PeLayout& at = image.Layout;
-    std::vector<std::uint8_t>& b = image.Bytes;
     const auto count = static_cast<std::uint32_t>(versions.size());
 
     // Resource section: type and name directories of one entry each, the
@@ -132,6 +131,19 @@ PeImage BuildPe(const std::vector<LanguageResource>& versions, bool pe32Plus) {
         Pad4(rsrc);
     }
 
+    image = WrapInPe(rsrc, pe32Plus);
+    at.RootDirectory = kSectionFileOffset;
+    at.TypeDirectory = kSectionFileOffset + kTypeDirectory;
+    at.LanguageDirectory = kSectionFileOffset + kLanguageDirectory;
+    at.DataEntry = kSectionFileOffset + firstDataEntry;
+    at.Data = kSectionFileOffset + firstData;
+    return image;
+}
+
+PeImage WrapInPe(std::span<const std::uint8_t> rsrc, bool pe32Plus) {
+    PeImage image;
+    PeLayout& at = image.Layout;
+    std::vector<std::uint8_t>& b = image.Bytes;
     const std::uint16_t optionalSize = pe32Plus ? 240 : 224;
     b.assign(kSectionFileOffset, 0);
     b[0] = 'M', b[1] = 'Z';
@@ -144,6 +156,11 @@ PeImage BuildPe(const std::vector<LanguageResource>& versions, bool pe32Plus) {
     PutLe16(b, at.FileHeader + 18, 0x0022);                // executable, large-address aware
     at.OptionalHeader = at.FileHeader + 20;
     PutLe16(b, at.OptionalHeader, pe32Plus ? 0x20B : 0x10B);
+    // Headers that add up, as a linker writes them: a writer refuses others.
+    PutLe32(b, at.OptionalHeader + 32, 0x1000);  // section alignment
+    PutLe32(b, at.OptionalHeader + 36, 0x200);   // file alignment
+    PutLe32(b, at.OptionalHeader + 56, kSectionRva + static_cast<std::uint32_t>((rsrc.size() + 0xFFF) & ~std::size_t{0xFFF}));
+    PutLe32(b, at.OptionalHeader + 60, static_cast<std::uint32_t>(kSectionFileOffset));  // SizeOfHeaders
     at.DirectoryCountField = at.OptionalHeader + (pe32Plus ? 108 : 92);
     PutLe32(b, at.DirectoryCountField, 16);
     at.ResourceDirectory = at.DirectoryCountField + 4 + 2 * 8;
@@ -158,10 +175,6 @@ PeImage BuildPe(const std::vector<LanguageResource>& versions, bool pe32Plus) {
     PutLe32(b, at.SectionHeader + 20, static_cast<std::uint32_t>(kSectionFileOffset));
 
     at.RootDirectory = kSectionFileOffset;
-    at.TypeDirectory = kSectionFileOffset + kTypeDirectory;
-    at.LanguageDirectory = kSectionFileOffset + kLanguageDirectory;
-    at.DataEntry = kSectionFileOffset + firstDataEntry;
-    at.Data = kSectionFileOffset + firstData;
     b.insert(b.end(), rsrc.begin(), rsrc.end());
     b.resize(kSectionFileOffset + rawSize, 0);
     return image;

@@ -61,6 +61,10 @@ struct LanguageResource {
 // resource as type 16, name 1, in its language. The layout names the first
 // language's data entry and data.
 [[nodiscard]] PeImage BuildPe(const std::vector<LanguageResource>& versions, bool pe32Plus = true);
+// A minimal image whose one section ".rsrc", at RVA 0x1000 and file offset
+// 0x200, holds `rsrc` as it is, with headers that add up as a linker writes
+// them; the layout names the headers and the section.
+[[nodiscard]] PeImage WrapInPe(std::span<const std::uint8_t> rsrc, bool pe32Plus = true);
 // The same for one resource in language 0x0409.
 [[nodiscard]] PeImage BuildPe(std::span<const std::uint8_t> versionResource, bool pe32Plus = true);
 

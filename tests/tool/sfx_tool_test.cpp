@@ -97,6 +97,21 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
         const char* Message;
     };
     WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe", WindowsLoader(u"Loader Co"));
+    // Files from outside in hostile shapes: a loader whose section table runs
+    // into its sections, an icon whose entries all name one image, a program
+    // whose version resource is no version information.
+    Bytes overlapping = WindowsLoader(u"Loader Co");
+    PutLe32(overlapping, 0x40 + 4 + 20 + 60, 0x100);  // SizeOfHeaders
+    WriteAll(Dir / "loaders" / "overlapping.exe", overlapping);
+    Bytes sharedImages(6 + 16 * 1000 + 4096, 0);
+    PutLe16(sharedImages, 2, 1);
+    PutLe16(sharedImages, 4, 1000);
+    for (std::size_t i = 0; i < 1000; ++i) {
+        PutLe32(sharedImages, 6 + 16 * i + 8, 4096);
+        PutLe32(sharedImages, 6 + 16 * i + 12, 6 + 16 * 1000);
+    }
+    WriteAll(Dir / "shared.ico", sharedImages);
+    WriteAll(Dir / "garbage.exe", BuildPe(Bytes(100, 'A')).Bytes);
     const Case cases[] = {
         {"no such loader", {"--sfx", "loaders/missing"}, 2, "cannot find the loader loaders/missing"},
         {"not a program", {"--sfx", "loaders/not-a-program"}, 2, "is not a loader program"},
@@ -104,6 +119,12 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
          "qarv: --version-info: payload/DATA.BIN has no version information"},
         {"not an icon", {"--sfx", "windows", "--icon", "payload/DATA.BIN"}, 2,
          "qarv: --icon: payload/DATA.BIN is not an icon file (.ico)"},
+        {"loader headers that do not add up", {"--sfx", "loaders/overlapping.exe"}, 2,
+         "loaders/overlapping.exe is not a loader program: its section table reaches past SizeOfHeaders"},
+        {"icon images that share bytes", {"--sfx", "windows", "--icon", "shared.ico"}, 2,
+         "qarv: --icon: shared.ico is not an icon file (.ico)"},
+        {"version information that is none", {"--sfx", "windows", "--version-info", "garbage.exe"}, 1,
+         "qarv: --version-info: the version information of garbage.exe cannot be read"},
         {"icon for a Linux loader", {"--sfx", QARV_LOADER_PATH, "--icon", "payload/DATA.BIN"}, 2, "is no Windows loader"},
         {"both version sources", {"--sfx", "windows", "--version-info", "x", "--no-version-info"}, 2, "excludes"},
         {"volumes", {"--sfx", "loaders/not-a-program", "--volume-size", "1M"}, 2, "--sfx"},
@@ -127,21 +148,28 @@ TEST_F(SfxTool, AWindowsSetupCarriesTheProductsVersionInformation) {
     WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe", WindowsLoader(u"Loader Co"));
     WriteAll(Dir / "payload" / "INSTALL.EXE", WindowsLoader(u"Product Co"));
     WriteAll(Dir / "other.dll", WindowsLoader(u"Other Co"));
+    // An installer whose version resource is no version information leaves the loader's, with a warning.
+    WriteAll(Dir / "garbage" / "INSTALL.EXE", BuildPe(Bytes(100, 'A')).Bytes);
     struct Case {
         std::vector<std::string> Options;
         const char* Company;
+        const char* Installer = "payload/INSTALL.EXE";
+        const char* Warning = "";
     };
     const Case cases[] = {
         {{}, "Product Co"},
         {{"--version-info", "other.dll"}, "Other Co"},
         {{"--no-version-info"}, "Loader Co"},
+        {{}, "Loader Co", "garbage/INSTALL.EXE",
+         "qarv: warning: the version information of garbage/INSTALL.EXE cannot be read; the program keeps the loader's\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"create", "-q", "--sfx", "windows", "-o", "out/product.exe"};
         arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
-        arguments.insert(arguments.end(), {"--installer", "payload/INSTALL.EXE", "payload/DATA.BIN"});
+        arguments.insert(arguments.end(), {"--installer", c.Installer, "payload/DATA.BIN"});
         const RunResult create = Qarv(arguments);
         ASSERT_EQ(create.ExitCode, 0) << c.Company << ": " << create.Err;
+        EXPECT_EQ(create.Err, c.Warning);
         const RunResult verinfo = Qarv({"verinfo", "out/product.exe"});
         EXPECT_NE(verinfo.Out.find(std::string("CompanyName: ") + c.Company + "\n"), std::string::npos)
             << c.Company << ": " << verinfo.Out;

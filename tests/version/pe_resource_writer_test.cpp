@@ -62,6 +62,7 @@ void ExpectConsistentHeaders(const Bytes& image) {
     platform::MemorySource source(image);
     const std::optional<PeImage> pe = PeImage::Read(source);
     ASSERT_TRUE(pe.has_value());
+    EXPECT_EQ(pe->Malformation(), std::nullopt);
     EXPECT_EQ(pe->ImageEnd(), image.size());
     const std::size_t opt = Le32(&image[0x3C]) + 24;
     const std::uint32_t sectionAlignment = Le32(&image[opt + 32]);

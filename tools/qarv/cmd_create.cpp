@@ -407,8 +407,15 @@ void RunCreate(const CreateOptions& options) {
         // A Windows setup shows the product's identity, not the loader's:
         // the installer's version information unless another file's is given.
         std::vector<std::uint8_t> version = options.VersionResource;
-        if (version.empty() && !options.NoVersionInfo && IsWindowsImage(options.LoaderImage))
-            version = ReadPeVersionResource(SystemTextOf(members.front().Source));
+        if (version.empty() && !options.NoVersionInfo && IsWindowsImage(options.LoaderImage)) {
+            const std::string installer = SystemTextOf(members.front().Source);
+            version = ReadPeVersionResource(installer);
+            if (!version.empty() && !IsVersionResource(version)) {
+                Print(stderr, "qarv: warning: the version information of {} cannot be read; the program keeps the "
+                              "loader's\n", Shown(installer));
+                version.clear();
+            }
+        }
         writer.SetProgramImage(WithProductIdentity(options.LoaderImage, options.LoaderPath, version, options.IconFile));
     }
     for (const Candidate& member : members)

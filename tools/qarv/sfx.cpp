@@ -15,6 +15,7 @@
 #include "commands.hpp"
 #include "platform/byte_source.hpp"
 #include "platform/process_path.hpp"
+#include "version/file_version_block.hpp"
 #include "version/pe_image.hpp"
 #include "version/pe_resource_tree.hpp"
 #include "version/pe_resource_writer.hpp"
@@ -94,6 +95,12 @@ std::vector<std::uint8_t> ReadLoaderImage(const std::string& loaderPath) {
         image.resize(static_cast<std::size_t>(*end));
         if (!loader.ReadAt(0, image)) throw ToolError("cannot read the loader " + loaderPath);
     }
+    // A Windows image is laid out again and its checksum computed over the
+    // product: headers that do not add up are refused before any of that.
+    platform::MemorySource source(image);
+    if (const std::optional<PeImage> pe = PeImage::Read(source))
+        if (const std::optional<std::string> malformed = pe->Malformation())
+            throw CLI::ValidationError("--sfx", loaderPath + " is not a loader program: " + *malformed);
     return image;
 }
 
@@ -106,6 +113,8 @@ std::vector<std::uint8_t> ReadVersionInfoOption(const std::string& file) {
     if (!IsFile(file)) throw CLI::ValidationError("--version-info", "cannot find " + file);
     std::vector<std::uint8_t> resource = ReadPeVersionResource(file);
     if (resource.empty()) throw CLI::ValidationError("--version-info", file + " has no version information");
+    if (!IsVersionResource(resource))
+        throw ToolError(fmt::format("--version-info: the version information of {} cannot be read", file));
     return resource;
 }
 
@@ -129,7 +138,8 @@ std::vector<std::uint8_t> WithProductIdentity(const std::vector<std::uint8_t>& l
     std::optional<ResourceTree> tree = ResourceTree::Read(source);
     if (!tree) throw ToolError("cannot change the loader " + loaderPath + ": its resources are malformed");
     if (!versionResource.empty()) SetVersionResource(*tree, versionResource);
-    if (!ico.empty() && !SetIcon(*tree, ico)) throw ToolError("cannot change the loader's icon");
+    if (!ico.empty() && !SetIcon(*tree, ico))
+        throw ToolError("cannot change the loader " + loaderPath + ": it has no room for the icon's images");
     std::string reason;
     std::optional<std::vector<std::uint8_t>> image = ReplaceResources(loaderImage, *tree, reason);
     if (!image) throw ToolError("cannot change the loader " + loaderPath + ": " + reason);
