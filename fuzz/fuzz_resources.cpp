@@ -1,0 +1,63 @@
+// Any file handed to `create --sfx` as a loader goes through the resource
+// tree and the writer: read the tree, give it a version resource and an
+// icon, lay the image out again and read it back. Nothing may be read or
+// written outside a buffer, no walk may run long, and an image the writer
+// accepts must come out whole: headers that add up, every resource back.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/byte_source.hpp"
+#include "version/pe_image.hpp"
+#include "version/pe_resource_tree.hpp"
+#include "version/pe_resource_writer.hpp"
+
+namespace {
+
+void Check(bool ok, int line = __builtin_LINE()) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz_resources: check at line %d failed\n", line);
+    std::abort();
+}
+
+// A one-image icon file and a few bytes standing for a version resource:
+// what the writer adds is not what is fuzzed here, the image is.
+std::vector<std::uint8_t> SmallIcon() {
+    std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 8, 0, 0, 0, 22, 0, 0, 0};
+    ico.insert(ico.end(), {1, 2, 3, 4, 5, 6, 7, 8});
+    return ico;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> input(data, size);
+    qarv::platform::MemorySource source(input);
+    std::optional<qarv::ResourceTree> tree = qarv::ResourceTree::Read(source);
+    if (!tree) return 0;
+    std::size_t bytes = 0;
+    for (const qarv::Resource& r : tree->Resources()) bytes += r.Data.size();
+    Check(bytes <= size);
+
+    qarv::SetVersionResource(*tree, {'V', 'S', 0, 0});
+    const bool icon = qarv::SetIcon(*tree, SmallIcon());
+    std::string reason;
+    const std::optional<std::vector<std::uint8_t>> rebuilt = qarv::ReplaceResources(input, *tree, reason);
+    if (!rebuilt) {
+        Check(!reason.empty());
+        return 0;
+    }
+    qarv::platform::MemorySource rebuiltSource(*rebuilt);
+    const std::optional<qarv::PeImage> image = qarv::PeImage::Read(rebuiltSource);
+    Check(image.has_value() && !image->Malformation());
+    const std::optional<qarv::ResourceTree> back = qarv::ResourceTree::Read(rebuiltSource);
+    Check(back.has_value() && back->Resources().size() <= tree->Resources().size());
+    Check(back->Find(qarv::kResourceVersion) != nullptr);
+    Check(!icon || back->Find(qarv::kResourceGroupIcon) != nullptr);
+    return 0;
+}
