@@ -111,9 +111,11 @@ constexpr std::uint64_t kCertificateAlignment = 8;
 bool RecordFieldsCheckOut(const TFileHeaderRec& record) {
     const std::uint8_t nameLength = record.Bytes[TFileHeaderRec::kFileName];
     if (nameLength == 0 || nameLength > TFileHeaderRec::kFileNameRoom) return false;
-    if (record.FirstVolume() < 1 || record.LastVolume() < record.FirstVolume()) return false;
+    // A first volume of 0 stands for volume 1; its last volume is then 0 too,
+    // the data lying wholly in volume 1.
+    if (record.LastVolume() < record.FirstVolume() || (record.FirstVolume() == 0 && record.LastVolume() != 0)) return false;
     if (record.OriginalSize() < 0 || record.CompressedSize() < 0) return false;
-    return record.FirstVolume() != 1 || record.DataOffset() >= static_cast<std::int32_t>(kFirstRecord);
+    return record.FirstVolume() > 1 || record.DataOffset() >= static_cast<std::int32_t>(kFirstRecord);
 }
 
 // Where the bytes that may hold an archive end: the file's end, or the start
@@ -137,10 +139,10 @@ bool DirectoryIsWhole(ByteSource& file, std::uint64_t start, std::uint64_t room,
         TFileHeaderRec record;
         if (!EndInside(offset, TFileHeaderRec::kSize, room) || !file.ReadAt(start + offset, record.Bytes)) return false;
         if (!RecordFieldsCheckOut(record)) return false;
-        if (record.FirstVolume() == 1) {
+        if (record.FirstVolume() <= 1) {
             const auto dataOffset = static_cast<std::uint64_t>(record.DataOffset());
             const std::uint64_t inVolume1 =
-                record.LastVolume() == 1 ? static_cast<std::uint64_t>(record.CompressedSize()) : 0;
+                record.LastVolume() == record.FirstVolume() ? static_cast<std::uint64_t>(record.CompressedSize()) : 0;
             if (!EndInside(dataOffset, inVolume1, room)) return false;
         }
         if (i + 1 == count) break;

@@ -187,7 +187,7 @@ TEST_F(EmbeddedArchive, HostileHeadersFindNothing) {
         {"record count of zero", [&] { Bytes b = Concat(PeImage(), archive); Put(b, kPeImageEnd, 0, 4); return b; }},
         {"record count the file cannot hold", [&] { Bytes b = Concat(PeImage(), archive); Put(b, kPeImageEnd, 0x7FFFFFFF, 4); return b; }},
         {"first record without a name", [&] { Bytes b = Concat(PeImage(), archive); b[kPeImageEnd + 5 + TFileHeaderRec::kFileName] = 0; return b; }},
-        {"first record in volume 0", [&] { Bytes b = Concat(PeImage(), archive); b[kPeImageEnd + 5 + TFileHeaderRec::kFirstVolume] = 0; return b; }},
+        {"first record from volume 0 to volume 1", [&] { Bytes b = Concat(PeImage(), archive); b[kPeImageEnd + 5 + TFileHeaderRec::kFirstVolume] = 0; return b; }},
         {"first record's data past the end", [&] { Bytes b = Concat(PeImage(), archive); Put(b, kPeImageEnd + 5 + TFileHeaderRec::kDataOffset, 0x7FFFFFFF, 4); return b; }},
         {"negative sizes", [&] { Bytes b = Concat(PeImage(), archive); Put(b, kPeImageEnd + 5 + TFileHeaderRec::kOriginalSize, 0xFFFFFFFF, 4); return b; }},
         {"a few bytes only", [&] { return Bytes{'M', 'Z'}; }},

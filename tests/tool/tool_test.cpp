@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/TFileHeaderRec.hpp"
 #include "codec/codec_buffers.hpp"
 #include "support/files.hpp"
 #include "support/pe_builder.hpp"
@@ -261,6 +262,26 @@ TEST_F(Tool, StoredVersionsComeFromTheResourceOrTheOptions) {
         EXPECT_EQ(listing["Members"][0]["FileVersion"], c.App) << testing::PrintToString(c.Options);
         EXPECT_EQ(listing["Members"][1]["FileVersion"], c.Data) << testing::PrintToString(c.Options);
     }
+}
+
+// A first volume of 0 stands for volume 1 (with a last volume of 0): such an
+// archive, as another writer of the format may store it, is read by every command.
+TEST_F(Tool, AFirstVolumeOfZeroIsVolumeOne) {
+    WriteAll(Dir / "m" / "a.txt", RandomText(5000, 7));
+    WriteAll(Dir / "m" / "b.txt", "second");
+    ASSERT_EQ(Run({"create", "-q", "-o", "zero.1", "m"}).ExitCode, 0);
+    std::string bytes = ReadText(Dir / "zero.1");
+    constexpr std::size_t kFirstRecord = 5;  // after the record count and its spare byte
+    bytes[kFirstRecord + TFileHeaderRec::kFirstVolume] = 0;
+    bytes[kFirstRecord + TFileHeaderRec::kLastVolume] = 0;
+    WriteAll(Dir / "zero.1", bytes);
+    EXPECT_EQ(ListJson("zero.1")["Members"][0]["FirstVolume"], 0);
+    const RunResult test = Run({"test", "-q", "zero.1"});
+    EXPECT_EQ(test.ExitCode, 0) << test.Err;
+    const RunResult extract = Run({"extract", "-q", "zero.1", "-d", "out"});
+    ASSERT_EQ(extract.ExitCode, 0) << extract.Err;
+    EXPECT_EQ(ReadText(Dir / "out" / "a.txt"), ReadText(Dir / "m" / "a.txt"));
+    EXPECT_EQ(ReadText(Dir / "out" / "b.txt"), "second");
 }
 
 TEST_F(Tool, DamagedMembersFailTestAndExtractOnlyWhenTagged) {
