@@ -16,9 +16,6 @@
 #include "platform/temporary_file.hpp"
 
 namespace qarv::tool {
-namespace {
-
-constexpr const char* kStandardStream = "-";
 
 std::unique_ptr<platform::TFileStream> OpenInput(const std::string& path) {
     try {
@@ -27,6 +24,10 @@ std::unique_ptr<platform::TFileStream> OpenInput(const std::string& path) {
         throw ToolError(fmt::format("cannot open {}: {}", path, e.Reason));
     }
 }
+
+namespace {
+
+constexpr const char* kStandardStream = "-";
 
 // The output is written under a temporary name beside it and only then takes
 // its place, so a failed run leaves an earlier file as it was and nothing

@@ -6,15 +6,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.hpp"
+#include "platform/TFileStream.hpp"
 #include "output.hpp"
 #include "system_paths.hpp"
 #include "version/TVersionInfo.hpp"
@@ -78,9 +76,7 @@ struct Options {
 void CheckReadable(const std::string& file) {
     std::error_code ec;
     if (std::filesystem::is_directory(PathOf(file), ec)) throw ToolError(fmt::format("{}: is a folder", file));
-    errno = 0;
-    if (!std::ifstream(file, std::ios::binary))
-        throw ToolError(fmt::format("cannot open {}: {}", file, std::strerror(errno != 0 ? errno : ENOENT)));
+    (void)OpenInput(file);
 }
 
 // The translations to show: every one with --all; else the one the options
