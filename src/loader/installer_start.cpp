@@ -7,7 +7,8 @@
 namespace qarv {
 
 platform::ProgramStart MakeInstallerStart(const std::string& installerPath, const std::string& sourceDir,
-                                          const std::vector<std::string>& arguments) {
+                                          const std::vector<std::string>& arguments,
+                                          const std::optional<std::string>& argumentsAsTyped) {
     std::string argument = RemoveBackSlash(sourceDir);
     if (argument.empty()) argument = sourceDir;
 
@@ -15,11 +16,11 @@ platform::ProgramStart MakeInstallerStart(const std::string& installerPath, cons
     // loader read the rest of their command line as the directory.
     // Never cut: a cut line would name another folder.
     std::string commandLine = "\"" + installerPath + "\" " + argument;
-    // The loader's own arguments follow, each read back by the installer as given.
-    for (const std::string& further : arguments) {
-        commandLine += ' ';
-        commandLine += QuoteArgument(further);
-    }
+    // The loader's own arguments follow as they were typed, so that the
+    // installer splits them by its own rules; a list is quoted so that every
+    // Windows program reads each back as given.
+    const std::string further = argumentsAsTyped ? *argumentsAsTyped : JoinArguments(arguments);
+    if (!further.empty()) commandLine += ' ' + further;
     return {std::move(commandLine), installerPath, std::move(argument), arguments};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The installer's start: its command line made from its path and the
 // medium's directory, and the start itself, with a failure reported.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,13 @@ namespace qarv {
 // however long; the same two values as argv for POSIX.
 // The POSIX root "/" stays "/": an empty argument would name no directory.
 // The loader's own arguments follow the directory unchanged: in argv as
-// they are, on the command line each quoted by the Windows rules.
+// they are; on the command line as typed when `argumentsAsTyped` gives them
+// (the rest of the loader's own command line), else each quoted by the
+// Windows rules.
 [[nodiscard]] platform::ProgramStart MakeInstallerStart(const std::string& installerPath,
                                                          const std::string& sourceDir,
-                                                         const std::vector<std::string>& arguments = {});
+                                                         const std::vector<std::string>& arguments = {},
+                                                         const std::optional<std::string>& argumentsAsTyped = {});
 
 // Starts the installer as the platform allows. An installer that asks for
 // administrator rights is started again through the shell, where Windows

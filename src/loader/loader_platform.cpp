@@ -1,5 +1,6 @@
 #include "loader/loader_platform.hpp"
 
+#include "platform/command_line.hpp"
 #include "platform/directories.hpp"
 #include "platform/files.hpp"
 #include "platform/folder_removal.hpp"
@@ -33,6 +34,10 @@ platform::StartResult SystemLoaderPlatform::StartProgramElevated(const platform:
 
 std::optional<std::uint64_t> SystemLoaderPlatform::FreeRoom(const std::string& folder) {
     return platform::FreeRoom(folder);
+}
+
+std::optional<std::string> SystemLoaderPlatform::ArgumentsAsTyped() {
+    return platform::ProgramArgumentsAsTyped(arguments_);
 }
 
 int SystemLoaderPlatform::WaitForProgram(std::intptr_t process) { return platform::WaitForProgram(process); }

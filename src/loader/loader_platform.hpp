@@ -24,6 +24,9 @@ public:
     [[nodiscard]] virtual platform::StartResult StartProgramElevated(const platform::ProgramStart& start) = 0;
     // The arguments the loader was started with, its own name left out.
     [[nodiscard]] virtual std::vector<std::string> Arguments() = 0;
+    // The same as one text, as typed where the system gives a command line
+    // (Windows); none where it gives a list.
+    [[nodiscard]] virtual std::optional<std::string> ArgumentsAsTyped() { return std::nullopt; }
     // Bytes free on the folder's file system; none when the system cannot tell.
     [[nodiscard]] virtual std::optional<std::uint64_t> FreeRoom(const std::string& folder) = 0;
     // Waits for a started program (StartResult::Process) and what it started;
@@ -46,6 +49,7 @@ public:
     platform::StartResult StartProgram(const platform::ProgramStart& start) override;
     platform::StartResult StartProgramElevated(const platform::ProgramStart& start) override;
     std::vector<std::string> Arguments() override { return arguments_; }
+    std::optional<std::string> ArgumentsAsTyped() override;
     std::optional<std::uint64_t> FreeRoom(const std::string& folder) override;
     int WaitForProgram(std::intptr_t process) override;
     void RemoveTemporaryFolder(const std::string& path) override;

@@ -158,7 +158,8 @@ void TForm1::RunLoader() {
         // Where the component wrote it, still there when it is started.
         if (FInstallerPath.empty() || !FPlatform.FileExists(FInstallerPath)) throw Exception(kMsgNoInstaller);
 
-        platform::ProgramStart start = MakeInstallerStart(FInstallerPath, FSourceDir, FPlatform.Arguments());
+        platform::ProgramStart start =
+            MakeInstallerStart(FInstallerPath, FSourceDir, FPlatform.Arguments(), FPlatform.ArgumentsAsTyped());
         start.Hosted = platform::kAlwaysHostsInstaller || FWaitRequested;
         FInstallerProcess = StartInstaller(FPlatform, start);
         FInstallerStarted = true;

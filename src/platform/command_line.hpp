@@ -12,4 +12,9 @@ namespace qarv::platform {
 // as it is.
 [[nodiscard]] std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// The same arguments as one text, as the program was given them: on Windows
+// the command line after the program's name exactly as it came, elsewhere
+// `arguments` each quoted by the Windows rules.
+[[nodiscard]] std::string ProgramArgumentsAsTyped(const std::vector<std::string>& arguments);
+
 }  // namespace qarv::platform

@@ -7,7 +7,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
+std::string_view CommandLineTail(std::string_view commandLine) {
     std::size_t at = 0;
     // The program's name: quotes only group, they never escape.
     if (at < commandLine.size() && commandLine[at] == '"') {
@@ -15,7 +15,13 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
         at = end == std::string_view::npos ? commandLine.size() : end + 1;
     }
     while (at < commandLine.size() && !IsBlank(commandLine[at])) ++at;
+    while (at < commandLine.size() && IsBlank(commandLine[at])) ++at;
+    return commandLine.substr(at);
+}
 
+std::vector<std::string> SplitCommandLine(std::string_view wholeLine) {
+    const std::string_view commandLine = CommandLineTail(wholeLine);
+    std::size_t at = 0;
     std::vector<std::string> arguments;
     for (;;) {
         while (at < commandLine.size() && IsBlank(commandLine[at])) ++at;
@@ -70,6 +76,15 @@ std::string QuoteArgument(std::string_view argument) {
     quoted.append(backslashes * 2, '\\');
     quoted += '"';
     return quoted;
+}
+
+std::string JoinArguments(const std::vector<std::string>& arguments) {
+    std::string joined;
+    for (const std::string& argument : arguments) {
+        if (!joined.empty()) joined += ' ';
+        joined += QuoteArgument(argument);
+    }
+    return joined;
 }
 
 }  // namespace qarv

@@ -57,5 +57,16 @@ TEST(InstallerCommandLine, IsPassedWholeHoweverLong) {
     EXPECT_EQ(start.Argument, source);
 }
 
+// The loader's arguments reach the installer as they were typed: a doubled
+// quote inside quotes, which programs split by different rules, stays as it
+// was for the installer's own rule to read; a list is quoted argument by argument.
+TEST(InstallerCommandLine, CarriesTheLoadersArgumentsAsTyped) {
+    const std::vector<std::string> split = {"/S", "a\"b c"};
+    const platform::ProgramStart typed = MakeInstallerStart("T/I.EXE", "D:", split, R"(/S "a""b c")");
+    EXPECT_EQ(typed.CommandLine, R"("T/I.EXE" D: /S "a""b c")");
+    EXPECT_EQ(typed.FurtherArguments, split);
+    EXPECT_EQ(MakeInstallerStart("T/I.EXE", "D:", split).CommandLine, R"("T/I.EXE" D: /S "a\"b c")");
+}
+
 }  // namespace
 }  // namespace qarv

@@ -42,6 +42,16 @@ TEST_P(CommandLineSplit, GivesTheArgumentsAProgramSees) {
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLineSplit, ::testing::ValuesIn(kSplitCases),
                          [](const auto& test) { return std::string(test.param.Name); });
 
+// What the loader hands on as typed: the rest of its own line, from the first
+// argument on, whatever the quotes in it mean to the program that reads it.
+TEST(CommandLineTail, IsEverythingAfterTheProgramsNameAndItsBlanks) {
+    EXPECT_EQ(CommandLineTail("setup.exe"), "");
+    EXPECT_EQ(CommandLineTail("setup.exe \t "), "");
+    EXPECT_EQ(CommandLineTail(R"("C:\My Media\setup.exe"  /S "a""b c")"), R"(/S "a""b c")");
+    EXPECT_EQ(CommandLineTail(R"(setup.exe /D="C:\a b" x )"), R"(/D="C:\a b" x )");
+    EXPECT_EQ(JoinArguments({"/S", "a b", ""}), R"(/S "a b" "")");
+}
+
 TEST(QuoteArgument, LeavesPlainArgumentsAsTheyAre) {
     EXPECT_EQ(QuoteArgument("/S"), "/S");
     EXPECT_EQ(QuoteArgument(R"(C:\dir\)"), R"(C:\dir\)");

@@ -13,4 +13,8 @@ std::vector<std::string> ProgramArguments(int, char**) {
     return SplitCommandLine(Utf8Text(GetCommandLineW()));
 }
 
+std::string ProgramArgumentsAsTyped(const std::vector<std::string>&) {
+    return std::string(CommandLineTail(Utf8Text(GetCommandLineW())));
+}
+
 }  // namespace qarv::platform
