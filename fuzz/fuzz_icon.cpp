@@ -8,7 +8,7 @@
 #include <span>
 
 #include "util/little_endian.hpp"
-#include "version/pe_resource_tree.hpp"
+#include "image/identity_resources.hpp"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/byte_source.hpp"
-#include "version/pe_image.hpp"
-#include "version/pe_resource_tree.hpp"
-#include "version/pe_resource_writer.hpp"
+#include "image/pe_image.hpp"
+#include "image/identity_resources.hpp"
+#include "image/resource_writer.hpp"
 
 namespace {
 

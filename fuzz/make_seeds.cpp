@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "support/pe_builder.hpp"
-#include "version/pe_layout.hpp"
-#include "version/pe_resource_tree.hpp"
-#include "version/pe_resource_writer.hpp"
+#include "image/pe_layout.hpp"
+#include "image/identity_resources.hpp"
+#include "image/resource_writer.hpp"
 
 namespace {
 

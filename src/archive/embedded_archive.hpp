@@ -10,15 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "image/program_layout.hpp"
 #include "platform/byte_source.hpp"
 
 namespace qarv {
-
-// Where the program image described by the file's PE or ELF headers ends;
-// none when the file is neither, or its headers point outside the file.
-// Every header field is treated as hostile: sums are done in 64 bits and
-// checked against the file's size.
-[[nodiscard]] std::optional<std::uint64_t> ProgramImageEnd(platform::ByteSource& file);
 
 // What follows a program's image. A download cut short keeps the start of
 // its archive, so "something follows that starts like an archive but is not

@@ -23,7 +23,7 @@
 
 #include "platform/TFileStream.hpp"
 #include "platform/temporary_file.hpp"
-#include "version/pe_resource_writer.hpp"
+#include "image/pe_checksum.hpp"
 
 namespace qarv {
 

@@ -4,10 +4,10 @@
 // our own version library rests on it, and the Windows tests compare it with
 // version.dll.
 //
-// Every offset, size and count in the file is hostile (see pe_image.hpp), and
-// the resource tree is walked exactly three levels deep (type, name,
-// language), so a directory that points back at itself cannot loop. A file
-// that fails any check has no version resource.
+// Every offset, size and count in the file is hostile (image/pe_image.hpp);
+// the lookup reads the three directories on the way and the one resource
+// alone (image/resource_directory.hpp). A file that fails any check has no
+// version resource.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -16,7 +16,7 @@
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
 #include "util/little_endian.hpp"
-#include "version/pe_resource_writer.hpp"
+#include "image/pe_checksum.hpp"
 
 namespace qarv::test {
 namespace {

@@ -14,10 +14,10 @@
 #include "support/pe_builder.hpp"
 #include "util/little_endian.hpp"
 #include "version_test_support.hpp"
-#include "version/pe_image.hpp"
-#include "version/pe_layout.hpp"
-#include "version/pe_resource_tree.hpp"
-#include "version/pe_resource_writer.hpp"
+#include "image/pe_image.hpp"
+#include "image/pe_layout.hpp"
+#include "image/identity_resources.hpp"
+#include "image/resource_writer.hpp"
 
 namespace qarv {
 namespace {

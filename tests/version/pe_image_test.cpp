@@ -7,7 +7,7 @@
 
 #include "support/pe_builder.hpp"
 #include "platform/byte_source.hpp"
-#include "version/pe_image.hpp"
+#include "image/pe_image.hpp"
 #include "version_test_support.hpp"
 
 namespace qarv {

@@ -16,9 +16,10 @@
 #include "platform/byte_source.hpp"
 #include "platform/process_path.hpp"
 #include "version/file_version_block.hpp"
-#include "version/pe_image.hpp"
-#include "version/pe_resource_tree.hpp"
-#include "version/pe_resource_writer.hpp"
+#include "image/pe_image.hpp"
+#include "image/program_layout.hpp"
+#include "image/identity_resources.hpp"
+#include "image/resource_writer.hpp"
 #include "version/pe_version_reader.hpp"
 
 namespace qarv::tool {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "version/pe_resource_tree.hpp"
+#include "image/resource_tree.hpp"
 
 namespace qarv {
 
@@ -26,26 +26,5 @@ namespace qarv {
 // new section header, a malformed header).
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::uint8_t> image,
                                                                        const ResourceTree& tree, std::string& reason);
-
-// The PE checksum: the one's complement sum of the file's 16-bit words with
-// the checksum field left out, plus the file's length. Summed piece by piece,
-// so that a file written in parts (a program, then the archive behind it)
-// gets the checksum of all of it; each byte is added once, at its offset.
-class PeChecksumSum {
-public:
-    explicit PeChecksumSum(std::uint64_t checksumField) noexcept : field_(checksumField) {}
-    void Add(std::uint64_t offset, std::span<const std::uint8_t> bytes) noexcept;
-    [[nodiscard]] std::uint32_t Value(std::uint64_t fileSize) const noexcept;
-
-private:
-    std::uint64_t field_;
-    std::uint64_t sum_ = 0;
-};
-
-// Where the checksum field of a PE image lies; none when it is not one.
-[[nodiscard]] std::optional<std::size_t> PeChecksumField(std::span<const std::uint8_t> image);
-
-// The PE checksum of a whole image whose checksum field is at `checksumField`.
-[[nodiscard]] std::uint32_t PeChecksum(std::span<const std::uint8_t> image, std::size_t checksumField);
 
 }  // namespace qarv

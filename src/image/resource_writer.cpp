@@ -1,11 +1,11 @@
-#include "version/pe_resource_writer.hpp"
+#include "image/resource_writer.hpp"
 
 #include <algorithm>
 
+#include "image/pe_checksum.hpp"
+#include "image/pe_image.hpp"
 #include "platform/byte_source.hpp"
 #include "util/little_endian.hpp"
-#include "version/pe_image.hpp"
-#include "version/pe_layout.hpp"
 
 namespace qarv {
 namespace {
@@ -14,36 +14,7 @@ using namespace pe_layout;
 
 constexpr std::uint32_t kInitializedReadOnlyData = 0x4000'0040;  // CNT_INITIALIZED_DATA | MEM_READ
 
-std::uint64_t Align(std::uint64_t value, std::uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
-
 }  // namespace
-
-void PeChecksumSum::Add(std::uint64_t offset, std::span<const std::uint8_t> bytes) noexcept {
-    // Far below 2^64 for any file of 4 GiB: the carries are folded once, at the end.
-    for (std::size_t i = 0; i < bytes.size(); ++i, ++offset) {
-        if (offset >= field_ && offset < field_ + 4) continue;
-        sum_ += std::uint64_t{bytes[i]} << (8 * (offset & 1));
-    }
-}
-
-std::uint32_t PeChecksumSum::Value(std::uint64_t fileSize) const noexcept {
-    std::uint64_t sum = sum_;
-    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<std::uint32_t>(sum + fileSize);
-}
-
-std::optional<std::size_t> PeChecksumField(std::span<const std::uint8_t> image) {
-    platform::MemorySource source(image);
-    const std::optional<PeImage> pe = PeImage::Read(source);
-    if (!pe || pe->OptionalHeaderOffset() + kOptCheckSum + 4 > pe->SectionTableOffset()) return std::nullopt;
-    return static_cast<std::size_t>(pe->OptionalHeaderOffset() + kOptCheckSum);
-}
-
-std::uint32_t PeChecksum(std::span<const std::uint8_t> image, std::size_t checksumField) {
-    PeChecksumSum sum(checksumField);
-    sum.Add(0, image);
-    return sum.Value(image.size());
-}
 
 namespace {
 
@@ -91,7 +62,7 @@ std::optional<ResourcePlace> PlaceResources(const PeImage& pe, std::span<const s
         place.Header = pe.SectionTableOffset() + *resources * kSectionHeaderSize;
         place.Rva = s.VirtualAddress;
         place.OldRaw = s.SizeOfRawData;
-        place.Pointer = s.SizeOfRawData > 0 ? s.PointerToRawData : Align(imageEnd, fileAlignment);
+        place.Pointer = s.SizeOfRawData > 0 ? s.PointerToRawData : AlignUp(imageEnd, fileAlignment);
         out.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(std::min(place.Pointer, imageEnd)));
         return place;
     }
@@ -100,8 +71,8 @@ std::optional<ResourcePlace> PlaceResources(const PeImage& pe, std::span<const s
         reason = "its headers have no room for another section";
         return std::nullopt;
     }
-    place.Rva = Align(virtualEnd, pe.OptionalField32(kOptSectionAlignment));
-    place.Pointer = Align(imageEnd, fileAlignment);
+    place.Rva = AlignUp(virtualEnd, pe.OptionalField32(kOptSectionAlignment));
+    place.Pointer = AlignUp(imageEnd, fileAlignment);
     out.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(imageEnd));
     std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(place.Header), kSectionHeaderSize, 0);
     std::copy_n(".rsrc", 5, out.begin() + static_cast<std::ptrdiff_t>(place.Header));
@@ -115,7 +86,7 @@ void DescribeResources(const PeImage& pe, const ResourcePlace& place, std::uint6
     const std::uint64_t opt = pe.OptionalHeaderOffset();
     const std::uint64_t fileHeader = pe.FileHeaderOffset();
     const std::uint64_t directories = opt + *pe.DirectoriesOffset();
-    const std::uint64_t raw = Align(size, pe.OptionalField32(kOptFileAlignment));
+    const std::uint64_t raw = AlignUp(size, pe.OptionalField32(kOptFileAlignment));
     PutLe32(&out[place.Header + kSectionVirtualSize], static_cast<std::uint32_t>(size));
     PutLe32(&out[place.Header + kSectionVirtualAddress], static_cast<std::uint32_t>(place.Rva));
     PutLe32(&out[place.Header + kSectionSizeOfRawData], static_cast<std::uint32_t>(raw));
@@ -125,7 +96,7 @@ void DescribeResources(const PeImage& pe, const ResourcePlace& place, std::uint6
             static_cast<std::uint32_t>(initialized - std::min<std::uint64_t>(initialized, place.OldRaw) + raw));
     // The resources are the last section in memory either way.
     PutLe32(&out[opt + kOptSizeOfImage],
-            static_cast<std::uint32_t>(Align(place.Rva + size, pe.OptionalField32(kOptSectionAlignment))));
+            static_cast<std::uint32_t>(AlignUp(place.Rva + size, pe.OptionalField32(kOptSectionAlignment))));
     // A symbol table behind the sections is not part of the image that goes in front of an archive.
     if (Le32(&out[fileHeader + kFilePointerToSymbolTable]) >= place.Pointer) {
         PutLe32(&out[fileHeader + kFilePointerToSymbolTable], 0);
@@ -158,7 +129,7 @@ std::optional<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::u
     const std::optional<ResourcePlace> place = PlaceResources(*pe, image, out, reason);
     if (!place) return std::nullopt;
     const std::optional<std::vector<std::uint8_t>> section = tree.Layout(static_cast<std::uint32_t>(place->Rva));
-    const std::uint64_t raw = section ? Align(section->size(), pe->OptionalField32(kOptFileAlignment)) : 0;
+    const std::uint64_t raw = section ? AlignUp(section->size(), pe->OptionalField32(kOptFileAlignment)) : 0;
     if (!section || place->Rva + raw > 0xFFFF'FFFFu || place->Pointer + raw > 0xFFFF'FFFFu) {
         reason = "its resources would not fit in a program";
         return std::nullopt;

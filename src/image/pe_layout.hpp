@@ -1,6 +1,6 @@
 #pragma once
 // Where the fields of a PE file's headers lie, for the one reader of them
-// (pe_image, with the resource readers) and the one writer (pe_resource_writer).
+// (pe_image, with the resource readers) and the one writer (resource_writer).
 #include <cstddef>
 #include <cstdint>
 
@@ -50,5 +50,16 @@ inline constexpr std::size_t kResourceIdEntriesField = 14;
 inline constexpr std::uint32_t kResourceEntrySize = 8;
 inline constexpr std::uint32_t kResourceDataEntrySize = 16;
 inline constexpr std::uint32_t kResourceHighBit = 0x8000'0000u;
+
+// Resource types and names that the readers and the writer look for.
+inline constexpr std::uint16_t kResourceIcon = 3;
+inline constexpr std::uint16_t kResourceGroupIcon = 14;
+inline constexpr std::uint16_t kResourceVersion = 16;
+inline constexpr std::uint16_t kVersionResourceName = 1;
+
+// `value` rounded up to a multiple of `alignment` (not 0), in 64 bits.
+[[nodiscard]] constexpr std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) noexcept {
+    return (value + alignment - 1) / alignment * alignment;
+}
 
 }  // namespace qarv::pe_layout

@@ -1,9 +1,10 @@
 #pragma once
-// The headers of a Windows PE file (.exe or .dll, PE32 or PE32+) as far as
-// our readers need them: the section table, the data directories, where an
-// RVA lies in the file, and where the file image ends. The version reader
-// walks the resource section through it; the single-file locator finds the
-// archive behind the image with it.
+// The headers of a Windows PE file (.exe or .dll, PE32 or PE32+): the one
+// reader of them. The section table, the data directories, where an RVA lies
+// in the file, where the file image ends, the checksum field, and whether the
+// headers add up. The resource readers walk the resource section through it;
+// the program layout finds what follows the image with it; the resource
+// writer rewrites it.
 //
 // Every offset, size and count in the file is hostile: each is checked in
 // 64-bit arithmetic against the structure that holds it and against the file
@@ -14,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "image/pe_layout.hpp"
 #include "platform/byte_source.hpp"
-#include "version/pe_layout.hpp"
 
 namespace qarv {
 
@@ -35,6 +36,8 @@ class PeImage {
 public:
     // The data directory of the resources.
     static constexpr std::uint32_t kResourceDirectory = pe_layout::kResourceDirectory;
+    // The certificate table: the one data directory whose "RVA" is a file offset.
+    static constexpr std::uint32_t kCertificateDirectory = pe_layout::kCertificateDirectory;
 
     // Reads "MZ", the PE signature, the file header, the optional header and
     // the section table; none when the source is not a PE file or any of
@@ -58,6 +61,12 @@ public:
     // every section, in whatever order they lie. None when a section's data
     // lies outside the file.
     [[nodiscard]] std::optional<std::uint64_t> ImageEnd() const;
+
+    // The size of the file the image was read from.
+    [[nodiscard]] std::uint64_t FileSize() const noexcept { return source_->Size(); }
+    // Where the checksum field lies in the file; none when the optional
+    // header is too short to hold it.
+    [[nodiscard]] std::optional<std::uint64_t> ChecksumFieldOffset() const noexcept;
 
     // Where the headers lie in the file, for a writer that changes them.
     [[nodiscard]] std::uint64_t FileHeaderOffset() const noexcept { return fileHeaderOffset_; }

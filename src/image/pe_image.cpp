@@ -1,19 +1,15 @@
-#include "version/pe_image.hpp"
+#include "image/pe_image.hpp"
 
 #include <algorithm>
 #include <array>
 
+#include "util/bounds.hpp"
 #include "util/little_endian.hpp"
-#include "version/pe_layout.hpp"
 
 namespace qarv {
 namespace {
 
 using namespace pe_layout;
-
-[[nodiscard]] bool Inside(std::uint64_t offset, std::uint64_t length, std::uint64_t size) noexcept {
-    return offset <= size && length <= size - offset;
-}
 
 }  // namespace
 
@@ -37,7 +33,7 @@ std::optional<PeImage> PeImage::Read(platform::ByteSource& source) {
     const std::uint64_t optionalOffset = fileHeaderOffset + kFileHeaderSize;
     const std::uint64_t tableOffset = optionalOffset + optionalSize;
     const std::size_t tableSize = sectionCount * kSectionHeaderSize;
-    if (!Inside(tableOffset, tableSize, source.Size())) return std::nullopt;
+    if (!RangeInside(tableOffset, tableSize, source.Size())) return std::nullopt;
     PeImage image(source);
     image.optionalHeader_.resize(optionalSize);
     std::vector<std::uint8_t> table(tableSize);
@@ -60,6 +56,11 @@ std::optional<std::size_t> PeImage::DirectoriesOffset() const {
         case kPe32PlusMagic: return kPe32PlusDirectories;
         default: return std::nullopt;
     }
+}
+
+std::optional<std::uint64_t> PeImage::ChecksumFieldOffset() const noexcept {
+    if (optionalHeader_.size() < kOptCheckSum + 4) return std::nullopt;
+    return OptionalHeaderOffset() + kOptCheckSum;
 }
 
 std::uint32_t PeImage::OptionalField32(std::size_t offset) const noexcept {
@@ -86,7 +87,7 @@ std::optional<std::uint64_t> PeImage::FileOffset(std::uint64_t rva, std::uint64_
         const std::uint64_t delta = rva - s.VirtualAddress;
         if (delta > s.SizeOfRawData || length > s.SizeOfRawData - delta) continue;
         const std::uint64_t offset = s.PointerToRawData + delta;
-        if (!Inside(offset, length, source_->Size())) return std::nullopt;
+        if (!RangeInside(offset, length, source_->Size())) return std::nullopt;
         return offset;
     }
     return std::nullopt;
@@ -101,7 +102,7 @@ std::optional<std::uint64_t> PeImage::ImageEnd() const {
     std::uint64_t end = headersEnd_;
     for (const PeSection& s : sections_) {
         if (s.SizeOfRawData == 0) continue;  // uninitialised data occupies no file bytes
-        if (!Inside(s.PointerToRawData, s.SizeOfRawData, source_->Size())) return std::nullopt;
+        if (!RangeInside(s.PointerToRawData, s.SizeOfRawData, source_->Size())) return std::nullopt;
         end = std::max(end, std::uint64_t{s.PointerToRawData} + s.SizeOfRawData);
     }
     return end;
@@ -133,7 +134,7 @@ std::optional<std::string> PeImage::Malformation() const {
     if (sizeOfHeaders > source_->Size()) return "its headers reach past the end of the file";
     std::uint64_t memoryEnd = sizeOfHeaders;
     for (const PeSection& s : sections_) {
-        if (s.SizeOfRawData > 0 && !Inside(s.PointerToRawData, s.SizeOfRawData, source_->Size()))
+        if (s.SizeOfRawData > 0 && !RangeInside(s.PointerToRawData, s.SizeOfRawData, source_->Size()))
             return "a section's data lies outside the file";
         if (s.SizeOfRawData > 0 && s.PointerToRawData < sizeOfHeaders) return "a section's data overlaps the headers";
         if (s.VirtualAddress < memoryEnd) return "its sections overlap in memory or are out of order";
@@ -144,7 +145,7 @@ std::optional<std::string> PeImage::Malformation() const {
     if (resources->Rva != 0 || resources->Size != 0) {
         const bool inOneSection = std::any_of(sections_.begin(), sections_.end(), [&](const PeSection& s) {
             return resources->Rva >= s.VirtualAddress &&
-                   Inside(resources->Rva - s.VirtualAddress, resources->Size, MemorySpan(s));
+                   RangeInside(resources->Rva - s.VirtualAddress, resources->Size, MemorySpan(s));
         });
         if (!inOneSection) return "its resource directory lies outside its sections";
     }
