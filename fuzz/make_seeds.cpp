@@ -2,7 +2,7 @@
 // and icon files as the writer makes them, and the hostile shapes that were
 // found to break the code before (each named by its file). Made at build
 // time from the library and the tests' PE builder, so no binary is kept.
-// Usage: make_seeds FOLDER   (writes FOLDER/fuzz_resources, FOLDER/fuzz_icon)
+// Usage: make_seeds FOLDER   (writes FOLDER/fuzz_image, FOLDER/fuzz_icon)
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_seeds FOLDER\n");
         return 2;
     }
-    const fs::path resources = fs::path(argv[1]) / "fuzz_resources";
+    const fs::path resources = fs::path(argv[1]) / "fuzz_image";
     const fs::path icons = fs::path(argv[1]) / "fuzz_icon";
 
     const Bytes program = ProgramWithResources();
@@ -93,6 +93,11 @@ int main(int argc, char** argv) {
     PutLe32(noData, built.Layout.OptionalHeader + kOptSizeOfHeaders, tableEnd);
     noData.resize(tableEnd);
     Write(resources / "section_without_data_headers_fill_the_file", noData);
+
+    Bytes elf(64, 0);  // an ELF64 header alone, then bytes that follow the image
+    elf[0] = 0x7F, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F', elf[4] = 2, elf[5] = 1;
+    elf.resize(80, 'a');
+    Write(resources / "elf_header_then_data", elf);
 
     Write(icons / "two_images", Icon(2, 40));
     Write(icons / "images_sharing_one_block", Icon(100, 64, 6 + 16 * 100));

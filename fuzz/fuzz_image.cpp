@@ -1,8 +1,9 @@
-// Any file handed to `create --sfx` as a loader goes through the resource
-// tree and the writer: read the tree, give it a version resource and an
-// icon, lay the image out again and read it back. Nothing may be read or
-// written outside a buffer, no walk may run long, and an image the writer
-// accepts must come out whole: headers that add up, every resource back.
+// Any file as a program image: its layout (PE or ELF: where the image ends,
+// what follows it) must lie inside the file; and, as a loader handed to
+// `create --sfx`, its resource tree read, given a version resource and an
+// icon, laid out again and read back. Nothing may be read or written outside
+// a buffer, no walk may run long, and an image the writer accepts must come
+// out whole: headers that add up, every resource back.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "platform/byte_source.hpp"
 #include "image/pe_image.hpp"
+#include "image/program_layout.hpp"
 #include "image/identity_resources.hpp"
 #include "image/resource_writer.hpp"
 
@@ -21,7 +23,7 @@ namespace {
 
 void Check(bool ok, int line = __builtin_LINE()) {
     if (ok) return;
-    std::fprintf(stderr, "fuzz_resources: check at line %d failed\n", line);
+    std::fprintf(stderr, "fuzz_image: check at line %d failed\n", line);
     std::abort();
 }
 
@@ -38,6 +40,8 @@ std::vector<std::uint8_t> SmallIcon() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
     qarv::platform::MemorySource source(input);
+    if (const auto layout = qarv::ReadProgramLayout(source))
+        Check(layout->ImageEnd <= layout->AppendedEnd && layout->AppendedEnd <= size && layout->Signed == (layout->AppendedEnd < size));
     std::optional<qarv::ResourceTree> tree = qarv::ResourceTree::Read(source);
     if (!tree) return 0;
     std::size_t bytes = 0;
