@@ -61,11 +61,14 @@ DateParts DecodeDateTime(double fileDate) noexcept {
     return p;
 }
 
+bool IsRealDateTime(const DateParts& p) noexcept {
+    return p.Year >= 1 && p.Year <= 9999 && p.Month >= 1 && p.Month <= 12 && p.Day >= 1 &&
+           p.Day <= DaysInMonth(p.Year, p.Month) && p.Hour >= 0 && p.Hour <= 23 && p.Minute >= 0 && p.Minute <= 59 &&
+           p.Second >= 0 && p.Second <= 59 && p.Millisecond >= 0 && p.Millisecond <= 999;
+}
+
 double EncodeDateTime(const DateParts& p) {
-    if (p.Year < 1 || p.Year > 9999 || p.Month < 1 || p.Month > 12 || p.Day < 1 ||
-        p.Day > DaysInMonth(p.Year, p.Month) || p.Hour < 0 || p.Hour > 23 || p.Minute < 0 ||
-        p.Minute > 59 || p.Second < 0 || p.Second > 59 || p.Millisecond < 0 || p.Millisecond > 999)
-        throw EConvertError(kInvalidDateEncode);
+    if (!IsRealDateTime(p)) throw EConvertError(kInvalidDateEncode);
     const std::int64_t days = DaysFromCivil(p.Year, static_cast<unsigned>(p.Month), static_cast<unsigned>(p.Day)) - kEpochShift;
     const double time = static_cast<double>(((p.Hour * 60 + p.Minute) * 60 + p.Second) * 1000 + p.Millisecond) /
                         static_cast<double>(kMsPerDay);
@@ -73,15 +76,13 @@ double EncodeDateTime(const DateParts& p) {
     return days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
 }
 
-std::uint32_t DateTimeToDosDateTime(double fileDate) noexcept {
-    const DateParts p = DecodeDateTime(fileDate);
-    if (p.Year < 1980 || p.Year > 2099) return 0;
-    const std::uint32_t date = static_cast<std::uint32_t>(((p.Year - 1980) << 9) | (p.Month << 5) | p.Day);
-    const std::uint32_t time = static_cast<std::uint32_t>((p.Hour << 11) | (p.Minute << 5) | (p.Second >> 1));
+std::uint32_t PackDosDateTime(const DateParts& p) noexcept {
+    const auto date = static_cast<std::uint32_t>(((p.Year - 1980) << 9) | (p.Month << 5) | p.Day);
+    const auto time = static_cast<std::uint32_t>((p.Hour << 11) | (p.Minute << 5) | (p.Second >> 1));
     return (date << 16) | time;
 }
 
-double DosDateTimeToDateTime(std::uint32_t packed) {
+DateParts UnpackDosDateTime(std::uint32_t packed) noexcept {
     DateParts p;
     const std::uint32_t date = packed >> 16, time = packed & 0xFFFF;
     p.Year = static_cast<int>(date >> 9) + 1980;
@@ -90,7 +91,15 @@ double DosDateTimeToDateTime(std::uint32_t packed) {
     p.Hour = static_cast<int>(time >> 11);
     p.Minute = static_cast<int>((time >> 5) & 63);
     p.Second = static_cast<int>((time & 31) * 2);
-    return EncodeDateTime(p);
+    return p;
 }
+
+std::uint32_t DateTimeToDosDateTime(double fileDate) noexcept {
+    const DateParts p = DecodeDateTime(fileDate);
+    if (p.Year < 1980 || p.Year > 2099) return 0;
+    return PackDosDateTime(p);
+}
+
+double DosDateTimeToDateTime(std::uint32_t packed) { return EncodeDateTime(UnpackDosDateTime(packed)); }
 
 }  // namespace qarv

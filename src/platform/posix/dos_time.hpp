@@ -1,6 +1,7 @@
 #pragma once
-// Packed DOS date and time <-> time_t, through the local time zone, written
-// to match what DosDateTimeToFileTime / FileTimeToDosDateTime accept on
+// Packed DOS date and time <-> time_t, through the local time zone: the
+// packing is util/dates.hpp's; this converts between local and system time,
+// accepting what DosDateTimeToFileTime / FileTimeToDosDateTime accept on
 // Windows: invalid fields are refused rather than normalised.
 #include <cstdint>
 #include <ctime>
