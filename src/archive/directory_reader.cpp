@@ -8,6 +8,7 @@
 #include "archive/read_window.hpp"
 #include "archive/archive_format.hpp"
 #include "archive/cmp_TFileHeaders.hpp"
+#include "archive/directory_chain.hpp"
 
 namespace qarv {
 namespace {
@@ -46,18 +47,18 @@ void TFileHeaders::ReadDirectory(TStream& Stream) {
     std::uint8_t reserved = 0;
     if (window.Read(&reserved, 1) != 1) throw EQKFHCannotReadHeaderCount();
     FReserved = reserved;
-    std::int64_t offset = window.Position();
     if (count <= 0) return;
     if (count > MaxDirectoryRecords(window.Size())) throw EQKFHCannotReadHeaders();
     FList.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        // A negative NextHeader cannot name a place in volume 1.
-        if (!window.Seek(offset)) throw EQKFHCannotReadHeaders();
+    const bool whole = WalkDirectoryChain(count, [&](std::int64_t at) -> std::optional<std::int64_t> {
+        if (!window.Seek(at)) return std::nullopt;
         auto entry = std::make_unique<TFileHeader>();
-        entry->ReadFromStream(window);
-        offset = entry->FHeaderRec.NextHeader();
-        Add(std::move(entry));  // an entry that fails is released by its unique_ptr
-    }
+        entry->ReadFromStream(window);  // an entry that fails is released by its unique_ptr
+        const std::int64_t next = entry->FHeaderRec.NextHeader();
+        Add(std::move(entry));
+        return next;
+    });
+    if (!whole) throw EQKFHCannotReadHeaders();
 }
 
 }  // namespace qarv

@@ -6,6 +6,7 @@
 #include "archive/TFileHeaderRec.hpp"
 #include "archive/archive_format.hpp"
 #include "archive/cmp_TFileHeaders.hpp"
+#include "archive/directory_chain.hpp"
 #include "image/program_layout.hpp"
 #include "util/bounds.hpp"
 
@@ -29,27 +30,23 @@ bool RecordFieldsCheckOut(const TFileHeaderRec& record) {
     return record.FirstVolume() > 1 || record.DataOffset() >= static_cast<std::int32_t>(kFirstRecord);
 }
 
-// The whole directory from `start`, read as ReadHeaders reads it (records
-// chained by their NextHeader fields), with each member's data inside the
-// `room` bytes of volume 1 that the file holds.
+// The whole directory from `start`, walked as the component walks it, with
+// each member's data inside the `room` bytes of volume 1 that the file holds.
 bool DirectoryIsWhole(ByteSource& file, std::uint64_t start, std::uint64_t room, std::int32_t count) {
-    std::uint64_t offset = kFirstRecord;
-    for (std::int32_t i = 0; i < count; ++i) {
+    return WalkDirectoryChain(count, [&](std::int64_t at) -> std::optional<std::int64_t> {
+        const auto offset = static_cast<std::uint64_t>(at);
         TFileHeaderRec record;
-        if (!RangeEndInside(offset, TFileHeaderRec::kSize, room) || !file.ReadAt(start + offset, record.Bytes)) return false;
-        if (!RecordFieldsCheckOut(record)) return false;
+        if (!RangeEndInside(offset, TFileHeaderRec::kSize, room) || !file.ReadAt(start + offset, record.Bytes))
+            return std::nullopt;
+        if (!RecordFieldsCheckOut(record)) return std::nullopt;
         if (record.FirstVolume() <= 1) {
             const auto dataOffset = static_cast<std::uint64_t>(record.DataOffset());
             const std::uint64_t inVolume1 =
                 record.LastVolume() == record.FirstVolume() ? static_cast<std::uint64_t>(record.CompressedSize()) : 0;
-            if (!RangeEndInside(dataOffset, inVolume1, room)) return false;
+            if (!RangeEndInside(dataOffset, inVolume1, room)) return std::nullopt;
         }
-        if (i + 1 == count) break;
-        // A negative NextHeader cannot name a place in volume 1.
-        if (record.NextHeader() < 0) return false;
-        offset = static_cast<std::uint64_t>(record.NextHeader());
-    }
-    return true;
+        return record.NextHeader();
+    });
 }
 
 }  // namespace
