@@ -100,6 +100,11 @@ std::string TQarvCompress::NameInMessage(const std::string& stored) const {
 }
 
 std::string TQarvCompress::StoredNameAsFileName(const std::string& stored) const {
+    // Where the system has no ANSI code page, the host's choice or the
+    // medium's code page names the file (UTF-8 on Linux), so that the loader
+    // and qarv write the same names.
+    const ArchiveNames names = FNames ? *FNames : ArchiveNames::ForMedium(*FHeaders);
+    if (std::optional<std::string> name = names.ToFileName(stored)) return std::move(*name);
     // Stored names are ANSI text: the system's code page makes them the file
     // names the A calls made of them. A name it does not define names no
     // file; only a test, which writes none, goes on with it as shown.

@@ -26,11 +26,6 @@ TForm1::TForm1(LoaderView& view, LoaderPlatform& platform, TApplication& applica
     QarvCompress1->OnAfterExtracting = [this](TQarvCompress& component, const TlzhFileStats& stats) {
         QarvCompress1AfterExtracting(component, stats);
     };
-    // Files are named as this system writes names (UTF-8 on Linux), the
-    // same names `qarv extract` writes.
-    QarvCompress1->OnBeforeExtracting = [this](TQarvCompress& component, const TlzhFileStats& stats) {
-        if (const auto fileName = FNames.ToFileName(stats.FileName)) component.SetDestName(MemberFileName(*fileName));
-    };
 }
 
 TForm1::~TForm1() = default;
@@ -139,7 +134,6 @@ void TForm1::RunLoader() {
         OpenArchive();
         QarvCompress1->ReadHeaders();
         const MediumOptions medium = ReadMediumOptions(QarvCompress1->Headers());
-        FNames = ArchiveNames::ForMedium(QarvCompress1->Headers());
         FWaitRequested = medium.WaitForInstaller;
 
         const std::optional<std::string> tempPath = FPlatform.CreateTemporaryPath();

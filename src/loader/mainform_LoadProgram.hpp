@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "archive/archive_names.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
 #include "loader/loader_platform.hpp"
 #include "loader/loader_view.hpp"
@@ -106,7 +105,6 @@ private:
     std::string FTempPath;       // the private folder; empty until it exists
     std::intptr_t FInstallerProcess = 0;
     bool FWaitRequested = false;  // the medium asks the loader to wait
-    ArchiveNames FNames;          // how stored names become file names here
 };
 
 }  // namespace qarv

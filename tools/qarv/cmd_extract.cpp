@@ -113,9 +113,7 @@ void RunExtract(const ExtractOptions& options) {
     // Whether each target was there before and replaced, to tell a kept file from an extracted one.
     bool existed = false;
     bool replaced = false;
-    compress.OnBeforeExtracting = [&](TQarvCompress& component, const TlzhFileStats& s) {
-        // Stored names are ANSI text; the target carries the system's form of it.
-        if (const auto fileName = names.ToFileName(s.FileName)) component.SetDestName(MemberFileName(*fileName));
+    compress.OnBeforeExtracting = [&](TQarvCompress& component, const TlzhFileStats&) {
         existed = platform::FileExists(AddBackSlash(component.ExtractDirectory) + component.DestName());
         replaced = false;
     };
