@@ -24,10 +24,11 @@ void Check(bool ok, int line = __builtin_LINE()) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qarv::platform::MemorySource source(std::span<const std::uint8_t>(data, size));
     if (const auto end = qarv::ProgramImageEnd(source)) Check(*end <= size);
-    if (const auto offset = qarv::FindEmbeddedArchive(source)) {
-        Check(*offset >= 0);
-        Check(static_cast<std::uint64_t>(*offset) + 5 + qarv::TFileHeaderRec::kSize <= size);
-        Check(qarv::ProgramImageEnd(source) == static_cast<std::uint64_t>(*offset));
+    const qarv::EmbeddedArchiveSearch found = qarv::LocateEmbeddedArchive(source);
+    if (found.Kind == qarv::EmbeddedArchiveKind::Whole) {
+        Check(found.Offset >= 0);
+        Check(static_cast<std::uint64_t>(found.Offset) + 5 + qarv::TFileHeaderRec::kSize <= size);
+        Check(qarv::ProgramImageEnd(source) == static_cast<std::uint64_t>(found.Offset));
     }
     return 0;
 }

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::size_t kReadBlock = 1 << 16;
 
-
 }  // namespace
 
 double StoredFileDate(double fileDate) noexcept {

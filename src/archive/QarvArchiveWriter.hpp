@@ -51,12 +51,10 @@ public:
     // The largest size of each volume; 0 (the default) puts everything in
     // volume 1, which may then grow to the largest volume size (2 GiB less one byte).
     void SetVolumeSize(std::int64_t bytes);
-    [[nodiscard]] std::int64_t VolumeSize() const noexcept { return volumeSize_; }
 
     // Whether each record carries an integrity tag (a CRC-32 of the member's
     // bytes in its reserved bytes); on by default.
     void SetChecksums(bool on) noexcept { checksums_ = on; }
-    [[nodiscard]] bool Checksums() const noexcept { return checksums_; }
 
     // A program to carry the archive: Write then writes one file under the
     // name given, this image followed by the archive as its only volume
@@ -72,7 +70,6 @@ public:
     // What the medium asks of the loader, and its names' code page
     // (medium_options.hpp); nothing recorded by default.
     void SetMediumOptions(const MediumOptions& options) noexcept { mediumOptions_ = options; }
-    [[nodiscard]] const MediumOptions& GetMediumOptions() const noexcept { return mediumOptions_; }
 
     // A member read from a file at Write time; its date is the file's
     // modification date unless `fileDate` is given.

@@ -107,15 +107,4 @@ EmbeddedArchiveSearch LocateEmbeddedArchive(const std::string& path) {
     return LocateEmbeddedArchive(file);
 }
 
-std::optional<std::int64_t> FindEmbeddedArchive(ByteSource& file) {
-    const EmbeddedArchiveSearch found = LocateEmbeddedArchive(file);
-    if (found.Kind != EmbeddedArchiveKind::Whole) return std::nullopt;
-    return found.Offset;
-}
-
-std::optional<std::int64_t> FindEmbeddedArchive(const std::string& path) {
-    platform::FileSource file(path);
-    return FindEmbeddedArchive(file);
-}
-
 }  // namespace qarv

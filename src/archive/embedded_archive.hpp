@@ -35,12 +35,6 @@ struct EmbeddedArchiveSearch {
 [[nodiscard]] EmbeddedArchiveSearch LocateEmbeddedArchive(platform::ByteSource& file);
 [[nodiscard]] EmbeddedArchiveSearch LocateEmbeddedArchive(const std::string& path);
 
-// The offset of a whole archive inside a program file; none for a plain
-// archive, a program without one or with a damaged one, or a file that
-// cannot be read.
-[[nodiscard]] std::optional<std::int64_t> FindEmbeddedArchive(platform::ByteSource& file);
-[[nodiscard]] std::optional<std::int64_t> FindEmbeddedArchive(const std::string& path);
-
 // Whether the bytes from `start` begin like volume 1 of an archive: a record
 // count the rest of the file can hold and a first record whose fields check
 // out. An empty archive (a count of zero) only when `emptyAllowed`. The one

@@ -24,7 +24,6 @@ std::size_t ReadWindow::Read(void* buffer, std::size_t count) {
             window_ = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
             capacity_ = wanted;
         }
-        ++sourceReads_;
         fill_ = 0;  // a read that throws leaves no stale window behind
         fill_ = source_.Read(window_.get(), wanted);
         windowStart_ = position_;

@@ -26,9 +26,6 @@ public:
     [[nodiscard]] std::int64_t Position() const override { return position_; }
     [[nodiscard]] std::int64_t Size() const override { return source_.Size(); }
 
-    // How often the source was read; lets tests see that in-order records
-    // are served from the window.
-    [[nodiscard]] std::size_t SourceReads() const noexcept { return sourceReads_; }
 
 private:
     TStream& source_;
@@ -39,7 +36,6 @@ private:
     std::size_t fill_ = 0;          // bytes of window_ that hold source bytes
     std::int64_t windowStart_ = 0;  // source offset of window_[0]
     std::int64_t position_ = 0;
-    std::size_t sourceReads_ = 0;
 };
 
 }  // namespace qarv

@@ -9,6 +9,7 @@
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/archive_open.hpp"
 #include "archive/embedded_archive.hpp"
+#include "support/embedded_archive.hpp"
 #include "archive_fixture.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/embedded_archive.hpp"
+#include "support/embedded_archive.hpp"
 #include "platform/byte_source.hpp"
 #include "support/elf_image.hpp"
 #include "support/pe_builder.hpp"
