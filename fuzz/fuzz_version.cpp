@@ -15,7 +15,7 @@
 #include "version/pe_version_reader.hpp"
 #include "version/version_block.hpp"
 #include "version/version_info_reader.hpp"
-#include "version/version_library.hpp"
+#include "version/own_version_library.hpp"
 
 namespace {
 

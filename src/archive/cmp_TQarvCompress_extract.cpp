@@ -24,13 +24,13 @@ constexpr const char* kMsgCannotSetDate = "Cannot set the date of the file just 
 template <typename F>
 class Finally {
 public:
-    explicit Finally(F f) : FAction(std::move(f)) {}
-    ~Finally() { FAction(); }
+    explicit Finally(F f) : action_(std::move(f)) {}
+    ~Finally() { action_(); }
     Finally(const Finally&) = delete;
     Finally& operator=(const Finally&) = delete;
 
 private:
-    F FAction;
+    F action_;
 };
 
 // The date a member's file is given, in the one form every system sets. A

@@ -10,7 +10,7 @@ void QarvEncoder::Reset() noexcept {
     FTable.fill(0);
     outCount_ = 0;
     bit_ = 0;
-    prior_ = FLast = 0;
+    prior_ = last_ = 0;
 }
 
 void QarvEncoder::FlushBlock() {
@@ -25,15 +25,15 @@ void QarvEncoder::EncodeByte(std::uint8_t byte) noexcept {
         flagPos_ = outCount_++;
         FOut[flagPos_] = 0;
     }
-    const unsigned context = QarvContext(prior_, FLast);
+    const unsigned context = QarvContext(prior_, last_);
     if (FTable[context] == byte) {
         FOut[flagPos_] = static_cast<std::uint8_t>(FOut[flagPos_] | (1u << bit_));
     } else {
         FTable[context] = byte;
         FOut[outCount_++] = byte;
     }
-    prior_ = FLast;
-    FLast = byte;
+    prior_ = last_;
+    last_ = byte;
     bit_ = (bit_ + 1) & 7;
 }
 
@@ -52,7 +52,7 @@ void QarvEncoder::Write(std::span<const std::uint8_t> data) {
     // only when it is needed.
     std::uint8_t* const table = FTable.data();
     std::uint8_t* const out = FOut.data();
-    unsigned prior = prior_, last = FLast;
+    unsigned prior = prior_, last = last_;
     while (end - src >= 8) {
         std::size_t pos = outCount_ + 1;
         unsigned flag = 0;
@@ -72,12 +72,12 @@ void QarvEncoder::Write(std::span<const std::uint8_t> data) {
         src += 8;
         if (outCount_ >= kQSKBufferSize) {
             prior_ = prior;
-            FLast = last;
+            last_ = last;
             FlushBlock();
         }
     }
     prior_ = prior;
-    FLast = last;
+    last_ = last;
 
     while (src != end) EncodeByte(*src++);
 }

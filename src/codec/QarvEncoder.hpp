@@ -42,7 +42,7 @@ private:
     std::size_t outCount_ = 0;
     std::size_t flagPos_ = 0;   // where the open group's flag byte lives in FOut
     unsigned bit_ = 0;          // bits already coded in the open group (0 = no group open)
-    unsigned prior_ = 0, FLast = 0;
+    unsigned prior_ = 0, last_ = 0;
     std::uint64_t bytesIn_ = 0, FBytesOut = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "loader/loader_platform.hpp"
 
-#include "platform/command_line.hpp"
+#include "platform/program_arguments.hpp"
 #include "platform/directories.hpp"
 #include "platform/files.hpp"
 #include "platform/folder_removal.hpp"

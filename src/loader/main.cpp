@@ -7,7 +7,7 @@
 
 #include "loader/console/console_loader_view.hpp"
 #include "loader/loader_platform.hpp"
-#include "platform/command_line.hpp"
+#include "platform/program_arguments.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/process_wait.hpp"
 #include "platform/terminal.hpp"

@@ -3,7 +3,7 @@
 #include "util/application.hpp"
 #include "platform/process_path.hpp"
 #include "version/version_info_reader.hpp"
-#include "version/version_library.hpp"
+#include "version/own_version_library.hpp"
 
 namespace qarv {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/version_library.hpp"
 #include "version/TVersionInfo.hpp"
 #include "version/version_info_reader.hpp"
-#include "version/version_library.hpp"
+#include "version/own_version_library.hpp"
 
 namespace qarv {
 

@@ -18,7 +18,7 @@
 #include "version/pe_version_reader.hpp"
 #include "version/version_block.hpp"
 #include "version/version_info_reader.hpp"
-#include "version/version_library.hpp"
+#include "version/own_version_library.hpp"
 
 // The fixtures are made at build time with mingw-w64; without it they are absent.
 #ifdef QARV_VERSION_FIXTURES

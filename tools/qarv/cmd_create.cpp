@@ -23,7 +23,7 @@
 #include "version/pe_version_reader.hpp"
 #include "platform/output_lock.hpp"
 #include "platform/temporary_file.hpp"
-#include "archive_names.hpp"
+#include "opened_archive.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "progress.hpp"

@@ -15,7 +15,7 @@
 #include "archive/EQK.hpp"
 #include "archive/archive_open.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
-#include "archive_names.hpp"
+#include "opened_archive.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "member_patterns.hpp"

@@ -10,7 +10,7 @@
 
 #include "archive/archive_open.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
-#include "archive_names.hpp"
+#include "opened_archive.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "archive/medium_options.hpp"

@@ -11,7 +11,7 @@
 
 #include "commands.hpp"
 #include "output.hpp"
-#include "platform/command_line.hpp"
+#include "platform/program_arguments.hpp"
 #include "platform/interrupt_cleanup.hpp"
 
 namespace {

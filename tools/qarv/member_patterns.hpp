@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archive_names.hpp"
+#include "opened_archive.hpp"
 
 namespace qarv::tool {
 

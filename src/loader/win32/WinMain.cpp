@@ -6,7 +6,7 @@
 #include "loader/startup.hpp"
 #include "loader/win32/loader_window.hpp"
 #include "loader/win32/win32_application.hpp"
-#include "platform/command_line.hpp"
+#include "platform/program_arguments.hpp"
 #include "platform/win32/system_library.hpp"
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {

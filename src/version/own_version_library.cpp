@@ -1,4 +1,4 @@
-#include "version/version_library.hpp"
+#include "version/own_version_library.hpp"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "platform/command_line.hpp"
+#include "platform/program_arguments.hpp"
 
 #include "util/command_line.hpp"
 

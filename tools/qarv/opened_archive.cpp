@@ -1,4 +1,4 @@
-#include "archive_names.hpp"
+#include "opened_archive.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>

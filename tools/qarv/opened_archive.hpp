@@ -1,7 +1,7 @@
 #pragma once
-// The tool's side of stored names: the --codepage option. The conversion
-// itself is the archive layer's (archive/archive_names.hpp), shared with the
-// loader.
+// The archive the user named, opened for a command, and the names of its
+// members under the --codepage option. The conversion itself is the archive
+// layer's (archive/archive_names.hpp), shared with the loader.
 #include <string>
 
 #include "archive/archive_names.hpp"
