@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <span>
 
 #include "archive/volume_set_writer.hpp"
 #include "codec/QarvEncoder.hpp"
@@ -105,6 +107,129 @@ void QarvArchiveWriter::AddMemory(std::string storedName, std::vector<std::uint8
     members_.push_back({std::move(storedName), std::move(version), {}, std::move(data), fileDate});
 }
 
+namespace {
+
+// The encoder of every member in turn, writing into the volumes; it counts
+// the compressed bytes of the member being written so that a member that
+// outgrows the format is refused as it grows.
+class MemberEncoder {
+public:
+    using SizeCheck = std::function<void(const std::string& name, std::int64_t compressed)>;
+
+    MemberEncoder(VolumeSetWriter& volumes, SizeCheck check)
+        : check_(std::move(check)),
+          encoder_(std::make_unique<QarvEncoder>([this, &volumes](const std::uint8_t* data, std::size_t size) {
+              compressed_ += static_cast<std::int64_t>(size);
+              check_(*name_, compressed_);
+              volumes.Write(data, size);
+          })) {}
+
+    void Begin(const std::string& name) {
+        name_ = &name;
+        compressed_ = 0;
+    }
+    void Write(std::span<const std::uint8_t> data) { encoder_->Write(data); }
+    void Finish() { encoder_->Finish(); }
+    [[nodiscard]] std::int64_t Compressed() const noexcept { return compressed_; }
+
+private:
+    SizeCheck check_;
+    const std::string* name_ = nullptr;
+    std::int64_t compressed_ = 0;
+    std::unique_ptr<QarvEncoder> encoder_;  // its tables are too large for the stack
+};
+
+// Zeros in front of the members: the directory's room, filled in at the end.
+void ReserveDirectory(VolumeSetWriter& volumes, std::int64_t size, std::vector<std::uint8_t>& block) {
+    std::fill(block.begin(), block.end(), 0);
+    for (std::int64_t left = size; left > 0;) {
+        const std::size_t n = left < static_cast<std::int64_t>(block.size()) ? static_cast<std::size_t>(left) : block.size();
+        volumes.Write(block.data(), n);
+        left -= static_cast<std::int64_t>(n);
+    }
+}
+
+// Where a member's bytes landed, from where the volumes stood before and
+// after it. A member without compressed bytes sits at the end of the data so
+// far, its last offset one before its first; the first byte of any other
+// member goes to the next volume when the current one is full.
+void SetPlace(TFileHeaderRec& record, VolumePosition start, VolumePosition end, std::int64_t compressed,
+              std::int64_t limit) {
+    VolumePosition first = start;
+    VolumePosition last{start.Volume, start.Offset - 1};
+    if (compressed > 0) {
+        if (start.Offset >= limit) first = {start.Volume + 1, 0};
+        last = {end.Volume, end.Offset - 1};
+    }
+    record.SetFirstVolume(static_cast<std::uint8_t>(first.Volume));
+    record.SetDataOffset(static_cast<std::int32_t>(first.Offset));
+    record.SetLastVolume(static_cast<std::uint8_t>(last.Volume));
+    record.SetLastOffset(static_cast<std::int32_t>(last.Offset));
+}
+
+// The directory: count, reserved byte 0, then the records in a contiguous
+// chain, each pointing at the next; the last one's link, which readers never
+// follow, carries the medium's options (0 when there are none).
+std::vector<std::uint8_t> DirectoryBytes(std::vector<TFileHeaderRec>& records, const MediumOptions& medium) {
+    std::vector<std::uint8_t> directory(static_cast<std::size_t>(DirectorySize(static_cast<std::int64_t>(records.size()))), 0);
+    PutLe32(directory.data(), static_cast<std::uint32_t>(records.size()));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::int64_t next = i + 1 < records.size() ? DirectorySize(static_cast<std::int64_t>(i + 1))
+                                                          : EncodeMediumOptions(medium);
+        records[i].SetNextHeader(static_cast<std::int32_t>(next));
+        std::memcpy(directory.data() + DirectorySize(static_cast<std::int64_t>(i)), records[i].Bytes.data(),
+                    TFileHeaderRec::kSize);
+    }
+    return directory;
+}
+
+}  // namespace
+
+double QarvArchiveWriter::CappedDate(double date) const noexcept {
+    return latestDate_ && date > *latestDate_ ? *latestDate_ : date;
+}
+
+double QarvArchiveWriter::ReadSourceFile(const Member& member, std::vector<std::uint8_t>& block,
+                                         const std::function<void(std::span<const std::uint8_t>)>& take) const {
+    std::unique_ptr<platform::TFileStream> file;
+    try {
+        file = std::make_unique<platform::TFileStream>(member.SourcePath, platform::FileMode::OpenReadShared);
+    } catch (const platform::EFOpenError& e) {
+        throw EArchiveWriter("Cannot open " + member.SourcePath + ": " + e.Reason);
+    }
+    const auto state = [&] {
+        std::optional<platform::FileState> now = file->State();
+        if (!now) throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + platform::LastSystemErrorText());
+        return *now;
+    };
+    // What the file looked like when opened: the bytes read must be exactly
+    // those, or the member would be stored torn or short.
+    const platform::FileState opened = state();
+    double date = 0;
+    if (member.Date) {
+        date = *member.Date;
+    } else {
+        const std::optional<double> modified = file->LastWriteDate();
+        if (!modified) throw EArchiveWriter("Cannot read the modification date of " + member.SourcePath);
+        date = StoredFileDate(*modified);
+    }
+    std::int64_t read = 0;
+    for (;;) {
+        std::size_t n = 0;
+        try {
+            n = file->Read(block.data(), block.size());
+        } catch (const platform::EFReadError& e) {
+            throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + e.Reason);
+        }
+        read += static_cast<std::int64_t>(n);
+        if (n > 0) take({block.data(), n});
+        if (n < block.size()) break;  // the end of the file
+    }
+    if (read != opened.Size || state() != opened)
+        throw EArchiveWriter("The file " + member.SourcePath + " changed while it was read");
+    return date;
+}
+
 ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) const {
     const std::int64_t limit = volumeSize_ > 0 ? volumeSize_ : limits_.MaxVolumeSize;
     const std::int64_t directorySize = DirectorySize(static_cast<std::int64_t>(members_.size()));
@@ -115,120 +240,49 @@ ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) cons
 
     VolumeSetWriter volumes(programImage_.empty() ? VolumeName(archivePath, 1) : archivePath, limit, limits_.MaxVolumes,
                             programImage_);
-    std::vector<std::uint8_t> block(kReadBlock, 0);
-    // The directory's room, filled in at the end.
-    for (std::int64_t left = directorySize; left > 0;) {
-        const std::size_t n = left < static_cast<std::int64_t>(block.size()) ? static_cast<std::size_t>(left) : block.size();
-        volumes.Write(block.data(), n);
-        left -= static_cast<std::int64_t>(n);
-    }
-
-    const Member* current = nullptr;
-    std::int64_t compressed = 0;
-    auto encoder = std::make_unique<QarvEncoder>([&](const std::uint8_t* data, std::size_t size) {
-        compressed += static_cast<std::int64_t>(size);
-        CheckMemberSize(current->Name, compressed, "compressed size");
-        volumes.Write(data, size);
+    std::vector<std::uint8_t> block(kReadBlock);
+    ReserveDirectory(volumes, directorySize, block);
+    MemberEncoder encoder(volumes, [this](const std::string& name, std::int64_t compressed) {
+        CheckMemberSize(name, compressed, "compressed size");
     });
 
     std::int64_t inputDone = 0;
     ArchiveWriteResult result;
     result.Records.reserve(members_.size());
     for (const Member& member : members_) {
-        current = &member;
-        compressed = 0;
+        encoder.Begin(member.Name);
         std::int64_t original = 0;
         std::uint32_t crc = 0;
         const VolumePosition start = volumes.End();
-        auto take = [&](const std::uint8_t* data, std::size_t size) {
-            original += static_cast<std::int64_t>(size);
+        // Each block of the member's bytes: counted, checked, summed, encoded, reported.
+        const auto take = [&](std::span<const std::uint8_t> data) {
+            original += static_cast<std::int64_t>(data.size());
             CheckMemberSize(member.Name, original, "size");
-            if (checksums_) crc = Crc32({data, size}, crc);
-            encoder->Write({data, size});
-            inputDone += static_cast<std::int64_t>(size);
+            if (checksums_) crc = Crc32(data, crc);
+            encoder.Write(data);
+            inputDone += static_cast<std::int64_t>(data.size());
             if (OnProgress) OnProgress(inputDone, inputSize_);
         };
+        double date = member.Date.value_or(0.0);
+        if (member.SourcePath.empty())
+            take(member.Data);
+        else
+            date = ReadSourceFile(member, block, take);
+        encoder.Finish();
 
         TFileHeaderRec record;
-        const auto setDate = [&](double date) {
-            record.SetFileDate(latestDate_ && date > *latestDate_ ? *latestDate_ : date);
-        };
-        if (member.SourcePath.empty()) {
-            setDate(member.Date.value_or(0.0));
-            take(member.Data.data(), member.Data.size());
-        } else {
-            std::unique_ptr<platform::TFileStream> file;
-            try {
-                file = std::make_unique<platform::TFileStream>(member.SourcePath, platform::FileMode::OpenReadShared);
-            } catch (const platform::EFOpenError& e) {
-                throw EArchiveWriter("Cannot open " + member.SourcePath + ": " + e.Reason);
-            }
-            const auto state = [&] {
-                std::optional<platform::FileState> now = file->State();
-                if (!now) throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + platform::LastSystemErrorText());
-                return *now;
-            };
-            // What the file looked like when opened: the bytes read must be
-            // exactly those, or the member would be stored torn or short.
-            const platform::FileState opened = state();
-            if (member.Date) {
-                setDate(*member.Date);
-            } else {
-                const std::optional<double> date = file->LastWriteDate();
-                if (!date) throw EArchiveWriter("Cannot read the modification date of " + member.SourcePath);
-                setDate(StoredFileDate(*date));
-            }
-            for (;;) {
-                std::size_t n = 0;
-                try {
-                    n = file->Read(block.data(), block.size());
-                } catch (const platform::EFReadError& e) {
-                    throw EArchiveWriter("Cannot read " + member.SourcePath + ": " + e.Reason);
-                }
-                if (n > 0) take(block.data(), n);
-                if (n < block.size()) break;  // the end of the file
-            }
-            if (original != opened.Size || state() != opened)
-                throw EArchiveWriter("The file " + member.SourcePath + " changed while it was read");
-        }
-        encoder->Finish();
-
-        // Where the member's bytes landed. A member without compressed bytes
-        // sits at the end of the data so far, its last offset one before its
-        // first; the first byte of any other member goes to the next volume
-        // when the current one is full.
-        VolumePosition first = start;
-        VolumePosition last{start.Volume, start.Offset - 1};
-        if (compressed > 0) {
-            if (start.Offset >= limit) first = {start.Volume + 1, 0};
-            const VolumePosition end = volumes.End();
-            last = {end.Volume, end.Offset - 1};
-        }
+        record.SetFileDate(CappedDate(date));
         record.SetFileName(member.Name);
         record.SetFileVersion(member.Version);
-        record.SetFirstVolume(static_cast<std::uint8_t>(first.Volume));
-        record.SetDataOffset(static_cast<std::int32_t>(first.Offset));
-        record.SetLastVolume(static_cast<std::uint8_t>(last.Volume));
-        record.SetLastOffset(static_cast<std::int32_t>(last.Offset));
+        SetPlace(record, start, volumes.End(), encoder.Compressed(), limit);
         record.SetOriginalSize(static_cast<std::int32_t>(original));
-        record.SetCompressedSize(static_cast<std::int32_t>(compressed));
+        record.SetCompressedSize(static_cast<std::int32_t>(encoder.Compressed()));
         if (checksums_) record.SetIntegrityTag(crc);
         if (OnMemberWritten) OnMemberWritten(record);
         result.Records.push_back(record);
     }
 
-    // The directory: count, reserved byte 0, then the records in a contiguous
-    // chain, each pointing at the next; the last one's link, which readers
-    // never follow, carries the medium's options (0 when there are none).
-    std::vector<std::uint8_t> directory(static_cast<std::size_t>(directorySize), 0);
-    PutLe32(directory.data(), static_cast<std::uint32_t>(result.Records.size()));
-    for (std::size_t i = 0; i < result.Records.size(); ++i) {
-        TFileHeaderRec& record = result.Records[i];
-        const std::int64_t next = i + 1 < result.Records.size() ? DirectorySize(static_cast<std::int64_t>(i + 1))
-                                                                 : EncodeMediumOptions(mediumOptions_);
-        record.SetNextHeader(static_cast<std::int32_t>(next));
-        std::memcpy(directory.data() + DirectorySize(static_cast<std::int64_t>(i)), record.Bytes.data(), TFileHeaderRec::kSize);
-    }
+    const std::vector<std::uint8_t> directory = DirectoryBytes(result.Records, mediumOptions_);
     volumes.PatchVolume1(0, directory.data(), directory.size());
     result.VolumePaths = volumes.Commit();
     return result;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,12 @@ private:
     };
 
     void CheckMemberSize(const std::string& name, std::int64_t size, const char* what) const;
+    // A stored date, no later than SOURCE_DATE_EPOCH's when one is set.
+    [[nodiscard]] double CappedDate(double date) const noexcept;
+    // Feeds a source file's bytes to `take` block by block through `block`;
+    // its date to store. The file must not change while it is read.
+    double ReadSourceFile(const Member& member, std::vector<std::uint8_t>& block,
+                          const std::function<void(std::span<const std::uint8_t>)>& take) const;
     static void CheckNameAndVersion(const std::string& name, const std::string& version);
 
     ArchiveLimits limits_;

@@ -7,7 +7,7 @@ namespace qarv {
 QarvEncoder::QarvEncoder(Sink sink) : sink_(std::move(sink)) {}
 
 void QarvEncoder::Reset() noexcept {
-    FTable.fill(0);
+    table_.fill(0);
     outCount_ = 0;
     bit_ = 0;
     prior_ = last_ = 0;
@@ -15,22 +15,22 @@ void QarvEncoder::Reset() noexcept {
 
 void QarvEncoder::FlushBlock() {
     if (outCount_ == 0) return;
-    if (sink_) sink_(FOut.data(), outCount_);
-    FBytesOut += outCount_;
+    if (sink_) sink_(out_.data(), outCount_);
+    bytesOut_ += outCount_;
     outCount_ = 0;
 }
 
 void QarvEncoder::EncodeByte(std::uint8_t byte) noexcept {
     if (bit_ == 0) {
         flagPos_ = outCount_++;
-        FOut[flagPos_] = 0;
+        out_[flagPos_] = 0;
     }
     const unsigned context = QarvContext(prior_, last_);
-    if (FTable[context] == byte) {
-        FOut[flagPos_] = static_cast<std::uint8_t>(FOut[flagPos_] | (1u << bit_));
+    if (table_[context] == byte) {
+        out_[flagPos_] = static_cast<std::uint8_t>(out_[flagPos_] | (1u << bit_));
     } else {
-        FTable[context] = byte;
-        FOut[outCount_++] = byte;
+        table_[context] = byte;
+        out_[outCount_++] = byte;
     }
     prior_ = last_;
     last_ = byte;
@@ -50,8 +50,8 @@ void QarvEncoder::Write(std::span<const std::uint8_t> data) {
     // waits on the table: the match is a compare, the flag bit an or, and the
     // literal is stored unconditionally with the output position advanced
     // only when it is needed.
-    std::uint8_t* const table = FTable.data();
-    std::uint8_t* const out = FOut.data();
+    std::uint8_t* const table = table_.data();
+    std::uint8_t* const out = out_.data();
     unsigned prior = prior_, last = last_;
     while (end - src >= 8) {
         std::size_t pos = outCount_ + 1;

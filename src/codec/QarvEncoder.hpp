@@ -28,7 +28,7 @@ public:
     void Finish();
 
     [[nodiscard]] std::uint64_t BytesIn() const noexcept { return bytesIn_; }
-    [[nodiscard]] std::uint64_t BytesOut() const noexcept { return FBytesOut; }
+    [[nodiscard]] std::uint64_t BytesOut() const noexcept { return bytesOut_; }
 
 private:
     void Reset() noexcept;
@@ -36,14 +36,14 @@ private:
     void FlushBlock();
 
     Sink sink_;
-    alignas(64) std::array<std::uint8_t, kContextCount> FTable{};
+    alignas(64) std::array<std::uint8_t, kContextCount> table_{};
     // One full block plus room for a whole group, so a group never straddles a flush.
-    alignas(64) std::array<std::uint8_t, kQSKBufferSize + 9> FOut{};
+    alignas(64) std::array<std::uint8_t, kQSKBufferSize + 9> out_{};
     std::size_t outCount_ = 0;
-    std::size_t flagPos_ = 0;   // where the open group's flag byte lives in FOut
+    std::size_t flagPos_ = 0;   // where the open group's flag byte lives in out_
     unsigned bit_ = 0;          // bits already coded in the open group (0 = no group open)
     unsigned prior_ = 0, last_ = 0;
-    std::uint64_t bytesIn_ = 0, FBytesOut = 0;
+    std::uint64_t bytesIn_ = 0, bytesOut_ = 0;
 };
 
 // Streams: Read fills up to `size` bytes and returns how many (0 at the end).
