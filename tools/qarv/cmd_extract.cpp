@@ -75,74 +75,98 @@ void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t 
     path = folder;
 }
 
+// The members the names on the command line choose, each unmatched name
+// reported, and the compressed bytes they hold: the progress bar's total.
+struct ChosenMembers {
+    MemberSelection Selection;
+    std::map<std::string, std::int64_t> CompressedSize;  // by folded stored name
+    std::int64_t Compressed = 0;
+};
+
+ChosenMembers ChooseMembers(TQarvCompress& compress, const ExtractOptions& options, const ArchiveNames& names) {
+    ChosenMembers chosen;
+    std::vector<std::string> storedNames;
+    for (std::int32_t i = 0; i < compress.GetFileCount(); ++i) {
+        const TlzhFileStats stats = compress.GetFileStats(i);
+        storedNames.push_back(stats.FileName);
+        chosen.CompressedSize.emplace(FoldName(stats.FileName), stats.CompressedSize);
+    }
+    chosen.Selection = SelectMembers(storedNames, options.Names, names);
+    for (const std::string& pattern : chosen.Selection.Unmatched)
+        Print(stderr, "qarv: {}: no such member in the archive\n", pattern);
+    for (const std::string& name : chosen.Selection.StoredNames) chosen.Compressed += chosen.CompressedSize[FoldName(name)];
+    return chosen;
+}
+
+// What the component's events show while it extracts: the bar, a line per
+// member (telling a kept file from an extracted one), and the question for a
+// missing volume when --prompt-disk asks for it.
+struct ExtractionReport {
+    std::int64_t DoneBefore = 0;  // compressed bytes of the members before the current one
+    std::string Label;
+    bool GaveUp = false;
+    bool Existed = false;
+    bool Replaced = false;
+};
+
+void ReportEvents(TQarvCompress& compress, const ExtractOptions& options, const ArchiveNames& names, ProgressBar& bar,
+                  std::int64_t total, ExtractionReport& report) {
+    compress.OnStatus = [&, total](TQarvCompress&, const TlzhFileStats& s) {
+        bar.Update(report.DoneBefore + s.FileBytesDone, total, report.Label);
+    };
+    if (options.PromptDisk) {
+        compress.OnNewDisk = [&](TQarvCompress& component, std::int32_t diskNumber, std::string& path) {
+            AskForVolume(bar, component, diskNumber, path, report.GaveUp);
+        };
+    }
+    compress.OnBeforeExtracting = [&](TQarvCompress& component, const TlzhFileStats&) {
+        report.Existed = platform::FileExists(AddBackSlash(component.ExtractDirectory) + component.DestName());
+        report.Replaced = false;
+    };
+    compress.OnReplace = [&](TQarvCompress&, const TlzhFileStats&) { report.Replaced = true; };
+    compress.OnAfterExtracting = [&](TQarvCompress&, const TlzhFileStats& s) {
+        if (options.Quiet) return;
+        bar.Print(fmt::format("  {}{}\n", names.ToShown(s.FileName),
+                              report.Existed && !report.Replaced ? "  (kept the existing file)" : ""));
+    };
+}
+
+// A folder that cannot be made is named once, with the system's reason,
+// not as the failure of each member in it.
+void MakeTargetFolder(const std::string& directory) {
+    if (directory.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(PathOf(directory), ec);
+    if (ec) throw ToolError(fmt::format("cannot create the folder {}: {}", directory, ec.message()));
+}
+
 void RunExtract(const ExtractOptions& options) {
     TQarvCompress compress;
     OpenNamedArchive(compress, options.Archive);
     const ArchiveNames names = NamesOf(compress, options.CodePage);
-    const std::int32_t count = compress.GetFileCount();
-    std::vector<std::string> storedNames;
-    std::map<std::string, std::int64_t> compressedSize;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const TlzhFileStats stats = compress.GetFileStats(i);
-        storedNames.push_back(stats.FileName);
-        compressedSize.emplace(FoldName(stats.FileName), stats.CompressedSize);
-    }
-    const MemberSelection selection = SelectMembers(storedNames, options.Names, names);
-    for (const std::string& pattern : selection.Unmatched)
-        Print(stderr, "qarv: {}: no such member in the archive\n", pattern);
-
-    std::int64_t chosenCompressed = 0;
-    for (const std::string& name : selection.StoredNames) chosenCompressed += compressedSize[FoldName(name)];
+    ChosenMembers chosen = ChooseMembers(compress, options, names);
+    const std::vector<std::string>& members = chosen.Selection.StoredNames;
 
     ProgressBar bar(!options.Quiet);
     compress.ExtractDirectory = options.Directory;
     compress.Overwrite = kPolicies.at(Lower(options.Overwrite));
     compress.CheckIntegrity = !options.NoCheck;
-    std::int64_t doneBefore = 0;
-    std::string label;
-    compress.OnStatus = [&](TQarvCompress&, const TlzhFileStats& s) {
-        bar.Update(doneBefore + s.FileBytesDone, chosenCompressed, label);
-    };
-    bool gaveUp = false;
-    if (options.PromptDisk) {
-        compress.OnNewDisk = [&](TQarvCompress& component, std::int32_t diskNumber, std::string& path) {
-            AskForVolume(bar, component, diskNumber, path, gaveUp);
-        };
-    }
-
-    // Whether each target was there before and replaced, to tell a kept file from an extracted one.
-    bool existed = false;
-    bool replaced = false;
-    compress.OnBeforeExtracting = [&](TQarvCompress& component, const TlzhFileStats&) {
-        existed = platform::FileExists(AddBackSlash(component.ExtractDirectory) + component.DestName());
-        replaced = false;
-    };
-    compress.OnReplace = [&](TQarvCompress&, const TlzhFileStats&) { replaced = true; };
-    compress.OnAfterExtracting = [&](TQarvCompress&, const TlzhFileStats& s) {
-        if (options.Quiet) return;
-        bar.Print(fmt::format("  {}{}\n", names.ToShown(s.FileName),
-                                      existed && !replaced ? "  (kept the existing file)" : ""));
-    };
+    ExtractionReport report;
+    ReportEvents(compress, options, names, bar, chosen.Compressed, report);
+    if (!members.empty()) MakeTargetFolder(options.Directory);
 
     // One member per Extract: a damaged member ends only its own run, so
     // the others still arrive and every failure is named.
-    // A folder that cannot be made is named once, with the system's reason,
-    // not as the failure of each member in it.
-    if (!options.Directory.empty() && !selection.StoredNames.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(PathOf(options.Directory), ec);
-        if (ec) throw ToolError(fmt::format("cannot create the folder {}: {}", options.Directory, ec.message()));
-    }
-    bool failed = !selection.Unmatched.empty();
+    bool failed = !chosen.Selection.Unmatched.empty();
     // Members whose files differ in letter case alone each get their own
     // file where the file system tells them apart; where it does not, the
     // later one is named and skipped rather than written over the first.
     compress.ExactNames = true;
     std::map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
-    for (std::size_t i = 0; i < selection.StoredNames.size() && !gaveUp; ++i) {
-        const std::string& member = selection.StoredNames[i];
-        label = fmt::format("{}/{} {}", i + 1, selection.StoredNames.size(), names.ToShown(member));
-        bar.Update(doneBefore, chosenCompressed, label);
+    for (std::size_t i = 0; i < members.size() && !report.GaveUp; ++i) {
+        const std::string& member = members[i];
+        report.Label = fmt::format("{}/{} {}", i + 1, members.size(), names.ToShown(member));
+        bar.Update(report.DoneBefore, chosen.Compressed, report.Label);
         const std::string fileName = MemberFileName(names.ToSystem(member));
         const std::string target = AddBackSlash(options.Directory) + fileName;
         const auto [earlier, first] = firstByTarget.try_emplace(FoldName(fileName), target);
@@ -151,17 +175,16 @@ void RunExtract(const ExtractOptions& options) {
             bar.PrintError(fmt::format("qarv: {}: skipped: this file system does not tell {} from {}, written "
                                        "before it\n",
                                        names.ToShown(member), Shown(fileName), Shown(ExtractFileName(earlier->second))));
-            doneBefore += compressedSize[FoldName(member)];
-            continue;
+        } else {
+            try {
+                compress.SetFilesToProcess({member});
+                compress.Extract();
+            } catch (const Exception& error) {
+                failed = true;
+                bar.PrintError(fmt::format("qarv: {}: {}\n", names.ToShown(member), names.ToShownMessage(error.what())));
+            }
         }
-        try {
-            compress.SetFilesToProcess({member});
-            compress.Extract();
-        } catch (const Exception& error) {
-            failed = true;
-            bar.PrintError(fmt::format("qarv: {}: {}\n", names.ToShown(member), names.ToShownMessage(error.what())));
-        }
-        doneBefore += compressedSize[FoldName(member)];
+        report.DoneBefore += chosen.CompressedSize[FoldName(member)];
     }
     bar.Clear();
     if (failed) throw FailuresReported();
