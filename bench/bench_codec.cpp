@@ -10,6 +10,8 @@
 #include "codec/QarvEncoder.hpp"
 #include "codec/cmp_TQarvStreamCompress.hpp"
 #include "codec/codec_buffers.hpp"
+#include "util/crc32.hpp"
+#include "util/sha256.hpp"
 
 namespace qarv::bench {
 namespace {
@@ -93,6 +95,23 @@ void BM_DecodeChainLimit(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
+// What proving a medium costs per byte beside decoding it: SHA-256 on the
+// processor's extensions (argument 1, where it has them) and portably (0),
+// with the CRC-32 of the integrity tags for scale.
+void BM_Sha256(benchmark::State& state) {
+    const std::vector<std::uint8_t> data(16 << 20, 0x5A);
+    const bool portable = state.range(0) == 0;
+    for (auto _ : state) benchmark::DoNotOptimize(portable ? Sha256OfPortably(data) : Sha256Of(data));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+    state.SetLabel(portable ? "portable" : Sha256UsesProcessorExtensions() ? "SHA extensions" : "portable (no extensions)");
+}
+
+void BM_Crc32(benchmark::State& state) {
+    const std::vector<std::uint8_t> data(16 << 20, 0x5A);
+    for (auto _ : state) benchmark::DoNotOptimize(Crc32(data));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+}
+
 void CorpusArgs(benchmark::internal::Benchmark* b) {
     for (std::size_t i = 0; i < Corpora().size(); ++i) b->Arg(static_cast<std::int64_t>(i));
 }
@@ -100,6 +119,8 @@ void CorpusArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_DecodeChainLimit)->Apply(CorpusArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Apply(CorpusArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->Apply(CorpusArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha256)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qarv::bench
