@@ -60,15 +60,13 @@ protected:
         EXPECT_EQ(test::RunProgram({.Args = {QARV_TOOL_PATH, "test", "setup.1"}, .WorkingDir = Dir}).ExitCode, 0);
     }
 
-    // Writes are counted on the working files of the volumes only, reads on
-    // the source only: the program's own start-up reads and may write
-    // elsewhere first. Both move 256 KiB a call: a volume takes four writes.
+    // Reads are counted on the source only: the program's own start-up
+    // reads elsewhere first. Writes are counted on every file, since the
+    // volumes' work names are random: with -q the program writes nothing but
+    // its volumes. Both move 256 KiB a call: a volume takes four writes.
     [[nodiscard]] std::vector<std::string> CountedPaths(const std::string& injection) const {
         if (injection.starts_with("read:")) return {"-P", (Dir / "src" / "payload.bin").string()};
-        if (!injection.starts_with("write:")) return {};
-        std::vector<std::string> paths;
-        for (int n = 1; n <= 3; ++n) paths.insert(paths.end(), {"-P", PathOf("setup." + std::to_string(n) + ".part")});
-        return paths;
+        return {};
     }
 
     std::string Stderr;
