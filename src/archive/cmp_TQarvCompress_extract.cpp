@@ -10,7 +10,7 @@
 #include "archive/overwrite_rules.hpp"
 #include "platform/ansi_text.hpp"
 #include "platform/files.hpp"
-#include "platform/temporary_file.hpp"
+#include "platform/work_file.hpp"
 #include "util/dates.hpp"
 #include "util/paths.hpp"
 #include "util/strings.hpp"
@@ -173,14 +173,14 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
     // the target itself: what is there (a hard link, another run's file)
     // stays untouched until the finished file replaces it in one step.
     // A level that cannot be created shows as the failure to create the file.
-    std::unique_ptr<platform::TemporaryFile> temporary;
+    std::unique_ptr<platform::WorkFile> temporary;
     FTargetPath = targetPath;
     if (!TestOnly) {
         (void)platform::ForceDirectories(RemoveBackSlash(ExtractFilePath(targetPath)));
         std::string reason;
         if (!platform::IsReplaceableTarget(targetPath, reason)) throw EQKCouldNotCreateFile(targetPath, reason);
         try {
-            temporary = std::make_unique<platform::TemporaryFile>(targetPath);
+            temporary = std::make_unique<platform::WorkFile>(targetPath);
         } catch (const platform::EFCreateError& e) {
             throw EQKCouldNotCreateFile(targetPath, e.Reason);
         }

@@ -3,17 +3,10 @@
 #include "archive/EArchiveWriter.hpp"
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "platform/work_file.hpp"
 #include "util/paths.hpp"
 
 namespace qarv {
-namespace {
-
-// An earlier file is kept under its name with this suffix (and a number, should
-// that be taken) until the new set is in place.
-constexpr const char* kAsideSuffix = ".old";
-constexpr int kAsideNameAttempts = 100;
-
-}  // namespace
 
 void FileSetReplacement::AddFile(std::string workPath, std::string target) {
     moves_.push_back({std::move(workPath), std::move(target), {}});
@@ -21,19 +14,12 @@ void FileSetReplacement::AddFile(std::string workPath, std::string target) {
 
 void FileSetReplacement::AddStale(std::string path) { stale_.push_back({std::move(path), {}}); }
 
+// The earlier file is kept under a work name beside it until the new set is
+// in place, where a later run finds it should this one be killed meanwhile.
 void FileSetReplacement::MoveAside(const std::string& path, std::string& aside) {
     if (!platform::FileExists(path)) return;
     std::string reason;
-    for (int attempt = 0; attempt < kAsideNameAttempts; ++attempt) {
-        std::string name = path + kAsideSuffix;
-        if (attempt > 0) name.append(std::to_string(attempt));
-        if (platform::MoveToFreeName(path, name, reason)) {
-            aside = std::move(name);
-            return;
-        }
-        // A leftover of an earlier run holds the name: the next one, else give up.
-        if (!platform::NameTaken(name)) break;
-    }
+    if (platform::WorkFile::MoveAside(path, aside, reason)) return;
     std::string message = "Cannot move the earlier " + path + " aside: " + reason;
     message.append(RollBack(0));
     throw EArchiveWriter(message);

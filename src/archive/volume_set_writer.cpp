@@ -1,5 +1,6 @@
 #include "archive/volume_set_writer.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "archive/EArchiveWriter.hpp"
@@ -12,14 +13,29 @@
 #include "util/paths.hpp"
 
 namespace qarv {
-namespace {
 
-// Working files are named after their target; should a stray one from an
-// earlier run sit there, the next free suffix is taken instead, so nothing
-// that exists is ever opened, let alone removed.
-constexpr int kWorkNameAttempts = 100;
-
-}  // namespace
+std::vector<WriterLeftover> FindLeftovers(const std::string& output, bool program) {
+    const std::string first = program ? output : VolumeName(output, 1);
+    const std::string folder = ExtractFilePath(first);
+    std::vector<std::string> targets{ExtractFileName(first)};
+    for (int number = 2; !program && number <= kMaxArchiveVolumes; ++number)
+        targets.push_back(ExtractFileName(VolumeName(first, number)));
+    std::vector<std::string> names = platform::FileNamesIn(folder);
+    std::sort(names.begin(), names.end());
+    std::vector<WriterLeftover> found;
+    for (const std::string& name : names) {
+        for (const std::string& target : targets) {
+            const std::optional<platform::WorkFileKind> kind = platform::WorkFile::KindOf(name, target);
+            if (!kind) continue;
+            WriterLeftover leftover{folder + name, folder + target};
+            leftover.MayBeOnlyCopy =
+                *kind == platform::WorkFileKind::MovedAside && !platform::FileExists(leftover.Target);
+            found.push_back(std::move(leftover));
+            break;
+        }
+    }
+    return found;
+}
 
 VolumeSetWriter::VolumeSetWriter(std::string volume1Path, std::int64_t volumeLimit, int maxVolumes,
                                  std::span<const std::uint8_t> programImage)
@@ -58,31 +74,13 @@ void VolumeSetWriter::BeginVolume() {
     const int number = volumeCount_ + 1;
     Volume volume;
     volume.Path = program_ ? volume1Path_ : VolumeName(volume1Path_, number);
-    if (program_) {
-        try {
-            volume.Program = std::make_unique<platform::TemporaryFile>(volume.Path);
-        } catch (const platform::EFCreateError& e) {
-            throw EArchiveWriter("cannot create " + volume.Path + ": " + e.Reason);
-        }
-        volume.File = volume.Program->TakeStream();
-    } else {
-        // An interrupt between creating the file and registering it would leave it behind.
-        const platform::InterruptGuard holdInterrupts;
-        for (int attempt = 0; attempt < kWorkNameAttempts && !volume.File; ++attempt) {
-            volume.WorkPath = volume.Path;
-            volume.WorkPath.append(".part");
-            if (attempt > 0) volume.WorkPath.append(std::to_string(attempt));
-            try {
-                volume.File = std::make_unique<platform::TFileStream>(volume.WorkPath, platform::FileMode::CreateNew);
-            } catch (const platform::EFCreateError& e) {
-                if (!platform::NameTaken(volume.WorkPath))
-                    throw EArchiveWriter("Cannot create the volume " + volume.Path + ": " + e.Reason);
-            }
-        }
-        if (!volume.File)
-            throw EArchiveWriter("Cannot create the volume " + volume.Path + ": no free working file name beside it");
-        volume.CleanupSlot = platform::RegisterTemporaryFile(volume.WorkPath);
+    try {
+        volume.Work = std::make_unique<platform::WorkFile>(volume.Path);
+    } catch (const platform::EFCreateError& e) {
+        if (program_) throw EArchiveWriter("cannot create " + volume.Path + ": " + e.Reason);
+        throw EArchiveWriter("Cannot create the volume " + volume.Path + ": " + e.Reason);
     }
+    volume.File = volume.Work->TakeStream();
     volumes_.push_back(std::move(volume));  // owned from here on, whatever fails next
     volumeCount_ = number;
     offset_ = 0;
@@ -158,18 +156,18 @@ std::vector<std::string> VolumeSetWriter::Commit() {
         Volume& volume = volumes_.front();
         // Started as it is, like the loader it carries.
         std::error_code error;
-        std::filesystem::permissions(volume.Program->Path(),
+        std::filesystem::permissions(volume.Work->Path(),
                                      std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
                                          std::filesystem::perms::others_exec,
                                      std::filesystem::perm_options::add, error);
-        if (error) throw EArchiveWriter("cannot make " + volume.Program->Path() + " executable: " + error.message());
+        if (error) throw EArchiveWriter("cannot make " + volume.Work->Path() + " executable: " + error.message());
         std::string reason;
-        if (!volume.Program->Commit(reason)) throw EArchiveWriter("cannot replace " + volume.Path + ": " + reason);
+        if (!volume.Work->Commit(reason)) throw EArchiveWriter("cannot replace " + volume.Path + ": " + reason);
         committed_ = true;
         return {volume.Path};
     }
     FileSetReplacement replacement;
-    for (const Volume& volume : volumes_) replacement.AddFile(volume.WorkPath, volume.Path);
+    for (const Volume& volume : volumes_) replacement.AddFile(volume.Work->Path(), volume.Path);
     // An earlier archive's volumes beyond the new last one would otherwise
     // ship beside it as if they belonged to it. No archive has more volumes
     // than the format can number; a program has none beside it.
@@ -183,9 +181,7 @@ std::vector<std::string> VolumeSetWriter::Commit() {
     std::vector<std::string> paths;
     const platform::InterruptGuard holdInterrupts;
     for (Volume& volume : volumes_) {
-        platform::UnregisterTemporaryFile(volume.CleanupSlot);
-        volume.CleanupSlot = -1;
-        volume.WorkPath.clear();  // moved in: no longer ours to remove
+        volume.Work->MovedIn();
         paths.push_back(volume.Path);
     }
     committed_ = true;
@@ -196,10 +192,7 @@ void VolumeSetWriter::Discard() noexcept {
     const platform::InterruptGuard holdInterrupts;
     for (Volume& volume : volumes_) {
         volume.File.reset();  // what it still held is lost with the file
-        volume.Program.reset();
-        if (!volume.WorkPath.empty()) platform::RemoveFile(volume.WorkPath);
-        platform::UnregisterTemporaryFile(volume.CleanupSlot);
-        volume.CleanupSlot = -1;
+        volume.Work.reset();
     }
 }
 

@@ -2,7 +2,7 @@
 // The output side of the archive writer: one byte stream cut into numbered
 // volume files (name.1, name.2, ...) of at most a given size each.
 //
-// Each volume is written to a fresh file beside its target and only put in
+// Each volume is written to a work file beside its target and only put in
 // place by Commit, which replaces the earlier archive's volumes (the stale
 // higher ones too) all or nothing, so a failure never leaves a half-written or
 // mixed archive and never harms a file that was already there; until Commit
@@ -11,8 +11,8 @@
 // A program image given at construction makes it write one program instead:
 // the image, then the archive as its only volume, in one file under the name
 // given, made executable, a Windows program's checksum field computed over
-// the whole file; it is filled as a temporary file beside its target
-// and moved over it in one step. Offsets then count from the archive's
+// the whole file; it is filled as a work file beside its target and moved
+// over it in one step. Offsets then count from the archive's
 // start, where the single-file locator finds it, not from the file's.
 #include <cstdint>
 #include <memory>
@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/TFileStream.hpp"
-#include "platform/temporary_file.hpp"
 #include "image/pe_checksum.hpp"
+#include "platform/work_file.hpp"
 
 namespace qarv {
 
@@ -33,6 +33,23 @@ struct VolumePosition {
     std::int64_t Offset = 0;
     friend bool operator==(const VolumePosition&, const VolumePosition&) = default;
 };
+
+// A file that an earlier run writing the same output left behind when it was
+// killed (an interrupt removes its own; SIGKILL or a power cut cannot).
+struct WriterLeftover {
+    std::string Path;    // in the output's folder, as the output names that folder
+    std::string Target;  // the program or volume it was made for
+    // An earlier volume moved aside whose own name is now empty: it may be
+    // the only copy of that volume, so it is to be kept, and named.
+    bool MayBeOnlyCopy = false;
+};
+
+// What killed runs writing `output` (as given to QarvArchiveWriter::Write;
+// `program` when a program image is set) left, in name order: the work files
+// made for that program or for a volume of that archive, and nothing else.
+// Call it while holding the output's lock, so that none belongs to a run
+// still going.
+[[nodiscard]] std::vector<WriterLeftover> FindLeftovers(const std::string& output, bool program);
 
 class VolumeSetWriter {
 public:
@@ -59,13 +76,12 @@ public:
 
 private:
     struct Volume {
-        std::string Path;      // final name
-        std::string WorkPath;  // the fresh file written until Commit
-        // A program's file, in place of WorkPath; declared first so that its
-        // stream below is closed before an abandoned file is removed.
-        std::unique_ptr<platform::TemporaryFile> Program;
+        std::string Path;  // final name
+        // The file written until Commit, under a work name beside Path;
+        // declared first so that its stream below is closed before an
+        // abandoned file is removed.
+        std::unique_ptr<platform::WorkFile> Work;
         std::unique_ptr<platform::TFileStream> File;
-        int CleanupSlot = -1;  // the work file's entry in the interrupt clean-up, -1 for none
     };
 
     void BeginVolume();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qarv::platform {
 
@@ -15,6 +16,10 @@ namespace qarv::platform {
 // symbolic link, dangling or not. What tells a name that is merely taken
 // from a failure worth reporting, when a fresh name is being sought.
 [[nodiscard]] bool NameTaken(const std::string& path);
+// The names of everything in `folder` (a path as ExtractFilePath gives it;
+// "" is the current folder), without "." and "..", in no order. Empty when
+// the folder cannot be read: the callers only look for files to tidy up.
+[[nodiscard]] std::vector<std::string> FileNamesIn(const std::string& folder);
 // Creates one directory level; false when it cannot.
 bool CreateDir(const std::string& path);
 // Creates every missing level of `dir`, outermost first. A drive or file

@@ -9,7 +9,8 @@ namespace qarv {
 
 #ifdef _WIN32
 inline constexpr char PathDelim = '\\';
-inline constexpr std::string_view kPathSeparators = "\\:";
+// Windows takes '/' between folders as well (`-o media/setup.1`).
+inline constexpr std::string_view kPathSeparators = "\\/:";
 #else
 inline constexpr char PathDelim = '/';
 inline constexpr std::string_view kPathSeparators = "/";

@@ -2,9 +2,15 @@
 // system the members go to cannot create, refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
+#include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,7 @@ namespace qarv::test {
 namespace {
 
 namespace fs = std::filesystem;
+using Env = std::map<std::string, std::string>;
 
 constexpr const char* kTool = QARV_TOOL_PATH;
 
@@ -140,41 +147,131 @@ TEST_F(CreateFaults, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
     EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"in"}));
 }
 
-// The working files of a run of the same output that was killed (SIGKILL
-// leaves them): removed by the next run, each named; an earlier volume moved
-// aside whose own name is empty is kept, as it may be the only copy.
-TEST_F(CreateFaults, LeftoversOfAKilledRunAreRemovedAndNamed) {
-    WriteAll(Dir / "in" / "a.txt", "a");
-    ASSERT_EQ(Create({"-o", "setup.1", "in"}).ExitCode, 0);
-    for (const char* name : {"setup.1.part", "setup.2.part1", "setup.1.old", "setup.3.old", "other.1.part", "setup.1.parts"})
-        WriteAll(Dir / name, "left");
-    const RunResult run = Create({"-o", "setup.1", "in"});
-    EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(run.Err,
-              "qarv: removed setup.1.old, left by an earlier run that was stopped\n"
-              "qarv: removed setup.1.part, left by an earlier run that was stopped\n"
-              "qarv: removed setup.2.part1, left by an earlier run that was stopped\n"
-              "qarv: warning: kept setup.3.old, left by an earlier run that was stopped: it may be the only copy of "
-              "setup.3\n");
-    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"in", "other.1.part", "setup.1", "setup.1.parts", "setup.3.old"}));
+// A run of the same output that was killed (SIGKILL, raised by the shim at
+// a chosen call) leaves its work files: the next run removes them, each
+// named; an earlier volume moved aside whose own name is empty is kept and
+// named, as it may be the only copy. Files that only look alike (a user's
+// backups, another output's work files, names that are not whole) are kept.
+struct LeftoverCase {
+    const char* Name;
+    std::vector<std::string> Output;      // the arguments that name the output
+    Env Kill;                             // the shim's settings that end the first run
+    std::vector<std::string> NearMisses;  // kept by both runs
+    std::vector<std::string> Named;       // the second run's messages, random parts masked, sorted
+    std::vector<std::string> Left;        // what is there afterwards besides the near misses, masked, sorted
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.Name; }
+
+class CreateLeftovers : public CreateFaults, public ::testing::WithParamInterface<LeftoverCase> {};
+
+// The random part of a work name, which a test cannot know.
+std::string Masked(const std::string& text) {
+    static const std::regex kRandomPart(R"(\.qarv-(old-)?[a-z0-9]{6})");
+    return std::regex_replace(text, kRandomPart, ".qarv-$1XXXXXX");
 }
 
-// The same for a single-file setup: its temporary files, and only those made
-// for its own name.
-TEST_F(CreateFaults, LeftoversOfAKilledSingleFileRunAreRemovedAndNamed) {
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST_P(CreateLeftovers, AreRemovedAndNamedAndNothingElse) {
+    const LeftoverCase& c = GetParam();
+    std::minstd_rand noise(5);
+    std::string bytes(5000, '\0');  // three volumes of 2K: it hardly compresses
+    for (char& b : bytes) b = static_cast<char>(noise());
+    WriteAll(Dir / "in" / "a.bin", bytes);
+    WriteStandInLinuxLoader(Dir / "loader");
+    for (int n = 1; n <= 5; ++n) WriteAll(Dir / ("setup." + std::to_string(n)), "earlier volume " + std::to_string(n));
+    for (const std::string& name : c.NearMisses) WriteAll(Dir / name, "not a leftover");
+    std::vector<std::string> args = {kTool, "create", "-q"};
+    args.insert(args.end(), c.Output.begin(), c.Output.end());
+    args.push_back("in");
+    Env kill = c.Kill;
+    kill.insert({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
+                 {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
+                 {"QARV_FAULT_PATTERN", ".qarv-"},
+                 {"QARV_FAULT_SIGNAL", "9"}});
+    ASSERT_EQ(RunProgram({.Args = args, .WorkingDir = Dir, .Env = kill}).Signal, SIGKILL);
+
+    const RunResult run = RunProgram({.Args = args, .WorkingDir = Dir});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(SortedLines(Masked(run.Err)), c.Named) << run.Err;
+    std::vector<std::string> expected = c.Left;
+    expected.insert(expected.end(), c.NearMisses.begin(), c.NearMisses.end());
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> left = Listing(Dir);
+    for (std::string& name : left)
+        if (std::find(c.NearMisses.begin(), c.NearMisses.end(), name) == c.NearMisses.end()) name = Masked(name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
+}
+
+std::string Removed(const std::string& name) { return "qarv: removed " + name + ", left by an earlier run that was stopped"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CreateLeftovers,
+    ::testing::Values(
+        // Killed while the new volumes are moved in: volume 1 is in, its
+        // earlier form aside beside it; the other earlier ones are aside alone.
+        LeftoverCase{"Volumes",
+                     {"-o", "setup.1", "--volume-size", "2K"},
+                     {{"QARV_FAULT_OP", "rename"}, {"QARV_FAULT_NTH", "2"}},
+                     {"setup.1.old", "setup.1.old2", "setup.2.part", "setup.1.part1", "setup.1.qarv-k3x9qa",
+                      ".other.1.qarv-k3x9qa", ".setup.1.qarv-K3X9QA", ".setup.1.qarv-k3x9q", ".setup.1.qarv-k3x9qa.txt",
+                      ".setup.1.qarv-new-k3x9qa", ".setup.qarv-k3x9qa", ".setup.1.qarv-old-k3x9qa~"},
+                     {Removed(".setup.1.qarv-old-XXXXXX"), Removed(".setup.2.qarv-XXXXXX"),
+                      Removed(".setup.3.qarv-XXXXXX"),
+                      "qarv: warning: kept .setup.2.qarv-old-XXXXXX, left by an earlier run that was stopped: it may "
+                      "be the only copy of setup.2",
+                      "qarv: warning: kept .setup.3.qarv-old-XXXXXX, left by an earlier run that was stopped: it may "
+                      "be the only copy of setup.3",
+                      "qarv: warning: kept .setup.4.qarv-old-XXXXXX, left by an earlier run that was stopped: it may "
+                      "be the only copy of setup.4",
+                      "qarv: warning: kept .setup.5.qarv-old-XXXXXX, left by an earlier run that was stopped: it may "
+                      "be the only copy of setup.5"},
+                     {".setup.2.qarv-old-XXXXXX", ".setup.3.qarv-old-XXXXXX", ".setup.4.qarv-old-XXXXXX",
+                      ".setup.5.qarv-old-XXXXXX", "in", "loader", "setup.1", "setup.2", "setup.3"}},
+        // Killed while the program is written.
+        LeftoverCase{"SingleFile",
+                     {"--sfx", "./loader", "-o", "product.run"},
+                     {{"QARV_FAULT_OP", "write"}, {"QARV_FAULT_NTH", "2"}},
+                     {"product.run.part", "product.run.old", ".product.run.qarv-K3X9QA", ".product.run.qarv-k3x9q",
+                      ".other.run.qarv-k3x9qa", ".product.run.1.qarv-k3x9qa", ".product.qarv-k3x9qa"},
+                     {Removed(".product.run.qarv-XXXXXX")},
+                     {"in", "loader", "product.run", "setup.1", "setup.2", "setup.3", "setup.4", "setup.5"}}),
+    [](const auto& testParam) { return std::string(testParam.param.Name); });
+
+// Two runs on outputs whose names share more than their first 64
+// characters: the first is stopped (the shim raises SIGSTOP) at its first
+// write, the second runs whole meanwhile, then the first goes on. Neither
+// may take the other's work file for its own leftover.
+TEST_F(CreateFaults, RunsOnOutputsWithALongSharedPrefixLeaveEachOtherAlone) {
     WriteAll(Dir / "in" / "a.txt", "a");
     WriteStandInLinuxLoader(Dir / "loader");
-    for (const char* name : {".product.run.qarv-k3x9qa", ".product.run.qarv-000000", ".product.run.qarv-K3X9QA",
-                             ".product.run.qarv-k3x9q", ".other.run.qarv-k3x9qa", "product.run.part"})
-        WriteAll(Dir / name, "left");
-    const RunResult run = Create({"--sfx", "./loader", "-o", "product.run", "in"});
-    EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(run.Err,
-              "qarv: removed .product.run.qarv-000000, left by an earlier run that was stopped\n"
-              "qarv: removed .product.run.qarv-k3x9qa, left by an earlier run that was stopped\n");
-    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{".other.run.qarv-k3x9qa", ".product.run.qarv-K3X9QA",
-                                                      ".product.run.qarv-k3x9q", "in", "loader", "product.run",
-                                                      "product.run.part"}));
+    const std::string shared(70, 'p');
+    const std::string first = shared + "-aarch64.run", second = shared + "-x86_64.run";
+    const std::string tool = ShellQuote(kTool);
+    const std::string script =
+        "env LD_PRELOAD=" + ShellQuote(QARV_FAULT_SHIM_PATH) +
+        " QARV_FAULT_OP=write QARV_FAULT_PATTERN=.qarv- QARV_FAULT_TIMES=1 QARV_FAULT_SIGNAL=19 " + tool +
+        " create -q --sfx ./loader -o " + first + " in 2> first.err & first=$!\n"
+        "for i in $(seq 1 1000); do grep -q '^State:.*T' /proc/$first/status && break; sleep 0.01; done\n" +
+        tool + " create -q --sfx ./loader -o " + second + " in 2> second.err; echo $? > second.status\n"
+        "kill -CONT $first; wait $first; echo $? > first.status\n";
+    const RunResult run = RunProgram({.Args = {"sh", "-c", script},
+                                      .WorkingDir = Dir,
+                                      .Env = {{"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}}});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadText(Dir / "first.status"), "0\n") << ReadText(Dir / "first.err");
+    EXPECT_EQ(ReadText(Dir / "second.status"), "0\n") << ReadText(Dir / "second.err");
+    EXPECT_EQ(ReadText(Dir / "first.err") + ReadText(Dir / "second.err"), "");
+    EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"first.err", "first.status", "in", "loader", first, second,
+                                                      "second.err", "second.status"}));
 }
 
 // A lock file that a killed run left (nobody holds it) does not stop the next run.

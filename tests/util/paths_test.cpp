@@ -28,6 +28,9 @@ TEST(PathParts, DirectoryAndFileName) {
 #ifdef _WIN32
     EXPECT_EQ(ExtractFilePath("D:setup.1"), "D:");
     EXPECT_EQ(ExtractFileName("D:setup.1"), "setup.1");
+    EXPECT_EQ(ExtractFilePath("media/v1.0/setup.1"), "media/v1.0/");
+    EXPECT_EQ(ExtractFileName("media/v1.0/setup.1"), "setup.1");
+    EXPECT_EQ(ChangeFileExt("v1.0/setup", ".1"), "v1.0/setup.1");
 #endif
 }
 

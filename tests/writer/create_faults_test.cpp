@@ -1,12 +1,14 @@
 // qarv create against failures it cannot prevent: a move, a write or a sync
-// that fails, a full disk, an interrupt. strace injects the failures and the
-// signals at a chosen system call of the real program. Afterwards the earlier
-// archive must be there byte for byte (or, once the commit is through, the new
-// one), and no working or set-aside file may be left.
+// that fails, a full disk, an interrupt. strace (for writes, the fault shim)
+// injects the failures and the signals at a chosen call of the real program.
+// Afterwards the earlier archive must be there byte for byte (or, once the
+// commit is through, the new one), and no working or set-aside file may be left.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,27 @@ constexpr int kEarlierVolumes = 5;
 // A program's outcome as a shell reports it: the exit code, or 128 + the signal.
 int ShellStatus(const test::RunResult& run) { return run.Signal != 0 ? 128 + run.Signal : run.ExitCode; }
 
+// The fault shim's settings for an injection written for strace, CALL:error=E:when=N or
+// CALL:signal=S:when=N, on the files whose names hold the work files' marker.
+std::map<std::string, std::string> ShimFault(const std::string& injection) {
+    std::map<std::string, std::string> env = {{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
+                                              {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
+                                              {"QARV_FAULT_OP", injection.substr(0, injection.find(':'))},
+                                              {"QARV_FAULT_PATTERN", ".qarv-"}};
+    const std::map<std::string, int> signals = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+    std::istringstream fields(injection.substr(injection.find(':') + 1));
+    for (std::string field; std::getline(fields, field, ':');) {
+        const std::string value = field.substr(field.find('=') + 1);
+        if (field.starts_with("error=")) env["QARV_FAULT_ERRNO"] = value;
+        if (field.starts_with("when=")) env["QARV_FAULT_NTH"] = value;
+        if (field.starts_with("signal=")) {
+            env["QARV_FAULT_SIGNAL"] = std::to_string(signals.at(value));
+            env["QARV_FAULT_TIMES"] = "1";
+        }
+    }
+    return env;
+}
+
 class CreateFaults : public test::ScratchTest {
 protected:
     void SetUp() override {
@@ -38,14 +61,26 @@ protected:
     [[nodiscard]] fs::path Volume(int n) const { return Dir / ("setup." + std::to_string(n)); }
     static Bytes EarlierVolume(int n) { return test::Text("earlier volume " + std::to_string(n)); }
 
-    // qarv create run from the scratch folder, behind `wrapper` (the tracer);
-    // its errors land in Stderr. A leak checker cannot run under a tracer,
-    // so a sanitized build leaves it off.
-    int Create(std::vector<std::string> wrapper) {
-        wrapper.insert(wrapper.end(), {QARV_TOOL_PATH, "create", "-q", "-o", "setup.1", "--volume-size", "1M",
-                                       "--no-file-version", "src"});
-        const test::RunResult run =
-            test::RunProgram({.Args = wrapper, .WorkingDir = Dir, .Env = {{"ASAN_OPTIONS", "detect_leaks=0"}}});
+    // qarv create run from the scratch folder with `injection` (strace's
+    // form: CALL:error=E:when=N or CALL:signal=S:when=N); its errors land in
+    // Stderr. strace makes it, counting reads on the source only: the
+    // program's own start-up reads elsewhere first. Writes count on the
+    // volumes' work files only, whose names are random and which strace
+    // cannot name (a sanitizer writes to pipes of its own): the fault shim
+    // makes those. Both move 256 KiB a call: a volume takes four writes. A
+    // leak checker cannot run under a tracer, so a sanitized build leaves it off.
+    int Create(const std::string& injection) {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+        if (injection.starts_with("write:")) {
+            env = ShimFault(injection);
+        } else {
+            args = {"strace", "-o", "/dev/null", "-e", "inject=" + injection};
+            if (injection.starts_with("read:")) args.insert(args.end(), {"-P", (Dir / "src" / "payload.bin").string()});
+        }
+        args.insert(args.end(), {QARV_TOOL_PATH, "create", "-q", "-o", "setup.1", "--volume-size", "1M",
+                                 "--no-file-version", "src"});
+        const test::RunResult run = test::RunProgram({.Args = args, .WorkingDir = Dir, .Env = env});
         Stderr = run.Err;
         return ShellStatus(run);
     }
@@ -60,26 +95,8 @@ protected:
         EXPECT_EQ(test::RunProgram({.Args = {QARV_TOOL_PATH, "test", "setup.1"}, .WorkingDir = Dir}).ExitCode, 0);
     }
 
-    // Writes are counted on the working files of the volumes only, reads on
-    // the source only: the program's own start-up reads and may write
-    // elsewhere first. Both move 256 KiB a call: a volume takes four writes.
-    [[nodiscard]] std::vector<std::string> CountedPaths(const std::string& injection) const {
-        if (injection.starts_with("read:")) return {"-P", (Dir / "src" / "payload.bin").string()};
-        if (!injection.starts_with("write:")) return {};
-        std::vector<std::string> paths;
-        for (int n = 1; n <= 3; ++n) paths.insert(paths.end(), {"-P", PathOf("setup." + std::to_string(n) + ".part")});
-        return paths;
-    }
-
     std::string Stderr;
 };
-
-// strace -o /dev/null -e inject=CALL:... [-P PATH...]; skipped where tracing is not allowed.
-std::vector<std::string> Inject(const std::string& what, const std::vector<std::string>& paths) {
-    std::vector<std::string> wrapper = {"strace", "-o", "/dev/null", "-e", "inject=" + what};
-    wrapper.insert(wrapper.end(), paths.begin(), paths.end());
-    return wrapper;
-}
 
 TEST_F(CreateFaults, AFailedStepLeavesTheEarlierArchiveWhole) {
     if (!test::Works({"strace", "-o", "/dev/null", "true"})) GTEST_SKIP() << "strace cannot trace here";
@@ -105,7 +122,7 @@ TEST_F(CreateFaults, AFailedStepLeavesTheEarlierArchiveWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Injection);
-        EXPECT_EQ(Create(Inject(c.Injection, CountedPaths(c.Injection))), 1);
+        EXPECT_EQ(Create(c.Injection), 1);
         EXPECT_EQ(Stderr, std::string(c.Message) + "\n");
         ExpectEarlierArchiveOnly();
     }
@@ -127,7 +144,7 @@ TEST_F(CreateFaults, InterruptRemovesTemporariesAndEndsAsTheSignalWould) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Injection);
-        EXPECT_EQ(Create(Inject(c.Injection, CountedPaths(c.Injection))), 128 + c.Signal);
+        EXPECT_EQ(Create(c.Injection), 128 + c.Signal);
         if (c.Committed) {
             ExpectNewArchiveOnly();
             for (int n = 1; n <= kEarlierVolumes; ++n) test::WriteAll(Volume(n), EarlierVolume(n));

@@ -13,7 +13,7 @@
 #include "platform/TFileStream.hpp"
 #include "platform/files.hpp"
 #include "platform/stdio_mode.hpp"
-#include "platform/temporary_file.hpp"
+#include "platform/work_file.hpp"
 
 namespace qarv::tool {
 
@@ -33,11 +33,11 @@ constexpr const char* kStandardStream = "-";
 // its place, so a failed run leaves an earlier file as it was and nothing
 // partial. What is at the name must be a file: a device or a link would be
 // replaced, not written to.
-std::unique_ptr<platform::TemporaryFile> CreateOutput(const std::string& path) {
+std::unique_ptr<platform::WorkFile> CreateOutput(const std::string& path) {
     std::string reason;
     if (!platform::IsReplaceableTarget(path, reason)) throw ToolError(fmt::format("cannot open {}: {}", path, reason));
     try {
-        return std::make_unique<platform::TemporaryFile>(path);
+        return std::make_unique<platform::WorkFile>(path);
     } catch (const platform::EFCreateError& e) {
         throw ToolError(fmt::format("cannot open {}: {}", path, e.Reason));
     }
@@ -54,7 +54,7 @@ void Transcode(const std::string& inPath, const std::string& outPath, Codec code
     if (!standardIn && !standardOut && platform::SameFile(inPath, outPath))
         throw ToolError(fmt::format("{}: the output is the input file itself; name another output", outPath));
     const std::unique_ptr<platform::TFileStream> in = standardIn ? nullptr : OpenInput(inPath);
-    const std::unique_ptr<platform::TemporaryFile> output = standardOut ? nullptr : CreateOutput(outPath);
+    const std::unique_ptr<platform::WorkFile> output = standardOut ? nullptr : CreateOutput(outPath);
     // Closed before the temporary file is committed or removed.
     const std::unique_ptr<platform::TFileStream> out = output ? output->TakeStream() : nullptr;
     const auto failedWrite = [&](const std::string& reason) {

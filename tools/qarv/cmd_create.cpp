@@ -17,12 +17,12 @@
 
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/archive_format.hpp"
+#include "archive/volume_set_writer.hpp"
 #include "platform/ansi_text.hpp"
 #include "output.hpp"
 #include "version/file_version_block.hpp"
 #include "version/pe_version_reader.hpp"
 #include "platform/output_lock.hpp"
-#include "platform/temporary_file.hpp"
 #include "opened_archive.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
@@ -333,40 +333,17 @@ void WarnAboutSharedTargets(const std::vector<Candidate>& members, const Archive
     }
 }
 
-// The working files of an earlier run on the same output that was killed
-// before it could tidy up (an interrupt removes them; SIGKILL or a power
-// loss cannot): new volumes (.part) and earlier ones moved aside (.old), with
-// the number added when the name was taken, or the temporary file of a
-// single-file setup. Removed under the lock, each named. An earlier volume
-// moved aside whose own name is empty may be the only copy of it: kept, and
-// named.
-void RemoveLeftovers(const fs::path& firstFile, bool sfx) {
-    const fs::path folder = firstFile.parent_path().empty() ? fs::path(".") : firstFile.parent_path();
-    const std::string firstName = SystemTextOf(firstFile.filename());
-    std::error_code ec;
-    std::vector<fs::path> found;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) found.push_back(it->path());
-    std::sort(found.begin(), found.end());
-    for (const fs::path& path : found) {
-        const std::string name = SystemTextOf(path.filename());
-        const std::string shown = Shown(SystemTextOf(firstFile.parent_path() / path.filename()));  // as -o named it
-        if (sfx) {
-            if (platform::TemporaryFile::IsNameFor(name, firstName) && fs::remove(path, ec))
-                Print(stderr, "qarv: removed {}, left by an earlier run that was stopped\n", shown);
-            continue;
-        }
-        std::string_view rest = name;
-        while (!rest.empty() && rest.back() >= '0' && rest.back() <= '9') rest.remove_suffix(1);
-        const bool part = rest.ends_with(".part");
-        if (!part && !rest.ends_with(".old")) continue;
-        const std::string volume(rest.substr(0, rest.size() - (part ? 5 : 4)));
-        if (!VolumeNumber(volume) || VolumeName(volume, 1) != firstName) continue;
-        if (!part && !fs::exists(folder / PathOf(volume), ec)) {
-            Print(stderr, "qarv: warning: kept {}, left by an earlier run that was stopped: it may be the only "
-                               "copy of {}\n", shown, volume);
-            continue;
-        }
-        if (fs::remove(path, ec)) Print(stderr, "qarv: removed {}, left by an earlier run that was stopped\n", shown);
+// What an earlier run on the same output left when it was killed before it
+// could tidy up (an interrupt removes it; SIGKILL or a power loss cannot):
+// removed under the lock, each named. An earlier volume moved aside whose
+// own name is empty may be the only copy of it: kept, and named.
+void RemoveLeftovers(const std::string& output, bool sfx) {
+    for (const WriterLeftover& leftover : FindLeftovers(output, sfx)) {
+        if (leftover.MayBeOnlyCopy)
+            Print(stderr, "qarv: warning: kept {}, left by an earlier run that was stopped: it may be the only copy of {}\n",
+                  Shown(leftover.Path), Shown(leftover.Target));
+        else if (platform::RemoveFile(leftover.Path))
+            Print(stderr, "qarv: removed {}, left by an earlier run that was stopped\n", Shown(leftover.Path));
     }
 }
 
@@ -401,7 +378,7 @@ void RunCreate(const CreateOptions& options) {
         case platform::OutputLock::Outcome::Failed:
             throw ToolError(fmt::format("cannot create {}: {}", LockFileName(firstFile), reason));
     }
-    RemoveLeftovers(volume1, sfx);
+    RemoveLeftovers(options.Output, sfx);
     WarnAboutSharedTargets(members, names);
     if (sfx) {
         // A Windows setup shows the product's identity, not the loader's:

@@ -1,0 +1,71 @@
+#pragma once
+// The files a writer keeps beside a target while it works on it: a new file
+// filled under a work name and moved over the target in one step once it is
+// complete, so that no reader, later run or overwrite rule ever meets a part
+// of it under the real name; and an earlier file moved aside until its
+// successor is in place.
+//
+// Their names are ones no person gives a file, and each holds its target's
+// whole name, so that a later run on the same target finds exactly what a
+// killed run made for it and nothing of anyone else's:
+//   .<target>.qarv-XXXXXX       a new file
+//   .<target>.qarv-old-XXXXXX   an earlier file moved aside
+// XXXXXX is random (a-z, 0-9). A target name too long to leave room for the
+// rest within a file name's 255 bytes is cut (at a character's start) and
+// followed by "~" and a hash of the whole name, so a longer name that shares
+// the cut part still gives another work name.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/TFileStream.hpp"
+
+namespace qarv::platform {
+
+enum class WorkFileKind { New, MovedAside };
+
+class WorkFile {
+public:
+    // Creates a new work file in the folder of `targetPath`, never opening
+    // anything that is already there, and registers it for removal on
+    // interrupt in the same step. EFCreateError on failure.
+    explicit WorkFile(std::string targetPath);
+    // Removes the file unless it was committed or moved in; close its stream first.
+    ~WorkFile();
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+
+    // The open stream over the file; the caller owns it from here on.
+    [[nodiscard]] std::unique_ptr<TFileStream> TakeStream() { return std::move(stream_); }
+    [[nodiscard]] const std::string& Path() const noexcept { return path_; }
+
+    // Moves the closed file over the target, uninterruptibly. False with the
+    // system's reason when the move fails; the file is then still removed
+    // by the destructor.
+    [[nodiscard]] bool Commit(std::string& reason);
+    // For a file that another step has moved over its target (a set of files
+    // replaced together): the work name is no longer this object's to
+    // remove, on interrupt or at the end. Call it with interrupts held.
+    void MovedIn() noexcept;
+
+    // Moves the file at `path` aside, to a fresh work name beside it, put in
+    // `aside`. Not registered for removal on interrupt: it may be the only
+    // copy of that file. False with the system's reason on failure.
+    [[nodiscard]] static bool MoveAside(const std::string& path, std::string& aside, std::string& reason);
+
+    // What `fileName` (a name without folder) is to a target named
+    // `targetName`: the kind of work file made for exactly that name, or
+    // none. How a tool that holds the target's lock finds what a killed run
+    // left behind.
+    [[nodiscard]] static std::optional<WorkFileKind> KindOf(std::string_view fileName, std::string_view targetName);
+
+private:
+    std::string targetPath_;
+    std::string path_;
+    std::unique_ptr<TFileStream> stream_;
+    int slot_ = -1;
+    bool done_ = false;  // committed or moved in: nothing left to remove
+};
+
+}  // namespace qarv::platform

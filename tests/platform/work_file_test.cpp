@@ -1,0 +1,60 @@
+// Work files' names stand for their target's whole name: a run that looks
+// for its own leftovers finds nothing made for another name, however much of
+// it the two share, and a name too long to be held whole still gives a file
+// name the system takes.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/work_file.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
+#include "util/code_pages.hpp"
+#include "util/paths.hpp"
+
+namespace qarv {
+namespace {
+
+using platform::WorkFile;
+using platform::WorkFileKind;
+
+class WorkFiles : public test::ScratchTest {};
+
+TEST_F(WorkFiles, NamesStandForTheWholeTargetName) {
+    const std::string accented = "\xC3\xA9";  // two bytes, never to be cut apart
+    std::string cutInACharacter(220, 'n');
+    for (int i = 0; i < 10; ++i) cutInACharacter += accented;
+    // Up to 238 bytes a target's name is held whole; beyond, it is cut and hashed.
+    for (const std::string& target : {std::string("setup.1"), std::string(238, 'n'), std::string(239, 'n'),
+                                      std::string(255, 'n'), cutInACharacter}) {
+        SCOPED_TRACE(target.size());
+        const std::string path = PathOf(target);
+#ifdef _WIN32
+        if (path.size() >= 260) continue;  // beyond the longest path Windows takes without a prefix
+#endif
+        test::WriteAll(path, "earlier");
+        std::string aside, reason;
+        ASSERT_TRUE(WorkFile::MoveAside(path, aside, reason)) << reason;
+        const WorkFile work(path);
+        for (const auto& [made, kind] : {std::pair{work.Path(), WorkFileKind::New},
+                                         std::pair{aside, WorkFileKind::MovedAside}}) {
+            const std::string name = ExtractFileName(made);
+            EXPECT_EQ(ExtractFilePath(made), ExtractFilePath(path));
+            EXPECT_EQ(name.front(), '.');
+            EXPECT_LE(name.size(), 255u) << name;
+            EXPECT_TRUE(IsUtf8(name)) << name;
+            EXPECT_EQ(WorkFile::KindOf(name, target), kind) << name;
+            // Other targets: one more or another last character, the name without its first byte, its first 64 bytes.
+            const std::string differentEnd = target.substr(0, target.size() - 1) + "x";
+            for (const std::string& other : {target + "0", differentEnd, target.substr(1), target.substr(0, 64)}) {
+                if (other != target) {
+                    EXPECT_EQ(WorkFile::KindOf(name, other), std::nullopt) << other;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qarv
