@@ -115,7 +115,8 @@ TEST_F(WriterBounds, LargestOfEachIsAccepted) {
 
 class WriterCleanup : public test::ScratchTest {
 protected:
-    // An earlier archive and a file of the user's beside it, named as work files once were: a failed write leaves both alone.
+    // An earlier archive and a file of the user's beside it, named as work
+    // files once were: a failed write leaves both alone.
     void SetUp() override {
         ScratchTest::SetUp();
         test::WriteAll(PathOf("out.1"), test::Text("old volume 1"));
