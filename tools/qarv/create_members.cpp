@@ -1,0 +1,218 @@
+#include "create_members.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "commands.hpp"
+#include "output.hpp"
+#include "system_paths.hpp"
+#include "util/paths.hpp"
+#include "util/strings.hpp"
+#include "version/file_version_block.hpp"
+
+namespace qarv::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Why a symbolic link cannot be followed to a file, for a warning that names it.
+std::string BrokenLinkReason(const std::error_code& error) {
+    if (error == std::errc::too_many_symbolic_link_levels) return "a loop of symbolic links";
+    if (error == std::errc::no_such_file_or_directory) return "a symbolic link to nothing";
+    return "a symbolic link that cannot be followed: " + error.message();
+}
+
+// A folder's files, in name order at every level, stored relative to the
+// folder with '\' between parts. A link to a file is stored as that file
+// under the link's name, as zip does; a link that leads nowhere is named in
+// a warning and counted in `warnings`, never passed over in silence.
+void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>& out, int& warnings) {
+    std::vector<fs::directory_entry> entries(fs::directory_iterator(dir), fs::directory_iterator{});
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return SystemTextOf(a.path().filename()) < SystemTextOf(b.path().filename()); });
+    for (const auto& entry : entries) {
+        const std::string name = prefix + SystemTextOf(entry.path().filename());
+        std::error_code error;
+        const bool link = entry.is_symlink(error);
+        const fs::file_status target = fs::status(entry.path(), error);
+        if (link && error) {
+            Print(stderr, "qarv: warning: skipping {}: {}\n", SystemTextOf(entry.path()), BrokenLinkReason(error));
+            ++warnings;
+        } else if (!link && fs::is_directory(target)) {
+            // A link to a folder is not followed: it could lead back into the tree.
+            Walk(entry.path(), name + "\\", out, warnings);
+        } else if (fs::is_regular_file(target)) {
+            out.push_back({entry.path(), name});
+        } else {
+            Print(stderr, "qarv: skipping {}: not a regular file\n", SystemTextOf(entry.path()));
+        }
+    }
+}
+
+// A file named like a volume of the archive being written, or its lock
+// file, in its folder: left out, or an earlier run's archive would be
+// packed into the new one.
+bool IsOutputVolume(const fs::path& file, const fs::path& volume1) {
+    const std::string name = SystemTextOf(file.filename());
+    const bool lock = name == LockFileName(SystemTextOf(volume1.filename()));
+    if (!lock && (!VolumeNumber(name) || VolumeName(name, 1) != SystemTextOf(volume1.filename()))) return false;
+    std::error_code ec;
+    const fs::path outDir = volume1.parent_path().empty() ? fs::path(".") : volume1.parent_path();
+    const fs::path fileDir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    return fs::equivalent(outDir, fileDir, ec);
+}
+
+// A file's path with its folder's links and "." or ".." resolved, for
+// telling the same path given twice. The file's own name is kept: a link is
+// a member of its own, even when it leads to a file stored too (a shared
+// library's links beside it). Resolving a whole path costs a dozen system
+// calls; the files of one folder share its resolved form, so each folder is
+// resolved once.
+class ResolvedPaths {
+public:
+    std::string Of(const fs::path& file) {
+        std::error_code ec;
+        const auto [folder, added] = folders_.try_emplace(file.parent_path().string());
+        if (added) folder->second = fs::weakly_canonical(file.has_parent_path() ? file.parent_path() : fs::path("."), ec);
+        return (folder->second / file.filename()).string();
+    }
+
+private:
+    std::unordered_map<std::string, fs::path> folders_;
+};
+
+// Why a name cannot be stored, in create's words; the writer has its own
+// for a blank or overlong name.
+std::string NameFaultText(StoredNameFault fault, NameSystems systems) {
+    switch (fault) {
+        case StoredNameFault::None:
+        case StoredNameFault::Blank:
+        case StoredNameFault::TooLong: return {};
+        case StoredNameFault::LookupEnd: return fmt::format("a member name cannot hold '{}'", kLookupNameEnd);
+        case StoredNameFault::Separator:
+            return fmt::format("a file or folder name cannot hold '{}': it separates the folders of a stored name",
+                               kStoredNameSeparator);
+        case StoredNameFault::ForbiddenCharacter:
+            if (systems == NameSystems::Linux) return "a file name cannot hold '/'";
+            return fmt::format("Windows cannot create a name that holds any of {}", kWindowsForbiddenCharacters);
+        case StoredNameFault::ControlCharacter: return "Windows cannot create a name that holds a control character";
+        case StoredNameFault::DeviceName:
+            return "Windows reserves that name for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9), with or without "
+                   "an extension";
+        case StoredNameFault::TrailingDotOrSpace: return "Windows cannot create a name that ends in a dot or a space";
+    }
+    return {};
+}
+
+// A file or folder name of this system that holds the stored names'
+// separator would come out under another name: it is found by matching the
+// source's path, from its end, part by part against the name it is stored under.
+std::optional<std::string> PartHoldingSeparator(const Candidate& candidate) {
+    std::size_t parts = 1;
+    for (const char c : candidate.StoredName) parts += c == kStoredNameSeparator ? 1 : 0;
+    fs::path path = candidate.Source;
+    for (; parts > 0 && path.has_filename(); --parts, path = path.parent_path()) {
+        std::string part = SystemTextOf(path.filename());
+        if (CheckNamePart(part, NameSystems::FormatOnly) == StoredNameFault::Separator) return part;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string LockFileName(const std::string& firstFile) { return firstFile + ".lock"; }
+
+std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::path& volume1, const ArchiveNames& names,
+                                      NameSystems systems, int& warnings) {
+    std::vector<Candidate> found;
+    if (!options.Installer.empty()) {
+        const fs::path installer = PathOf(options.Installer);
+        if (!fs::is_regular_file(installer)) throw ToolError("cannot find the installer " + options.Installer);
+        found.push_back({installer, SystemTextOf(installer.filename())});
+    }
+    for (const std::string& path : options.Paths) {
+        const fs::path source = PathOf(path);
+        std::error_code error;
+        const fs::file_status status = fs::status(source, error);
+        if (fs::is_directory(status)) {
+            Walk(source, {}, found, warnings);
+        } else if (fs::is_regular_file(status)) {
+            found.push_back({source, SystemTextOf(source.filename())});
+        } else if (std::error_code linkError; fs::is_symlink(fs::symlink_status(source, linkError))) {
+            throw ToolError(fmt::format("cannot store {}: {}", path, BrokenLinkReason(error)));
+        } else {
+            throw ToolError("cannot find " + path);
+        }
+    }
+
+    // The same path given twice (the installer inside a folder given too) goes in once, where first met.
+    std::vector<Candidate> members;
+    std::unordered_set<std::string> seen;
+    ResolvedPaths resolved;
+    for (Candidate& candidate : found) {
+        const std::string canonical = resolved.Of(candidate.Source);
+        if (seen.contains(canonical)) continue;
+        if (IsOutputVolume(candidate.Source, volume1)) {
+            Print(stderr, "qarv: skipping {}: a volume of the archive being written\n", SystemTextOf(candidate.Source));
+            continue;
+        }
+        if (const std::optional<std::string> part = PartHoldingSeparator(candidate))
+            throw ToolError(fmt::format("cannot store {}: {}", Shown(*part),
+                                        NameFaultText(StoredNameFault::Separator, systems)));
+        // Names are stored in the archive's ANSI code page, whatever this system uses.
+        const std::optional<std::string> stored = names.ToStored(candidate.StoredName);
+        if (!stored)
+            throw ToolError(fmt::format("cannot store {}: code page {} has no character for part of the name",
+                                        candidate.StoredName, names.CodePage()));
+        candidate.StoredName = *stored;
+        // Refused here, naming the file as given, rather than by the writer
+        // or on the user's machine: the loader would stop on a member that
+        // no lookup can find, or that the system cannot create. The writer's
+        // own words cover a blank or overlong name.
+        const std::string why = NameFaultText(CheckStoredName(candidate.StoredName, systems), systems);
+        if (!why.empty())
+            throw ToolError(fmt::format("cannot store {}: {}", names.ToShown(candidate.StoredName), why));
+        seen.insert(canonical);
+        members.push_back(std::move(candidate));
+    }
+    return members;
+}
+
+std::string MemberVersion(const CreateOptions& options, const Candidate& member, const ArchiveNames& names) {
+    switch (options.Versions) {
+        case VersionSource::Given: {
+            const std::optional<std::string> stored = names.ToStored(options.FileVersion);
+            if (!stored)
+                throw ToolError(fmt::format("cannot store the version {}: code page {} has no character for part of it",
+                                            options.FileVersion, names.CodePage()));
+            return *stored;
+        }
+        case VersionSource::None: return {};
+        case VersionSource::Resource: break;
+    }
+    std::string version = FixedFileVersion(SystemTextOf(member.Source));
+    if (version.size() > kMaxVersionLength) {
+        Print(stderr, "qarv: warning: {}: its file version {} is longer than {} characters; stored without one\n",
+                   names.ToShown(member.StoredName), version, kMaxVersionLength);
+        version.clear();
+    }
+    return version;
+}
+
+void WarnAboutSharedTargets(const std::vector<Candidate>& members, const ArchiveNames& names) {
+    std::map<std::string, std::string> firstByTarget;
+    for (const Candidate& member : members) {
+        const std::string target = MemberFileName(member.StoredName);
+        const auto [it, inserted] = firstByTarget.emplace(FoldName(target), member.StoredName);
+        if (!inserted)
+            Print(stderr, "qarv: warning: {} and {} both extract as {}\n", names.ToShown(it->second),
+                       names.ToShown(member.StoredName), names.ToShown(target));
+    }
+}
+
+}  // namespace qarv::tool

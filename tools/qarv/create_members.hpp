@@ -1,0 +1,40 @@
+#pragma once
+// What qarv create stores: the files and folders named on its command line
+// walked into members, each under the name it is stored by, checked against
+// the rules of the systems the archive goes to; the version text stored
+// with each; and the lock file that keeps a second run off the output.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/archive_names.hpp"
+#include "archive/archive_format.hpp"
+#include "create_options.hpp"
+
+namespace qarv::tool {
+
+struct Candidate {
+    std::filesystem::path Source;
+    std::string StoredName;
+};
+
+// The lock file that keeps a second run off an output whose first file is `firstFile`.
+[[nodiscard]] std::string LockFileName(const std::string& firstFile);
+
+// The members in the order they are stored: the installer first, then each
+// path given (a folder's files in name order), the same file once, the
+// output's own volumes left out. ToolError for a name that cannot be stored;
+// each file left out with a warning counts in `warnings`.
+[[nodiscard]] std::vector<Candidate> CollectMembers(const CreateOptions& options, const std::filesystem::path& volume1,
+                                                    const ArchiveNames& names, NameSystems systems, int& warnings);
+
+// The version text stored with a member: the file's own fixed file version
+// (what the version overwrite rules compare it with on the target), the
+// text given for all, or none.
+[[nodiscard]] std::string MemberVersion(const CreateOptions& options, const Candidate& member, const ArchiveNames& names);
+
+// Extraction keeps only the last part of each name, letter case aside:
+// members that share it overwrite one another.
+void WarnAboutSharedTargets(const std::vector<Candidate>& members, const ArchiveNames& names);
+
+}  // namespace qarv::tool
