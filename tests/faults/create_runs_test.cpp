@@ -26,7 +26,7 @@ using Env = std::map<std::string, std::string>;
 
 constexpr const char* kTool = QARV_TOOL_PATH;
 
-class CreateFaults : public ScratchTest {
+class CreateRuns : public ScratchTest {
 protected:
     RunResult Create(std::vector<std::string> args) const {
         args.insert(args.begin(), {kTool, "create", "-q"});
@@ -45,7 +45,7 @@ struct NameCase {
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.Name; }
 
-class CreateNames : public CreateFaults, public ::testing::WithParamInterface<NameCase> {};
+class CreateNames : public CreateRuns, public ::testing::WithParamInterface<NameCase> {};
 
 const std::string kWindowsCharacters = "Windows cannot create a name that holds any of <>:\"/\\|?*";
 const std::string kDevice =
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 // (each rename waits), the second starts once the first holds its lock. The
 // second must fail at once, naming the output, and the first's archive,
 // whole and unmixed, must be what is left.
-TEST_F(CreateFaults, ASecondRunFailsWhileTheFirstWrites) {
+TEST_F(CreateRuns, ASecondRunFailsWhileTheFirstWrites) {
     if (!Works({"strace", "-o", "/dev/null", "true"})) GTEST_SKIP() << "strace is missing or may not trace here";
     WriteAll(Dir / "first" / "first.txt", std::string(100000, 'f'));
     WriteAll(Dir / "second" / "second.txt", "second");
@@ -130,7 +130,7 @@ TEST_F(CreateFaults, ASecondRunFailsWhileTheFirstWrites) {
 // listed: a read of it fails (the shim), so any read of its data before the
 // refusal would show as a read error instead. (Without --no-file-version its
 // headers are read for a version, which is no read of its data.)
-TEST_F(CreateFaults, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
+TEST_F(CreateRuns, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
     WriteAll(Dir / "in" / "small.txt", "small");
     fs::resize_file(Dir / "in" / "small.txt", 0);
     { std::ofstream(Dir / "in" / "huge.bin"); }
@@ -163,7 +163,7 @@ struct LeftoverCase {
 
 void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.Name; }
 
-class CreateLeftovers : public CreateFaults, public ::testing::WithParamInterface<LeftoverCase> {};
+class CreateLeftovers : public CreateRuns, public ::testing::WithParamInterface<LeftoverCase> {};
 
 // The random part of a work name, which a test cannot know.
 std::string Masked(const std::string& text) {
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
 // characters: the first is stopped (the shim raises SIGSTOP) at its first
 // write, the second runs whole meanwhile, then the first goes on. Neither
 // may take the other's work file for its own leftover.
-TEST_F(CreateFaults, RunsOnOutputsWithALongSharedPrefixLeaveEachOtherAlone) {
+TEST_F(CreateRuns, RunsOnOutputsWithALongSharedPrefixLeaveEachOtherAlone) {
     WriteAll(Dir / "in" / "a.txt", "a");
     WriteStandInLinuxLoader(Dir / "loader");
     const std::string shared(70, 'p');
@@ -275,7 +275,7 @@ TEST_F(CreateFaults, RunsOnOutputsWithALongSharedPrefixLeaveEachOtherAlone) {
 }
 
 // A lock file that a killed run left (nobody holds it) does not stop the next run.
-TEST_F(CreateFaults, AnUnheldLockFileIsTakenOver) {
+TEST_F(CreateRuns, AnUnheldLockFileIsTakenOver) {
     WriteAll(Dir / "in" / "a.txt", "a");
     WriteAll(Dir / "setup.1.lock", "");
     const RunResult run = Create({"-o", "setup.1", "in"});
