@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "archive/program_writer.hpp"
 #include "archive/volume_set_writer.hpp"
 #include "codec/QarvEncoder.hpp"
 #include "platform/TFileStream.hpp"
@@ -116,7 +117,7 @@ class MemberEncoder {
 public:
     using SizeCheck = std::function<void(const std::string& name, std::int64_t compressed)>;
 
-    MemberEncoder(VolumeSetWriter& volumes, SizeCheck check)
+    MemberEncoder(ArchiveOutput& volumes, SizeCheck check)
         : check_(std::move(check)),
           encoder_(std::make_unique<QarvEncoder>([this, &volumes](const std::uint8_t* data, std::size_t size) {
               compressed_ += static_cast<std::int64_t>(size);
@@ -140,7 +141,7 @@ private:
 };
 
 // Zeros in front of the members: the directory's room, filled in at the end.
-void ReserveDirectory(VolumeSetWriter& volumes, std::int64_t size, std::vector<std::uint8_t>& block) {
+void ReserveDirectory(ArchiveOutput& volumes, std::int64_t size, std::vector<std::uint8_t>& block) {
     std::fill(block.begin(), block.end(), 0);
     for (std::int64_t left = size; left > 0;) {
         const std::size_t n = left < static_cast<std::int64_t>(block.size()) ? static_cast<std::size_t>(left) : block.size();
@@ -238,8 +239,12 @@ ArchiveWriteResult QarvArchiveWriter::Write(const std::string& archivePath) cons
                              std::to_string(directorySize) + " bytes, more than the volume size of " +
                              std::to_string(limit) + " bytes");
 
-    VolumeSetWriter volumes(programImage_.empty() ? VolumeName(archivePath, 1) : archivePath, limit, limits_.MaxVolumes,
-                            programImage_);
+    std::unique_ptr<ArchiveOutput> output;
+    if (programImage_.empty())
+        output = std::make_unique<VolumeSetWriter>(VolumeName(archivePath, 1), limit, limits_.MaxVolumes);
+    else
+        output = std::make_unique<ProgramWriter>(archivePath, programImage_, limit);
+    ArchiveOutput& volumes = *output;
     std::vector<std::uint8_t> block(kReadBlock);
     ReserveDirectory(volumes, directorySize, block);
     MemberEncoder encoder(volumes, [this](const std::string& name, std::int64_t compressed) {

@@ -108,10 +108,10 @@ TEST_F(CreateFaults, AFailedStepLeavesTheEarlierArchiveWhole) {
     // syncs 1 and 3, moves the five earlier volumes aside (renameat2), the
     // three new ones in (rename) and syncs the folder.
     const Case cases[] = {
-        {"write:error=ENOSPC:when=3", "qarv: Cannot write the volume setup.1: No space left on device"},
-        {"write:error=EIO:when=6", "qarv: Cannot write the volume setup.2: Input/output error"},
-        {"fsync:error=EIO:when=1", "qarv: Cannot write the volume setup.2: Input/output error"},
-        {"fsync:error=EIO:when=3", "qarv: Cannot write the volume setup.3: Input/output error"},
+        {"write:error=ENOSPC:when=3", "qarv: Cannot write setup.1: No space left on device"},
+        {"write:error=EIO:when=6", "qarv: Cannot write setup.2: Input/output error"},
+        {"fsync:error=EIO:when=1", "qarv: Cannot write setup.2: Input/output error"},
+        {"fsync:error=EIO:when=3", "qarv: Cannot write setup.3: Input/output error"},
         {"renameat2:error=EIO:when=1", "qarv: Cannot move the earlier setup.1 aside: Input/output error"},
         {"renameat2:error=EIO:when=3", "qarv: Cannot move the earlier setup.3 aside: Input/output error"},
         {"renameat2:error=EIO:when=5", "qarv: Cannot move the earlier setup.5 aside: Input/output error"},
@@ -169,7 +169,7 @@ TEST_F(CreateFaults, FullDiskLeavesTheEarlierArchiveWhole) {
     const std::string err = test::ReadText(Dir / "err.txt");
     if (status != 1 && err.empty()) GTEST_SKIP() << "cannot mount a file system here";
     EXPECT_EQ(status, 1);
-    EXPECT_NE(err.find("qarv: Cannot write the volume setup."), std::string::npos) << err;
+    EXPECT_NE(err.find("qarv: Cannot write setup."), std::string::npos) << err;
     EXPECT_NE(err.find(": No space left on device"), std::string::npos) << err;
     EXPECT_EQ(test::ReadText(Dir / "after.txt"), "setup.1\nsetup.2\nsetup.3\nsetup.4\nsetup.5\n");
     EXPECT_EQ(test::ReadText(Dir / "content.txt"), "earlier volume 1earlier volume 2earlier volume 3earlier volume 4earlier volume 5");

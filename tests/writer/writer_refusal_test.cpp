@@ -168,7 +168,7 @@ TEST_F(WriterCleanup, MissingOutputFolderCreatesNothing) {
         writer.Write(PathOf("no-such-folder/out.1"));
         ADD_FAILURE() << "no error";
     } catch (const EArchiveWriter& e) {
-        EXPECT_NE(e.Message.find("Cannot create the volume"), std::string::npos) << e.Message;
+        EXPECT_NE(e.Message.find("Cannot create "), std::string::npos) << e.Message;
     }
     ExpectUntouched();
 }

@@ -11,7 +11,7 @@
 
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/archive_format.hpp"
-#include "archive/volume_set_writer.hpp"
+#include "archive/archive_output.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "create_members.hpp"
