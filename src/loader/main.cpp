@@ -31,8 +31,10 @@ int main(int argc, char** argv) {
     // Ctrl+C or a closed terminal mid-member takes the member's temporary
     // file with it, and the private folder once there is one.
     qarv::platform::InstallInterruptCleanup();
-    // Background work the installer leaves running is the loader's to wait for.
-    qarv::platform::AdoptOrphans();
+    // Background work the installer leaves running is the loader's to wait
+    // for, and its status the loader's to hand on, however the loader was
+    // started (SIGCHLD ignored by a daemon, say).
+    qarv::platform::PrepareHosting();
     qarv::SystemLoaderPlatform platform(qarv::platform::ProgramArguments(argc, argv));
 #ifdef QARV_LOADER_FLTK
     if (WantsWindow()) {

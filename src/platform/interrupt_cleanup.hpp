@@ -4,7 +4,6 @@
 // (Ctrl+C, SIGTERM, a closed terminal or console) deletes them before the
 // process ends the way that interrupt would have ended it. A process ended
 // by a signal runs no destructors, so this is the only clean-up it gets.
-#include <cstdint>
 #include <string>
 
 namespace qarv::platform {
@@ -22,15 +21,11 @@ void UnregisterTemporaryFile(int slot);
 
 // Registers the one folder that an interrupt removes with all it holds (the
 // loader's private folder, where the installer may have written too); an
-// empty path forgets it.
+// empty path forgets it. While this process hosts a program it started
+// (process_start.hpp's Hosted), an interrupt on POSIX is passed on to that
+// program and its descendants instead, and the folder goes only once they
+// have ended, within a grace period (process_wait.hpp's WaitForProgram).
 void RegisterTemporaryFolder(const std::string& path);
-
-// While this process waits for a program it started, an interrupt is passed
-// on to that program (a SIGTERM sent to the loader alone would otherwise
-// leave the installer running over a folder being removed). 0 stops it.
-// Use it under an InterruptGuard, so that the interrupt takes effect once
-// the waiting has ended.
-void ForwardInterruptsTo(std::intptr_t process);
 
 // Holds interrupts back while one lives; an interrupt that arrives meanwhile
 // takes effect when the last guard ends. For short sections that must not be

@@ -6,6 +6,5 @@ InterruptSlot gInterruptSlots[kInterruptSlots];
 std::atomic<int> gGuardDepth{0};
 std::atomic<int> gPendingInterrupt{0};
 InterruptSlot gInterruptFolder;
-std::atomic<long long> gForwardTo{0};
 
 }  // namespace qarv::platform::detail

@@ -32,8 +32,6 @@ extern std::atomic<int> gPendingInterrupt;
 // The one folder removed whole on interrupt (the loader's private folder):
 // a slot like the others, read only while its state is kSlotReady.
 extern InterruptSlot gInterruptFolder;
-// The process an interrupt is passed on to while it is waited for (0: none).
-extern std::atomic<long long> gForwardTo;
 
 inline int ClaimSlot(const std::string& path) {
     if (path.empty() || path.size() >= kInterruptPathMax) return -1;

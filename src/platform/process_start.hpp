@@ -16,8 +16,10 @@ struct ProgramStart {
     std::string Argument;
     std::vector<std::string> FurtherArguments;
     // The program will be waited for (process_wait.hpp). Windows then keeps
-    // its handle and groups it with what it starts in a job; otherwise the
-    // classic start, with nothing kept.
+    // its handle and groups it with what it starts in a job; POSIX hosts it
+    // from before its start, so that an interrupt from then on is passed on
+    // to it and acted on by WaitForProgram. Otherwise the classic start, with
+    // nothing kept.
     bool Hosted = false;
 };
 
@@ -40,7 +42,9 @@ struct StartResult {
 
 // Starts the program shown normally and does not wait for it. It inherits
 // the standard input, output and error of this process. POSIX first
-// gives the file its owner's execute bit, which archives do not record.
+// gives the file its owner's execute bit, which archives do not record, and
+// starts it with no signal blocked and SIGCHLD, SIGPIPE and SIGXFSZ at their
+// default action, however this process was started.
 [[nodiscard]] StartResult StartProgram(const ProgramStart& start);
 
 // Starts the program through the Windows shell with administrator rights,

@@ -15,18 +15,26 @@ inline constexpr bool kAlwaysHostsInstaller = false;
 inline constexpr bool kAlwaysHostsInstaller = true;
 #endif
 
-// Makes this process the one that orphaned descendants are handed to (a
-// Linux child subreaper), so that WaitForProgram also waits for background
-// work a program leaves behind. Call it before starting the program;
-// elsewhere it does nothing.
-void AdoptOrphans();
+// Makes this process fit to host programs, whatever it was started with.
+// Call it once, early. Linux: it becomes the one that orphaned descendants
+// are handed to (a child subreaper), so that WaitForProgram also waits for
+// background work a program leaves behind; SIGCHLD gets its default action
+// back (ignored, it would let the kernel reap the program, its status
+// lost); SIGPIPE is ignored (a closed output must not end the host midway);
+// the signal mask is emptied. Elsewhere it does nothing.
+void PrepareHosting();
 
 // Waits for the process of a StartResult and for what it started: on Linux
 // every adopted descendant, on Windows the processes of its job. Returns its
 // exit status: POSIX 128 + the signal's number when a signal ended it;
-// Windows the exit code, all 32 bits. An interrupt meanwhile is passed on to
-// the program and ends this process once the program has ended, its
-// registered folder removed.
+// Windows the exit code, all 32 bits.
+// POSIX, interrupted (SIGINT, SIGTERM, SIGHUP, from the program's start on):
+// the signal is passed on to the program at once and to its other
+// descendants as soon as this waiting sees it (a Ctrl+C, which the terminal
+// sent to the whole foreground group, only to those outside this process's
+// group); they have a grace period of 10 seconds to end, then get SIGKILL;
+// once they have ended (or 2 seconds after SIGKILL), the registered folder is
+// removed and this process ends by that signal, without returning.
 [[nodiscard]] int WaitForProgram(std::intptr_t process);
 
 }  // namespace qarv::platform

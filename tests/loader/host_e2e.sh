@@ -4,13 +4,18 @@
 #
 #   host_e2e.sh SETUP QARV WORKDIR
 #
-# - an installer that asks a question (answered through script(1), which
-#   gives it a terminal), leaves background work that reads a file beside it
-#   two seconds later, and exits 7: the answer arrives, the background work
-#   finds its file, the loader ends with 7, its private folder is gone;
+# - an installer that asks a question, leaves background work that reads a
+#   file beside it two seconds later, and exits 7: the answer arrives, the
+#   background work finds its file, the loader ends with 7, its private
+#   folder is gone; once on a terminal (script(1)), once started by a
+#   launcher that ignores SIGCHLD and SIGPIPE, where the installer still
+#   starts with their default actions and no signal blocked;
 # - arguments given to the loader follow the medium's folder unchanged, and
 #   it writes the same (UTF-8) names as `qarv extract`;
 # - an interrupt while unpacking and while the installer runs leaves nothing;
+# - SIGTERM while the installer and its background work run: both are told,
+#   the folder stays until they have ended, then goes; work that ignores
+#   SIGTERM is ended with SIGKILL after the 10-second grace period;
 # - a temporary folder too small for the medium (a 2 MB tmpfs in a private
 #   mount namespace): the message, status 1, nothing written;
 # - without the GUI libraries (hidden in a private mount namespace) the
@@ -43,6 +48,8 @@ here=$(dirname "$0")
 out=$OUT
 printf '%s\n' "$@" > "$out/args"
 ls "$here" > "$out/listing"
+# What it was started with, as its commands inherit it.
+grep -E '^Sig(Blk|Ign):' /proc/self/status > "$out/signals"
 printf 'Install to where? '
 read -r answer
 echo "$answer" > "$out/answer"
@@ -55,18 +62,32 @@ mkdir -p "$work/prompt/docs"
 echo "umlauts" > "$work/prompt/docs/Einführung.txt"
 make_run prompt "$work/prompt/install.sh" "$work/prompt/payload.txt" "$work/prompt/docs"
 
-status=0
-echo "/opt/ledger" | OUT=$work/out script -qec "\"$work/prompt.run\" /S \"/D=/opt/my ledger\" ''" /dev/null \
-  > "$work/prompt.log" || status=$?
-cat "$work/prompt.log"
-[ $status = 7 ] || fail "the loader ended with $status, not the installer's 7"
-[ "$(cat "$work/out/answer")" = /opt/ledger ] || fail "the installer's question was not answered"
-grep -q "Install to where?" "$work/prompt.log" || fail "the question did not reach the terminal"
-[ "$(cat "$work/out/background" 2>/dev/null)" = "payload beside the installer" ] ||
-  fail "the background work did not find its file (the loader did not wait for it)"
 printf '%s\n' "$PWD" /S "/D=/opt/my ledger" "" > "$work/expected-args"
-cmp -s "$work/out/args" "$work/expected-args" || { cat "$work/out/args"; fail "the installer's arguments"; }
-expect_empty_tmp "prompt"
+for launcher in terminal nochld; do
+  rm -f "$work/out"/*
+  status=0
+  case $launcher in
+    terminal)
+      echo "/opt/ledger" | OUT=$work/out script -qec "\"$work/prompt.run\" /S \"/D=/opt/my ledger\" ''" /dev/null \
+        > "$work/prompt.log" || status=$? ;;
+    nochld)  # as some daemons and interpreters start programs: SIGCHLD and SIGPIPE ignored
+      echo "/opt/ledger" | OUT=$work/out bash -c 'trap "" CHLD PIPE; exec "$@"' launcher \
+        "$work/prompt.run" /S "/D=/opt/my ledger" '' > "$work/prompt.log" 2>&1 || status=$? ;;
+  esac
+  cat "$work/prompt.log"
+  [ $status = 7 ] || fail "$launcher: the loader ended with $status, not the installer's 7"
+  [ "$(cat "$work/out/answer")" = /opt/ledger ] || fail "$launcher: the installer's question was not answered"
+  grep -q "Install to where?" "$work/prompt.log" || fail "$launcher: the question did not reach the terminal"
+  [ "$(cat "$work/out/background" 2>/dev/null)" = "payload beside the installer" ] ||
+    fail "$launcher: the background work did not find its file (the loader did not wait for it)"
+  cmp -s "$work/out/args" "$work/expected-args" || { cat "$work/out/args"; fail "$launcher: the installer's arguments"; }
+  # No signal blocked; SIGPIPE (bit 13) and SIGCHLD (bit 17) not ignored.
+  blocked=$(awk '$1 == "SigBlk:" { print $2 }' "$work/out/signals")
+  ignored=$(awk '$1 == "SigIgn:" { print $2 }' "$work/out/signals")
+  [ $((16#$blocked)) = 0 ] || fail "$launcher: the installer started with signals blocked: $blocked"
+  [ $((16#$ignored & 0x11000)) = 0 ] || fail "$launcher: the installer started with SIGCHLD or SIGPIPE ignored: $ignored"
+  expect_empty_tmp "prompt, $launcher"
+done
 # The loader names files as `qarv extract` does (UTF-8 here).
 "$qarv" extract -q "$work/prompt.run" -d "$work/extracted"
 ls "$work/extracted" | cmp -s - "$work/out/listing" ||
@@ -102,6 +123,48 @@ for signal in INT TERM; do
     expect_empty_tmp "SIG$signal during $moment"
     echo "SIG$signal during $moment: status $status, nothing left"
   done
+done
+
+# SIGTERM while the installer and its background work run. The work either
+# ends a second after SIGTERM, looking at its folder first, or ignores it.
+mkdir -p "$work/busy"
+cat > "$work/busy/install.sh" <<'SCRIPT'
+#!/bin/sh
+here=$(dirname "$0")
+trap 'echo TERM > "$OUT/installer-got"; exit 3' TERM
+if [ "$WORK" = ends ]; then
+  ( trap 'sleep 1; if [ -e "$here/payload.txt" ]; then echo present; else echo gone; fi > "$OUT/work-saw"; exit 0' TERM
+    while :; do sleep 0.1; done ) &
+else
+  ( trap '' TERM; while :; do sleep 0.1; done ) &
+fi
+echo $! > "$OUT/work-pid"
+echo started > "$OUT/started"
+while :; do sleep 0.1; done
+SCRIPT
+make_run busy "$work/busy/install.sh" "$work/prompt/payload.txt"
+for mode in ends ignores; do
+  rm -f "$work/out"/*
+  OUT=$work/out WORK=$mode "$work/busy.run" > /dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 1 600); do [ -e "$work/out/started" ] && break; sleep 0.05; done
+  [ -e "$work/out/started" ] || fail "busy, work that $mode: the installer did not start"
+  sent=$(date +%s%N)
+  kill -TERM $pid
+  status=0
+  wait $pid || status=$?
+  took=$((($(date +%s%N) - sent) / 1000000))
+  [ $status = 143 ] || fail "busy, work that $mode: status $status, not 143"
+  [ "$(cat "$work/out/installer-got" 2>/dev/null)" = TERM ] || fail "busy, work that $mode: the installer was not told"
+  ! kill -0 "$(cat "$work/out/work-pid")" 2>/dev/null || fail "busy, work that $mode: the background work still runs"
+  if [ $mode = ends ]; then
+    [ "$(cat "$work/out/work-saw" 2>/dev/null)" = present ] ||
+      fail "busy, work that ends: the folder was gone before the background work ended ($(cat "$work/out/work-saw" 2>/dev/null))"
+  else
+    [ $took -ge 10000 ] || fail "busy, work that ignores SIGTERM: ended after $took ms, within the grace period"
+  fi
+  expect_empty_tmp "busy, work that $mode"
+  echo "SIGTERM, work that $mode: status $status after $took ms, nothing left"
 done
 set +m
 

@@ -160,7 +160,7 @@ TEST_F(PrivateTempOnPosix, StartProgramPassesTheArgumentVerbatimWithoutAShell) {
 // The host's side: further arguments unchanged, the program waited for with
 // what it left running, its status handed on (128 + signal as shells do).
 TEST_F(PrivateTempOnPosix, StartedProgramIsWaitedForWithItsBackgroundWork) {
-    platform::AdoptOrphans();
+    platform::PrepareHosting();
     const fs::path script = Dir / "install";
     test::WriteAll(script,
                    "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.args\"\n"

@@ -1,9 +1,13 @@
 #include "platform/interrupt_cleanup.hpp"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/interrupt_slots.hpp"
+#include "platform/posix/hosted_interrupts.hpp"
 #include "platform/posix/tree_removal.hpp"
 
 namespace qarv::platform {
@@ -13,9 +17,18 @@ using namespace detail;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The hosting state (hosted_interrupts.hpp). Plain lock-free atomics: the
+// handler reads and writes them.
+std::atomic<bool> gHosting{false};
+std::atomic<pid_t> gHostedProgram{0};  // 0 once it has ended
+std::atomic<int> gHostedSignal{0};
+std::atomic<bool> gHostedFromTerminal{false};
+std::atomic<std::int64_t> gHostedAt{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free);
+
 // Only async-signal-safe calls: unlink, the tree removal, sigaction,
 // sigprocmask, raise.
-void EndAsSignalWould(int sig) {
+[[noreturn]] void EndAsSignalWould(int sig) {
     RemoveRegisteredFiles([](const char* path) { (void)unlink(path); });
     RemoveRegisteredFolder([](const char* path) { (void)posix::RemoveTreeNow(path); });
     struct sigaction action {};
@@ -27,15 +40,25 @@ void EndAsSignalWould(int sig) {
     sigaddset(&set, sig);
     (void)sigprocmask(SIG_UNBLOCK, &set, nullptr);
     (void)raise(sig);
+    _exit(128 + sig);  // not reached: the default action of these signals ends the process
 }
 
-extern "C" void OnInterrupt(int sig) {
+extern "C" void OnInterrupt(int sig, siginfo_t* info, void* /*context*/) {
+    if (gHosting.load()) {
+        posix::NoteHostedInterrupt(sig, info != nullptr ? info->si_code : SI_USER);
+        return;
+    }
     if (gGuardDepth.load() > 0) {
         gPendingInterrupt.store(sig);
-        if (const auto child = static_cast<pid_t>(gForwardTo.load()); child > 0) (void)kill(child, sig);
         return;
     }
     EndAsSignalWould(sig);
+}
+
+bool IsHandled(int sig) {
+    struct sigaction current {};
+    return sigaction(sig, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0 &&
+           current.sa_sigaction == OnInterrupt;
 }
 
 }  // namespace
@@ -45,10 +68,10 @@ void InstallInterruptCleanup() {
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
-        action.sa_handler = OnInterrupt;
+        action.sa_sigaction = OnInterrupt;
         sigemptyset(&action.sa_mask);
         for (const int other : kSignals) sigaddset(&action.sa_mask, other);
-        action.sa_flags = SA_RESTART;
+        action.sa_flags = SA_RESTART | SA_SIGINFO;
         (void)sigaction(sig, &action, nullptr);
     }
 }
@@ -59,8 +82,6 @@ void UnregisterTemporaryFile(int slot) { ReleaseSlot(slot); }
 
 void RegisterTemporaryFolder(const std::string& path) { SetFolderSlot(path); }
 
-void ForwardInterruptsTo(std::intptr_t process) { gForwardTo.store(process); }
-
 InterruptGuard::InterruptGuard() { gGuardDepth.fetch_add(1); }
 
 InterruptGuard::~InterruptGuard() {
@@ -69,4 +90,63 @@ InterruptGuard::~InterruptGuard() {
     if (sig != 0) EndAsSignalWould(sig);
 }
 
+namespace posix {
+
+sigset_t HandledInterrupts() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : kSignals)
+        if (IsHandled(sig)) sigaddset(&set, sig);
+    return set;
+}
+
+void BeginHosting(pid_t program) {
+    gHostedProgram.store(program);
+    gHosting.store(true);
+}
+
+void StopForwarding() { gHostedProgram.store(0); }
+
+// Async-signal-safe: kill, getpgid and getpgrp are plain system calls,
+// clock_gettime is on the POSIX list.
+void NoteHostedInterrupt(int sig, int code) noexcept {
+    const bool fromTerminal = sig == SIGINT && code == SI_KERNEL;
+    int none = 0;
+    if (gHostedSignal.compare_exchange_strong(none, sig)) {
+        gHostedFromTerminal.store(fromTerminal);
+        gHostedAt.store(MonotonicNanoseconds());
+    }
+    const pid_t program = gHostedProgram.load();
+    if (program <= 0) return;
+    // Ctrl+C has reached the program already when it shares the terminal's
+    // foreground group with this process: a second SIGINT could cut short
+    // what it does about the first.
+    if (fromTerminal && getpgid(program) == getpgrp()) return;
+    (void)kill(program, sig);
+}
+
+HostedInterrupt PendingHostedInterrupt() noexcept {
+    HostedInterrupt interrupt;
+    interrupt.Signal = gHostedSignal.load();
+    if (interrupt.Signal == 0) return interrupt;
+    interrupt.FromTerminal = gHostedFromTerminal.load();
+    interrupt.At = gHostedAt.load();
+    return interrupt;
+}
+
+void EndHosting() {
+    gHostedProgram.store(0);
+    gHosting.store(false);
+    // From here an interrupt ends this process in its handler, as before hosting.
+    const int sig = gHostedSignal.exchange(0);
+    if (sig != 0) EndAsSignalWould(sig);
+}
+
+std::int64_t MonotonicNanoseconds() noexcept {
+    timespec now{};
+    (void)clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace posix
 }  // namespace qarv::platform

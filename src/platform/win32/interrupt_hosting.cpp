@@ -8,6 +8,4 @@ namespace qarv::platform {
 
 void RegisterTemporaryFolder(const std::string& path) { detail::SetFolderSlot(path); }
 
-void ForwardInterruptsTo(std::intptr_t process) { detail::gForwardTo.store(process); }
-
 }  // namespace qarv::platform

@@ -37,7 +37,7 @@ void JoinHostJob(HANDLE process) {
 
 }  // namespace win32
 
-void AdoptOrphans() {}
+void PrepareHosting() {}
 
 int WaitForProgram(std::intptr_t process) {
     const auto handle = reinterpret_cast<HANDLE>(process);
