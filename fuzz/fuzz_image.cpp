@@ -50,10 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     qarv::SetVersionResource(*tree, {'V', 'S', 0, 0});
     const bool icon = qarv::SetIcon(*tree, SmallIcon());
-    std::string reason;
-    const std::optional<std::vector<std::uint8_t>> rebuilt = qarv::ReplaceResources(input, *tree, reason);
+    const qarv::Outcome<std::vector<std::uint8_t>> rebuilt = qarv::ReplaceResources(input, *tree);
     if (!rebuilt) {
-        Check(!reason.empty());
+        Check(!rebuilt.Reason().empty());
         return 0;
     }
     qarv::platform::MemorySource rebuiltSource(*rebuilt);

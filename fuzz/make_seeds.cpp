@@ -53,8 +53,8 @@ Bytes ProgramWithResources() {
     named.Name.Text = u"notes";
     named.Data = {1, 2, 3};
     tree.Add(named);
-    std::string reason;
-    return qarv::ReplaceResources(plain.Bytes, tree, reason).value_or(plain.Bytes);
+    const qarv::Outcome<Bytes> laidOut = qarv::ReplaceResources(plain.Bytes, tree);
+    return laidOut ? *laidOut : plain.Bytes;
 }
 
 void Write(const fs::path& file, const Bytes& bytes) {

@@ -36,11 +36,9 @@ std::vector<WriterLeftover> FindLeftovers(const std::string& output, bool progra
 }
 
 std::unique_ptr<platform::WorkFile> CreateWorkFile(const std::string& target) {
-    try {
-        return std::make_unique<platform::WorkFile>(target);
-    } catch (const platform::EFCreateError& e) {
-        throw EArchiveWriter("Cannot create " + target + ": " + e.Reason);
-    }
+    Outcome<std::unique_ptr<platform::WorkFile>> created = platform::WorkFile::Create(target);
+    if (!created) throw EArchiveWriter("Cannot create " + target + ": " + created.Reason());
+    return std::move(*created);
 }
 
 void WriteTo(platform::TFileStream& file, const std::string& target, const std::uint8_t* data, std::size_t size) {

@@ -177,13 +177,11 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
     FTargetPath = targetPath;
     if (!TestOnly) {
         (void)platform::ForceDirectories(RemoveBackSlash(ExtractFilePath(targetPath)));
-        std::string reason;
-        if (!platform::IsReplaceableTarget(targetPath, reason)) throw EQKCouldNotCreateFile(targetPath, reason);
-        try {
-            temporary = std::make_unique<platform::WorkFile>(targetPath);
-        } catch (const platform::EFCreateError& e) {
-            throw EQKCouldNotCreateFile(targetPath, e.Reason);
-        }
+        if (const Outcome<> replaceable = platform::IsReplaceableTarget(targetPath); !replaceable)
+            throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
+        Outcome<std::unique_ptr<platform::WorkFile>> created = platform::WorkFile::Create(targetPath);
+        if (!created) throw EQKCouldNotCreateFile(targetPath, created.Reason());
+        temporary = std::move(*created);
         FDestStream = temporary->TakeStream();
     }
     // Runs before the temporary file's removal: the file is closed first.
@@ -203,8 +201,7 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
         return;
     }
     FinishTarget();
-    std::string reason;
-    if (!temporary->Commit(reason)) throw EQKCouldNotCreateFile(targetPath, reason);
+    if (const Outcome<> moved = temporary->Commit(); !moved) throw EQKCouldNotCreateFile(targetPath, moved.Reason());
 }
 
 // Checks, dates and closes the decoded file while it still has its temporary name.

@@ -18,25 +18,27 @@ void FileSetReplacement::AddStale(std::string path) { stale_.push_back({std::mov
 // in place, where a later run finds it should this one be killed meanwhile.
 void FileSetReplacement::MoveAside(const std::string& path, std::string& aside) {
     if (!platform::FileExists(path)) return;
-    std::string reason;
-    if (platform::WorkFile::MoveAside(path, aside, reason)) return;
-    std::string message = "Cannot move the earlier " + path + " aside: " + reason;
+    Outcome<std::string> movedTo = platform::WorkFile::MoveAside(path);
+    if (movedTo) {
+        aside = std::move(*movedTo);
+        return;
+    }
+    std::string message = "Cannot move the earlier " + path + " aside: " + movedTo.Reason();
     message.append(RollBack(0));
     throw EArchiveWriter(message);
 }
 
 std::string FileSetReplacement::RollBack(std::size_t movedIn) noexcept {
     std::string unrestored;
-    std::string ignored;  // the message names what is left where, not why
     const auto restore = [&](const std::string& aside, const std::string& path) {
         if (aside.empty()) return;
-        if (!platform::MoveReplacing(aside, path, ignored))
+        if (!platform::MoveReplacing(aside, path))
             unrestored.append("; the earlier " + path + " is left as " + aside);
     };
     for (std::size_t i = 0; i < moves_.size(); ++i) {
         Move& move = moves_[i];
         // A new file moved in goes back to its working name, so that its owner removes it as before.
-        if (i < movedIn && !platform::MoveReplacing(move.Target, move.WorkPath, ignored) && move.Aside.empty())
+        if (i < movedIn && !platform::MoveReplacing(move.Target, move.WorkPath) && move.Aside.empty())
             platform::RemoveFile(move.Target);
         restore(move.Aside, move.Target);
         move.Aside.clear();
@@ -53,17 +55,18 @@ void FileSetReplacement::Run() {
     for (Move& move : moves_) MoveAside(move.Target, move.Aside);
     for (Stale& stale : stale_) MoveAside(stale.Path, stale.Aside);
 
-    std::string reason;
     for (std::size_t i = 0; i < moves_.size(); ++i) {
         const Move& move = moves_[i];
-        if (!platform::MoveReplacing(move.WorkPath, move.Target, reason))
-            throw EArchiveWriter("Cannot replace " + move.Target + ": " + reason + RollBack(i));
+        if (const Outcome<> moved = platform::MoveReplacing(move.WorkPath, move.Target); !moved)
+            throw EArchiveWriter("Cannot replace " + move.Target + ": " + moved.Reason() + RollBack(i));
     }
     // The new names must be durable before the only other copy of the
     // earlier files goes.
-    if (!moves_.empty() && !platform::SyncDirectory(ExtractFilePath(moves_.front().Target), reason))
-        throw EArchiveWriter("Cannot sync the folder of " + moves_.front().Target + ": " + reason +
-                             RollBack(moves_.size()));
+    if (!moves_.empty()) {
+        if (const Outcome<> synced = platform::SyncDirectory(ExtractFilePath(moves_.front().Target)); !synced)
+            throw EArchiveWriter("Cannot sync the folder of " + moves_.front().Target + ": " + synced.Reason() +
+                                 RollBack(moves_.size()));
+    }
 
     // The new set is complete; an earlier file that cannot be removed now is
     // only a leftover, not a reason to undo it.

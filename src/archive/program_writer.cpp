@@ -51,8 +51,7 @@ std::vector<std::string> ProgramWriter::Commit() {
                                      std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add, error);
     if (error) throw EArchiveWriter("Cannot make " + work_->Path() + " executable: " + error.message());
-    std::string reason;
-    if (!work_->Commit(reason)) throw EArchiveWriter("Cannot replace " + path_ + ": " + reason);
+    if (const Outcome<> moved = work_->Commit(); !moved) throw EArchiveWriter("Cannot replace " + path_ + ": " + moved.Reason());
     return {path_};
 }
 

@@ -33,8 +33,8 @@ struct ResourcePlace {
 // memory and in the file (or has no file data), so that nothing follows it;
 // else a new last section, whose header must fit between the section table
 // and the first section's data.
-std::optional<ResourcePlace> PlaceResources(const PeImage& pe, std::span<const std::uint8_t> image,
-                                            std::vector<std::uint8_t>& out, std::string& reason) {
+Outcome<ResourcePlace> PlaceResources(const PeImage& pe, std::span<const std::uint8_t> image,
+                                      std::vector<std::uint8_t>& out) {
     const std::span<const PeSection> sections = pe.Sections();
     const std::uint32_t resourceRva = pe.DataDirectory(kResourceDirectory)->Rva;
     const std::uint32_t sizeOfHeaders = pe.OptionalField32(kOptSizeOfHeaders);
@@ -67,10 +67,8 @@ std::optional<ResourcePlace> PlaceResources(const PeImage& pe, std::span<const s
         return place;
     }
     place.Header = pe.SectionTableOffset() + sections.size() * kSectionHeaderSize;
-    if (place.Header + kSectionHeaderSize > firstData || sections.size() >= 96) {
-        reason = "its headers have no room for another section";
-        return std::nullopt;
-    }
+    if (place.Header + kSectionHeaderSize > firstData || sections.size() >= 96)
+        return Outcome<ResourcePlace>::Failure("its headers have no room for another section");
     place.Rva = AlignUp(virtualEnd, pe.OptionalField32(kOptSectionAlignment));
     place.Pointer = AlignUp(imageEnd, fileAlignment);
     out.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(imageEnd));
@@ -113,27 +111,19 @@ void DescribeResources(const PeImage& pe, const ResourcePlace& place, std::uint6
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::uint8_t> image, const ResourceTree& tree,
-                                                         std::string& reason) {
+Outcome<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::uint8_t> image, const ResourceTree& tree) {
+    using Result = Outcome<std::vector<std::uint8_t>>;
     platform::MemorySource source(image);
     const std::optional<PeImage> pe = PeImage::Read(source);
-    if (!pe) {
-        reason = "not a Windows program";
-        return std::nullopt;
-    }
-    if (std::optional<std::string> malformed = pe->Malformation()) {
-        reason = std::move(*malformed);
-        return std::nullopt;
-    }
+    if (!pe) return Result::Failure("not a Windows program");
+    if (std::optional<std::string> malformed = pe->Malformation()) return Result::Failure(std::move(*malformed));
     std::vector<std::uint8_t> out;
-    const std::optional<ResourcePlace> place = PlaceResources(*pe, image, out, reason);
-    if (!place) return std::nullopt;
+    const Outcome<ResourcePlace> place = PlaceResources(*pe, image, out);
+    if (!place) return Result::Failure(place.Reason());
     const std::optional<std::vector<std::uint8_t>> section = tree.Layout(static_cast<std::uint32_t>(place->Rva));
     const std::uint64_t raw = section ? AlignUp(section->size(), pe->OptionalField32(kOptFileAlignment)) : 0;
-    if (!section || place->Rva + raw > 0xFFFF'FFFFu || place->Pointer + raw > 0xFFFF'FFFFu) {
-        reason = "its resources would not fit in a program";
-        return std::nullopt;
-    }
+    if (!section || place->Rva + raw > 0xFFFF'FFFFu || place->Pointer + raw > 0xFFFF'FFFFu)
+        return Result::Failure("its resources would not fit in a program");
     out.resize(static_cast<std::size_t>(place->Pointer), 0);
     out.insert(out.end(), section->begin(), section->end());
     out.resize(static_cast<std::size_t>(place->Pointer + raw), 0);

@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "image/resource_tree.hpp"
+#include "util/outcome.hpp"
 
 namespace qarv {
 
-// The image with `tree` as its resources; none, with the reason, when the
-// image is not a PE file whose headers can take the change (no room for a
-// new section header, a malformed header).
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::uint8_t> image,
-                                                                       const ResourceTree& tree, std::string& reason);
+// The image with `tree` as its resources; the reason when the image is not
+// a PE file whose headers can take the change (no room for a new section
+// header, headers that do not add up) or the tree cannot be laid out.
+[[nodiscard]] Outcome<std::vector<std::uint8_t>> ReplaceResources(std::span<const std::uint8_t> image,
+                                                                 const ResourceTree& tree);
 
 }  // namespace qarv

@@ -49,15 +49,15 @@ private:
 
 TFileStream::TFileStream(const std::string& fileName, FileMode mode, std::int64_t origin)
     : FFileName(fileName), FOrigin(std::max<std::int64_t>(origin, 0)) {
-    std::string reason;
-    FHandle = OpenHandle(fileName, mode, reason);
-    if (FHandle == kNoHandle) {
-        if (mode == FileMode::OpenReadShared) throw EFOpenError("Cannot open file \"" + fileName + "\"", reason);
-        throw EFCreateError("Cannot create file \"" + fileName + "\"", reason);
+    const Outcome<std::intptr_t> opened = OpenHandle(fileName, mode);
+    if (!opened) {
+        if (mode == FileMode::OpenReadShared) throw EFOpenError("Cannot open file \"" + fileName + "\"", opened.Reason());
+        throw EFCreateError("Cannot create file \"" + fileName + "\"", opened.Reason());
     }
+    FHandle = *opened;
     FOpen = true;
     if (FOrigin != 0 && !SeekHandle(FHandle, FOrigin)) {
-        (void)CloseHandle(FHandle, reason);
+        (void)CloseHandle(FHandle);
         throw EFOpenError("Cannot open file \"" + fileName + "\"", "Cannot seek to the archive's start");
     }
 }
@@ -68,8 +68,7 @@ TFileStream::~TFileStream() {
             Flush();
         } catch (const EFWriteError&) {
         }
-        std::string reason;
-        (void)CloseHandle(FHandle, reason);
+        (void)CloseHandle(FHandle);
     }
     ReleaseBuffer();
 }
@@ -105,7 +104,6 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
     Flush();
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
-    std::string reason;
     while (done < count) {
         if (FBufferUse == BufferUse::Reading && FBufferNext < FBufferFill) {
             const std::size_t n = std::min(count - done, FBufferFill - FBufferNext);
@@ -115,16 +113,17 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
             continue;
         }
         FBufferUse = BufferUse::None;
-        std::size_t got = 0;
         if (count - done >= kStreamBufferSize) {  // large requests bypass the buffer
-            if (!ReadHandle(FHandle, out + done, count - done, got, reason)) RaiseReadError(reason);
-            done += got;
+            const Outcome<std::size_t> got = ReadHandle(FHandle, out + done, count - done);
+            if (!got) RaiseReadError(got.Reason());
+            done += *got;
             break;
         }
-        if (!ReadHandle(FHandle, Buffer(), kStreamBufferSize, got, reason)) RaiseReadError(reason);
-        if (got == 0) break;  // the end of the file
+        const Outcome<std::size_t> got = ReadHandle(FHandle, Buffer(), kStreamBufferSize);
+        if (!got) RaiseReadError(got.Reason());
+        if (*got == 0) break;  // the end of the file
         FBufferUse = BufferUse::Reading;
-        FBufferFill = got;
+        FBufferFill = *got;
         FBufferNext = 0;
     }
     FPosition += static_cast<std::int64_t>(done);
@@ -134,9 +133,8 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     DropReadAhead();
     const auto* in = static_cast<const char*>(buffer);
-    std::string reason;
     if (FBufferUse == BufferUse::None && count >= kStreamBufferSize) {
-        if (!WriteHandle(FHandle, in, count, reason)) RaiseWriteError(reason);
+        if (const Outcome<> written = WriteHandle(FHandle, in, count); !written) RaiseWriteError(written.Reason());
     } else {
         std::size_t done = 0;
         while (done < count) {
@@ -158,29 +156,27 @@ void TFileStream::Flush() {
     // Forgotten before writing: a failure is reported once, not again by the destructor.
     FBufferUse = BufferUse::None;
     FBufferFill = 0;
-    std::string reason;
-    if (pending != 0 && !WriteHandle(FHandle, Buffer(), pending, reason)) RaiseWriteError(reason);
+    if (pending == 0) return;
+    if (const Outcome<> written = WriteHandle(FHandle, Buffer(), pending); !written) RaiseWriteError(written.Reason());
 }
 
 void TFileStream::Sync() {
     Flush();
-    std::string reason;
-    if (!SyncHandle(FHandle, reason)) RaiseWriteError(reason);
+    if (const Outcome<> synced = SyncHandle(FHandle); !synced) RaiseWriteError(synced.Reason());
 }
 
 void TFileStream::Close() {
     if (!FOpen) return;
     FOpen = false;
-    std::string reason;
     try {
         Flush();
     } catch (const EFWriteError&) {
         ReleaseBuffer();
-        (void)CloseHandle(FHandle, reason);
+        (void)CloseHandle(FHandle);
         throw;
     }
     ReleaseBuffer();
-    if (!CloseHandle(FHandle, reason)) RaiseWriteError(reason);
+    if (const Outcome<> closed = CloseHandle(FHandle); !closed) RaiseWriteError(closed.Reason());
 }
 
 bool TFileStream::Seek(std::int64_t offset) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "util/outcome.hpp"
+
 namespace qarv::platform {
 
 // True when something that is not a directory exists at `path`.
@@ -37,24 +39,24 @@ bool ForceDirectories(const std::string& dir);
 
 // True when a file may be put at `path` by MoveReplacing without harm to
 // anything but a file: nothing is there, or a regular file (not a symbolic
-// link, folder or device). Else false, with the reason in `reason`.
-[[nodiscard]] bool IsReplaceableTarget(const std::string& path, std::string& reason);
+// link, folder or device). Else the reason.
+[[nodiscard]] Outcome<> IsReplaceableTarget(const std::string& path);
 // True when both names lead to one file (after symbolic links, through hard
 // links): the same device and file number. False when either is missing.
 [[nodiscard]] bool SameFile(const std::string& a, const std::string& b);
 // Renames `from` to `to`, replacing a file at `to` in one step: whoever looks
 // at `to` sees the old file or the new one, never a part. A hard link at
 // `to` is replaced, not written through. Where the system allows, the change
-// is on the device when the call returns. False with the reason on failure.
-[[nodiscard]] bool MoveReplacing(const std::string& from, const std::string& to, std::string& reason);
+// is on the device when the call returns.
+[[nodiscard]] Outcome<> MoveReplacing(const std::string& from, const std::string& to);
 // Renames `from` to `to` only when nothing is at `to`, written through like
-// MoveReplacing. False with the reason on failure; NameTaken(to) then tells
-// whether the name was the obstacle.
-[[nodiscard]] bool MoveToFreeName(const std::string& from, const std::string& to, std::string& reason);
+// MoveReplacing. On failure NameTaken(to) tells whether the name was the
+// obstacle.
+[[nodiscard]] Outcome<> MoveToFreeName(const std::string& from, const std::string& to);
 // Makes the entries of folder `dir` (created, renamed, removed files)
 // durable; "" is the current folder. Where every move is written through,
-// there is nothing left to do. False with the reason on failure.
-[[nodiscard]] bool SyncDirectory(const std::string& dir, std::string& reason);
+// there is nothing left to do.
+[[nodiscard]] Outcome<> SyncDirectory(const std::string& dir);
 // Removes the file at `path`. False on failure; the callers only tidy up,
 // so there is no reason to report.
 bool RemoveFile(const std::string& path) noexcept;

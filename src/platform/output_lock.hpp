@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "util/outcome.hpp"
+
 namespace qarv::platform {
 
 class OutputLock {
 public:
-    enum class Outcome : std::uint8_t { Held, Busy, Failed };
+    enum class State : std::uint8_t { Held, Busy };
 
     OutputLock() = default;
     // Removes the lock file and releases the lock.
@@ -19,10 +21,10 @@ public:
     OutputLock(const OutputLock&) = delete;
     OutputLock& operator=(const OutputLock&) = delete;
 
-    // Takes the lock file at `path`, creating it when missing; Busy when
-    // another process holds it, Failed with the system's reason otherwise.
+    // Takes the lock file at `path`, creating it when missing: Held, or Busy
+    // when another process holds it; the system's reason when neither.
     // While held, the file is registered for removal on interrupt.
-    [[nodiscard]] Outcome Acquire(const std::string& path, std::string& reason);
+    [[nodiscard]] Outcome<State> Acquire(const std::string& path);
 
 private:
     std::string path_;

@@ -90,22 +90,25 @@ std::string FreshWorkPath(const std::string& targetPath, WorkFileKind kind) {
 
 }  // namespace
 
-WorkFile::WorkFile(std::string targetPath) : targetPath_(std::move(targetPath)) {
+WorkFile::WorkFile(std::string targetPath) : targetPath_(std::move(targetPath)) {}
+
+Outcome<std::unique_ptr<WorkFile>> WorkFile::Create(std::string targetPath) {
+    std::unique_ptr<WorkFile> work(new WorkFile(std::move(targetPath)));
     for (int attempt = 1;; ++attempt) {
-        std::string candidate = FreshWorkPath(targetPath_, WorkFileKind::New);
+        std::string candidate = FreshWorkPath(work->targetPath_, WorkFileKind::New);
         // Created and registered as one step: an interrupt in between would
         // end the process with the new file unknown to the clean-up.
         const InterruptGuard guard;
         try {
-            stream_ = std::make_unique<TFileStream>(candidate, FileMode::CreateNew);
-        } catch (const EFCreateError&) {
+            work->stream_ = std::make_unique<TFileStream>(candidate, FileMode::CreateNew);
+        } catch (const EFCreateError& e) {
             // Only a name that is taken is worth another guess.
-            if (attempt >= kNameAttempts || !NameTaken(candidate)) throw;
+            if (attempt >= kNameAttempts || !NameTaken(candidate)) return Outcome<std::unique_ptr<WorkFile>>::Failure(e.Reason);
             continue;
         }
-        slot_ = RegisterTemporaryFile(candidate);
-        path_ = std::move(candidate);
-        break;
+        work->slot_ = RegisterTemporaryFile(candidate);
+        work->path_ = std::move(candidate);
+        return work;
     }
 }
 
@@ -116,13 +119,13 @@ WorkFile::~WorkFile() {
     UnregisterTemporaryFile(slot_);
 }
 
-bool WorkFile::Commit(std::string& reason) {
+Outcome<> WorkFile::Commit() {
     // An interrupt between the move and the unregistering would remove a
     // file of the same name created by someone else in the meantime.
     const InterruptGuard guard;
-    if (!MoveReplacing(path_, targetPath_, reason)) return false;
-    MovedIn();
-    return true;
+    Outcome<> moved = MoveReplacing(path_, targetPath_);
+    if (moved) MovedIn();
+    return moved;
 }
 
 void WorkFile::MovedIn() noexcept {
@@ -131,16 +134,13 @@ void WorkFile::MovedIn() noexcept {
     done_ = true;
 }
 
-bool WorkFile::MoveAside(const std::string& path, std::string& aside, std::string& reason) {
-    for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+Outcome<std::string> WorkFile::MoveAside(const std::string& path) {
+    for (int attempt = 1;; ++attempt) {
         std::string candidate = FreshWorkPath(path, WorkFileKind::MovedAside);
-        if (MoveToFreeName(path, candidate, reason)) {
-            aside = std::move(candidate);
-            return true;
-        }
-        if (!NameTaken(candidate)) return false;
+        const Outcome<> moved = MoveToFreeName(path, candidate);
+        if (moved) return candidate;
+        if (attempt >= kNameAttempts || !NameTaken(candidate)) return Outcome<std::string>::Failure(moved.Reason());
     }
-    return false;
 }
 
 std::optional<WorkFileKind> WorkFile::KindOf(std::string_view fileName, std::string_view targetName) {

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/TFileStream.hpp"
+#include "util/outcome.hpp"
 
 namespace qarv::platform {
 
@@ -29,8 +30,8 @@ class WorkFile {
 public:
     // Creates a new work file in the folder of `targetPath`, never opening
     // anything that is already there, and registers it for removal on
-    // interrupt in the same step. EFCreateError on failure.
-    explicit WorkFile(std::string targetPath);
+    // interrupt in the same step; the system's reason when it cannot.
+    [[nodiscard]] static Outcome<std::unique_ptr<WorkFile>> Create(std::string targetPath);
     // Removes the file unless it was committed or moved in; close its stream first.
     ~WorkFile();
     WorkFile(const WorkFile&) = delete;
@@ -40,19 +41,18 @@ public:
     [[nodiscard]] std::unique_ptr<TFileStream> TakeStream() { return std::move(stream_); }
     [[nodiscard]] const std::string& Path() const noexcept { return path_; }
 
-    // Moves the closed file over the target, uninterruptibly. False with the
-    // system's reason when the move fails; the file is then still removed
-    // by the destructor.
-    [[nodiscard]] bool Commit(std::string& reason);
+    // Moves the closed file over the target, uninterruptibly. When the move
+    // fails, the file is still removed by the destructor.
+    [[nodiscard]] Outcome<> Commit();
     // For a file that another step has moved over its target (a set of files
     // replaced together): the work name is no longer this object's to
     // remove, on interrupt or at the end. Call it with interrupts held.
     void MovedIn() noexcept;
 
-    // Moves the file at `path` aside, to a fresh work name beside it, put in
-    // `aside`. Not registered for removal on interrupt: it may be the only
-    // copy of that file. False with the system's reason on failure.
-    [[nodiscard]] static bool MoveAside(const std::string& path, std::string& aside, std::string& reason);
+    // Moves the file at `path` aside, to a fresh work name beside it, which
+    // it returns. Not registered for removal on interrupt: it may be the only
+    // copy of that file.
+    [[nodiscard]] static Outcome<std::string> MoveAside(const std::string& path);
 
     // What `fileName` (a name without folder) is to a target named
     // `targetName`: the kind of work file made for exactly that name, or
@@ -61,6 +61,8 @@ public:
     [[nodiscard]] static std::optional<WorkFileKind> KindOf(std::string_view fileName, std::string_view targetName);
 
 private:
+    explicit WorkFile(std::string targetPath);
+
     std::string targetPath_;
     std::string path_;
     std::unique_ptr<TFileStream> stream_;

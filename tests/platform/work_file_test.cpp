@@ -34,11 +34,12 @@ TEST_F(WorkFiles, NamesStandForTheWholeTargetName) {
         if (path.size() >= 260) continue;  // beyond the longest path Windows takes without a prefix
 #endif
         test::WriteAll(path, "earlier");
-        std::string aside, reason;
-        ASSERT_TRUE(WorkFile::MoveAside(path, aside, reason)) << reason;
-        const WorkFile work(path);
-        for (const auto& [made, kind] : {std::pair{work.Path(), WorkFileKind::New},
-                                         std::pair{aside, WorkFileKind::MovedAside}}) {
+        const Outcome<std::string> aside = WorkFile::MoveAside(path);
+        ASSERT_TRUE(aside) << aside.Reason();
+        const Outcome<std::unique_ptr<WorkFile>> work = WorkFile::Create(path);
+        ASSERT_TRUE(work) << work.Reason();
+        for (const auto& [made, kind] : {std::pair{(*work)->Path(), WorkFileKind::New},
+                                         std::pair{*aside, WorkFileKind::MovedAside}}) {
             const std::string name = ExtractFileName(made);
             EXPECT_EQ(ExtractFilePath(made), ExtractFilePath(path));
             EXPECT_EQ(name.front(), '.');

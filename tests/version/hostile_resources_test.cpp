@@ -248,12 +248,13 @@ TEST_P(HostileLoaders, AreRefusedWithTheReason) {
     r.Type.Number = kResourceVersion;
     r.Data = {1, 2, 3};
     tree.Add(r);
-    std::string reason;
-    ASSERT_TRUE(ReplaceResources(image.Bytes, tree, reason).has_value()) << "the unbroken image: " << reason;
+    const Outcome<Bytes> unbroken = ReplaceResources(image.Bytes, tree);
+    ASSERT_TRUE(unbroken) << "the unbroken image: " << unbroken.Reason();
 
     GetParam().Break(image.Bytes, image.Layout);
-    EXPECT_FALSE(ReplaceResources(image.Bytes, tree, reason).has_value());
-    EXPECT_NE(reason.find(GetParam().Reason), std::string::npos) << reason;
+    const Outcome<Bytes> broken = ReplaceResources(image.Bytes, tree);
+    EXPECT_FALSE(broken);
+    EXPECT_NE(broken.Reason().find(GetParam().Reason), std::string::npos) << broken.Reason();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HostileLoaders, ::testing::ValuesIn(kHostileLoaders),

@@ -119,9 +119,8 @@ TEST_P(ResourceWriter, TheLoaderTakesTheProductsIdentityAndStaysAWholeImage) {
         ASSERT_FALSE(version.empty());
         SetVersionResource(tree, version);
     }
-    std::string reason;
-    const std::optional<Bytes> rebuilt = ReplaceResources(loader, tree, reason);
-    ASSERT_TRUE(rebuilt.has_value()) << reason;
+    const Outcome<Bytes> rebuilt = ReplaceResources(loader, tree);
+    ASSERT_TRUE(rebuilt) << rebuilt.Reason();
     ExpectConsistentHeaders(*rebuilt);
 
     platform::MemorySource rebuiltSource(*rebuilt);
@@ -193,11 +192,10 @@ TEST(ResourceTreeLayout, NamedResourcesSurviveAndTheLayoutIsStable) {
     named.Language = 0x0407;
     named.Data = {1, 2, 3};
     tree.Add(named);
-    std::string reason;
-    const std::optional<Bytes> once = ReplaceResources(loader, tree, reason);
-    ASSERT_TRUE(once.has_value()) << reason;
-    const std::optional<Bytes> twice = ReplaceResources(*once, TreeOf(*once), reason);
-    ASSERT_TRUE(twice.has_value()) << reason;
+    const Outcome<Bytes> once = ReplaceResources(loader, tree);
+    ASSERT_TRUE(once) << once.Reason();
+    const Outcome<Bytes> twice = ReplaceResources(*once, TreeOf(*once));
+    ASSERT_TRUE(twice) << twice.Reason();
     EXPECT_EQ(*once, *twice);
     bool found = false;
     const ResourceTree back = TreeOf(*once);

@@ -94,10 +94,10 @@ TEST_F(WriterReplace, FailedMoveInRestoresTheEarlierArchive) {
     // The reason is the system's own text for that move (on Windows too,
     // where it is no errno's text), as the file layer reports it.
     test::WriteAll(PathOf("probe"), test::Text("probe"));
-    std::string reason;
-    EXPECT_FALSE(platform::MoveReplacing(PathOf("probe"), PathOf("setup.2"), reason));
+    const Outcome<> moved = platform::MoveReplacing(PathOf("probe"), PathOf("setup.2"));
+    EXPECT_FALSE(moved);
     fs::remove(PathOf("probe"));
-    EXPECT_EQ(message, "Cannot replace " + PathOf("setup.2") + ": " + reason);
+    EXPECT_EQ(message, "Cannot replace " + PathOf("setup.2") + ": " + moved.Reason());
 }
 
 // The source is changed from inside the progress report, after its first block is read.

@@ -34,13 +34,11 @@ constexpr const char* kStandardStream = "-";
 // partial. What is at the name must be a file: a device or a link would be
 // replaced, not written to.
 std::unique_ptr<platform::WorkFile> CreateOutput(const std::string& path) {
-    std::string reason;
-    if (!platform::IsReplaceableTarget(path, reason)) throw ToolError(fmt::format("cannot open {}: {}", path, reason));
-    try {
-        return std::make_unique<platform::WorkFile>(path);
-    } catch (const platform::EFCreateError& e) {
-        throw ToolError(fmt::format("cannot open {}: {}", path, e.Reason));
-    }
+    if (const Outcome<> replaceable = platform::IsReplaceableTarget(path); !replaceable)
+        throw ToolError(fmt::format("cannot open {}: {}", path, replaceable.Reason()));
+    Outcome<std::unique_ptr<platform::WorkFile>> created = platform::WorkFile::Create(path);
+    if (!created) throw ToolError(fmt::format("cannot open {}: {}", path, created.Reason()));
+    return std::move(*created);
 }
 
 // Runs one codec over IN -> OUT. The input is opened first, so that a
@@ -85,8 +83,9 @@ void Transcode(const std::string& inPath, const std::string& outPath, Codec code
     } catch (const platform::EFWriteError& e) {
         throw failedWrite(e.Reason);
     }
-    std::string reason;
-    if (output && !output->Commit(reason)) throw ToolError(fmt::format("cannot replace {}: {}", outPath, reason));
+    if (!output) return;
+    if (const Outcome<> moved = output->Commit(); !moved)
+        throw ToolError(fmt::format("cannot replace {}: {}", outPath, moved.Reason()));
 }
 
 void AddCodecCommand(CLI::App& app, const char* name, const char* description, bool encode) {

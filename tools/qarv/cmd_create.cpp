@@ -51,15 +51,11 @@ void RemoveLeftovers(const std::string& output, bool sfx) {
 // Held from here until the new files are in place: two runs on one output
 // would otherwise both succeed over a mixed set of volumes.
 void LockOutput(platform::OutputLock& lock, const std::string& firstFile) {
-    std::string reason;
-    switch (lock.Acquire(LockFileName(firstFile), reason)) {
-        case platform::OutputLock::Outcome::Held: return;
-        case platform::OutputLock::Outcome::Busy:
-            throw ToolError(fmt::format("{}: another run is writing it now (it holds {}); try again when it has finished",
-                                        firstFile, LockFileName(firstFile)));
-        case platform::OutputLock::Outcome::Failed:
-            throw ToolError(fmt::format("cannot create {}: {}", LockFileName(firstFile), reason));
-    }
+    const Outcome<platform::OutputLock::State> taken = lock.Acquire(LockFileName(firstFile));
+    if (!taken) throw ToolError(fmt::format("cannot create {}: {}", LockFileName(firstFile), taken.Reason()));
+    if (*taken == platform::OutputLock::State::Busy)
+        throw ToolError(fmt::format("{}: another run is writing it now (it holds {}); try again when it has finished",
+                                    firstFile, LockFileName(firstFile)));
 }
 
 // The program in front of a single-file setup's archive. A Windows setup

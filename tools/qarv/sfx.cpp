@@ -141,10 +141,9 @@ std::vector<std::uint8_t> WithProductIdentity(const std::vector<std::uint8_t>& l
     if (!versionResource.empty()) SetVersionResource(*tree, versionResource);
     if (!ico.empty() && !SetIcon(*tree, ico))
         throw ToolError("cannot change the loader " + loaderPath + ": it has no room for the icon's images");
-    std::string reason;
-    std::optional<std::vector<std::uint8_t>> image = ReplaceResources(loaderImage, *tree, reason);
-    if (!image) throw ToolError("cannot change the loader " + loaderPath + ": " + reason);
-    return *image;
+    Outcome<std::vector<std::uint8_t>> image = ReplaceResources(loaderImage, *tree);
+    if (!image) throw ToolError("cannot change the loader " + loaderPath + ": " + image.Reason());
+    return std::move(*image);
 }
 
 }  // namespace qarv::tool

@@ -58,35 +58,36 @@ int OpenRegular(const std::string& fileName, int flags, std::string& reason) {
 
 }  // namespace
 
-std::intptr_t OpenHandle(const std::string& fileName, FileMode mode, std::string& reason) {
+Outcome<std::intptr_t> OpenHandle(const std::string& fileName, FileMode mode) {
+    std::string reason = "Unknown open mode";
+    std::intptr_t handle = kNoHandle;
     switch (mode) {
-        case FileMode::OpenReadShared: return OpenRegular(fileName, O_RDONLY, reason);
+        case FileMode::OpenReadShared: handle = OpenRegular(fileName, O_RDONLY, reason); break;
         // O_NOFOLLOW: a symbolic link planted at the target, dangling or not,
         // makes the open fail instead of writing wherever it points.
         // O_EXCL refuses anything at the path, a link included.
-        case FileMode::CreateNew: return OpenRegular(fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, reason);
+        case FileMode::CreateNew: handle = OpenRegular(fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, reason); break;
     }
-    reason = "Unknown open mode";
-    return kNoHandle;
+    if (handle == kNoHandle) return Outcome<std::intptr_t>::Failure(reason);
+    return handle;
 }
 
-bool ReadHandle(std::intptr_t handle, void* buffer, std::size_t count, std::size_t& got, std::string& reason) {
+Outcome<std::size_t> ReadHandle(std::intptr_t handle, void* buffer, std::size_t count) {
     auto* out = static_cast<char*>(buffer);
-    got = 0;
+    std::size_t got = 0;
     while (got < count) {
         const ssize_t n = read(Fd(handle), out + got, count - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            reason = LastSystemErrorText();
-            return false;
+            return Outcome<std::size_t>::Failure(LastSystemErrorText());
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    return true;
+    return got;
 }
 
-bool WriteHandle(std::intptr_t handle, const void* buffer, std::size_t count, std::string& reason) {
+Outcome<> WriteHandle(std::intptr_t handle, const void* buffer, std::size_t count) {
     const auto* in = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -95,12 +96,11 @@ bool WriteHandle(std::intptr_t handle, const void* buffer, std::size_t count, st
         if (n <= 0) {
             // A write that takes nothing without an error is a full medium.
             if (n == 0) errno = ENOSPC;
-            reason = LastSystemErrorText();
-            return false;
+            return Outcome<>::Failure(LastSystemErrorText());
         }
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return Outcome<>::Success();
 }
 
 bool SeekHandle(std::intptr_t handle, std::int64_t offset) {
@@ -113,21 +113,19 @@ std::int64_t HandleSize(std::intptr_t handle) {
     return static_cast<std::int64_t>(info.st_size);
 }
 
-bool SyncHandle(std::intptr_t handle, std::string& reason) {
+Outcome<> SyncHandle(std::intptr_t handle) {
     int result = 0;
     do {
         result = fsync(Fd(handle));
     } while (result != 0 && errno == EINTR);
-    if (result == 0) return true;
-    reason = LastSystemErrorText();
-    return false;
+    if (result == 0) return Outcome<>::Success();
+    return Outcome<>::Failure(LastSystemErrorText());
 }
 
-bool CloseHandle(std::intptr_t handle, std::string& reason) {
+Outcome<> CloseHandle(std::intptr_t handle) {
     // Not retried on EINTR: the descriptor is released either way on Linux.
-    if (close(Fd(handle)) == 0) return true;
-    reason = LastSystemErrorText();
-    return false;
+    if (close(Fd(handle)) == 0) return Outcome<>::Success();
+    return Outcome<>::Failure(LastSystemErrorText());
 }
 
 std::optional<std::uint32_t> HandleDosDateTime(std::intptr_t handle) {

@@ -49,40 +49,32 @@ std::vector<std::string> FileNamesIn(const std::string& folder) {
 
 bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
 
-bool IsReplaceableTarget(const std::string& path, std::string& reason) {
+Outcome<> IsReplaceableTarget(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) return true;
-        reason = LastSystemErrorText();
-        return false;
+        if (errno == ENOENT) return Outcome<>::Success();
+        return Outcome<>::Failure(LastSystemErrorText());
     }
-    if (S_ISREG(info.st_mode)) return true;
-    if (S_ISLNK(info.st_mode)) {
-        reason = "A symbolic link of that name is in the way";
-    } else if (S_ISDIR(info.st_mode)) {
+    if (S_ISREG(info.st_mode)) return Outcome<>::Success();
+    if (S_ISLNK(info.st_mode)) return Outcome<>::Failure("A symbolic link of that name is in the way");
+    if (S_ISDIR(info.st_mode)) {
         errno = EISDIR;
-        reason = LastSystemErrorText();
-    } else {
-        reason = "Not a regular file";
+        return Outcome<>::Failure(LastSystemErrorText());
     }
-    return false;
+    return Outcome<>::Failure("Not a regular file");
 }
 
 // A rename is durable once its folder is synced (SyncDirectory); there is no
 // write-through form of the call itself.
-bool MoveReplacing(const std::string& from, const std::string& to, std::string& reason) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    reason = LastSystemErrorText();
-    return false;
+Outcome<> MoveReplacing(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return Outcome<>::Success();
+    return Outcome<>::Failure(LastSystemErrorText());
 }
 
-bool MoveToFreeName(const std::string& from, const std::string& to, std::string& reason) {
+Outcome<> MoveToFreeName(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) {
-        reason = LastSystemErrorText();
-        return false;
-    }
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Outcome<>::Success();
+    if (errno != EINVAL && errno != ENOSYS) return Outcome<>::Failure(LastSystemErrorText());
 #endif
     // No atomic form on this file system: look first. The names are the
     // caller's own in its output folder, so nobody else races for them.
@@ -90,24 +82,20 @@ bool MoveToFreeName(const std::string& from, const std::string& to, std::string&
     if (lstat(to.c_str(), &info) == 0) {
         errno = EEXIST;
     } else if (errno == ENOENT && std::rename(from.c_str(), to.c_str()) == 0) {
-        return true;
+        return Outcome<>::Success();
     }
-    reason = LastSystemErrorText();
-    return false;
+    return Outcome<>::Failure(LastSystemErrorText());
 }
 
-bool SyncDirectory(const std::string& dir, std::string& reason) {
+Outcome<> SyncDirectory(const std::string& dir) {
     const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = LastSystemErrorText();
-        return false;
-    }
+    if (fd < 0) return Outcome<>::Failure(LastSystemErrorText());
     const int result = fsync(fd);
     // Some file systems cannot sync a folder at all; their entries are as durable as they get.
     const bool synced = result == 0 || errno == EINVAL || errno == ENOTSUP;
-    if (!synced) reason = LastSystemErrorText();
+    Outcome<> outcome = synced ? Outcome<>::Success() : Outcome<>::Failure(LastSystemErrorText());
     close(fd);
-    return synced;
+    return outcome;
 }
 
 bool RemoveFile(const std::string& path) noexcept { return unlink(path.c_str()) == 0; }

@@ -12,21 +12,19 @@
 
 namespace qarv::platform {
 
-OutputLock::Outcome OutputLock::Acquire(const std::string& path, std::string& reason) {
+Outcome<OutputLock::State> OutputLock::Acquire(const std::string& path) {
     // A holder removes the file before it lets go: a lock taken on a file
     // that is no longer the one at `path` protects nothing, so it is taken
     // again on the file that is there now.
     for (;;) {
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) {
-            reason = LastSystemErrorText();
-            return Outcome::Failed;
-        }
+        if (fd < 0) return Outcome<State>::Failure(LastSystemErrorText());
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            reason = LastSystemErrorText();
+            Outcome<State> failed = Outcome<State>::Failure(LastSystemErrorText());
             close(fd);
-            return error == EWOULDBLOCK ? Outcome::Busy : Outcome::Failed;
+            if (error == EWOULDBLOCK) return State::Busy;
+            return failed;
         }
         struct stat held {};
         struct stat named {};
@@ -36,7 +34,7 @@ OutputLock::Outcome OutputLock::Acquire(const std::string& path, std::string& re
             path_ = path;
             handle_ = fd;
             slot_ = RegisterTemporaryFile(path_);
-            return Outcome::Held;
+            return State::Held;
         }
         close(fd);
     }

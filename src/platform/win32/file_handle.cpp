@@ -62,50 +62,49 @@ HANDLE CreateNew(const std::string& fileName, std::string& reason) {
 
 }  // namespace
 
-std::intptr_t OpenHandle(const std::string& fileName, FileMode mode, std::string& reason) {
+Outcome<std::intptr_t> OpenHandle(const std::string& fileName, FileMode mode) {
+    std::string reason = "Unknown open mode";
     HANDLE handle = INVALID_HANDLE_VALUE;
     switch (mode) {
         case FileMode::OpenReadShared: handle = OpenReadShared(fileName, reason); break;
         case FileMode::CreateNew: handle = CreateNew(fileName, reason); break;
     }
-    return handle == INVALID_HANDLE_VALUE ? kNoHandle : Wrap(handle);
+    if (handle == INVALID_HANDLE_VALUE) return Outcome<std::intptr_t>::Failure(reason);
+    return Wrap(handle);
 }
 
-bool ReadHandle(std::intptr_t handle, void* buffer, std::size_t count, std::size_t& got, std::string& reason) {
+Outcome<std::size_t> ReadHandle(std::intptr_t handle, void* buffer, std::size_t count) {
     auto* out = static_cast<char*>(buffer);
-    got = 0;
+    std::size_t got = 0;
     while (got < count) {
         const DWORD ask = count - got > kLargestCall ? kLargestCall : static_cast<DWORD>(count - got);
         DWORD n = 0;
         if (!ReadFile(H(handle), out + got, ask, &n, nullptr)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
-            reason = LastSystemErrorText();
-            return false;
+            return Outcome<std::size_t>::Failure(LastSystemErrorText());
         }
         if (n == 0) break;
         got += n;
     }
-    return true;
+    return got;
 }
 
-bool WriteHandle(std::intptr_t handle, const void* buffer, std::size_t count, std::string& reason) {
+Outcome<> WriteHandle(std::intptr_t handle, const void* buffer, std::size_t count) {
     const auto* in = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
         const DWORD ask = count - done > kLargestCall ? kLargestCall : static_cast<DWORD>(count - done);
         DWORD put = 0;
         if (!WriteFile(H(handle), in + done, ask, &put, nullptr)) {
-            reason = LastSystemErrorText();
-            return false;
+            return Outcome<>::Failure(LastSystemErrorText());
         }
         if (put == 0) {
             SetLastError(ERROR_DISK_FULL);
-            reason = LastSystemErrorText();
-            return false;
+            return Outcome<>::Failure(LastSystemErrorText());
         }
         done += put;
     }
-    return true;
+    return Outcome<>::Success();
 }
 
 bool SeekHandle(std::intptr_t handle, std::int64_t offset) {
@@ -121,16 +120,14 @@ std::int64_t HandleSize(std::intptr_t handle) {
     return size.QuadPart;
 }
 
-bool SyncHandle(std::intptr_t handle, std::string& reason) {
-    if (FlushFileBuffers(H(handle))) return true;
-    reason = LastSystemErrorText();
-    return false;
+Outcome<> SyncHandle(std::intptr_t handle) {
+    if (FlushFileBuffers(H(handle))) return Outcome<>::Success();
+    return Outcome<>::Failure(LastSystemErrorText());
 }
 
-bool CloseHandle(std::intptr_t handle, std::string& reason) {
-    if (::CloseHandle(H(handle))) return true;
-    reason = LastSystemErrorText();
-    return false;
+Outcome<> CloseHandle(std::intptr_t handle) {
+    if (::CloseHandle(H(handle))) return Outcome<>::Success();
+    return Outcome<>::Failure(LastSystemErrorText());
 }
 
 std::optional<std::uint32_t> HandleDosDateTime(std::intptr_t handle) {

@@ -62,41 +62,36 @@ std::vector<std::string> FileNamesIn(const std::string& folder) {
 
 bool CreateDir(const std::string& path) { return CreateDirectoryW(WideText(path).c_str(), nullptr) != 0; }
 
-bool IsReplaceableTarget(const std::string& path, std::string& reason) {
+Outcome<> IsReplaceableTarget(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
-        reason = LastSystemErrorText();
-        return false;
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return Outcome<>::Success();
+        return Outcome<>::Failure(LastSystemErrorText());
     }
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        reason = "A symbolic link of that name is in the way";
-        return false;
+        return Outcome<>::Failure("A symbolic link of that name is in the way");
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        reason = "Is a directory";
-        return false;
+        return Outcome<>::Failure("Is a directory");
     }
-    return true;
+    return Outcome<>::Success();
 }
 
-bool MoveReplacing(const std::string& from, const std::string& to, std::string& reason) {
+Outcome<> MoveReplacing(const std::string& from, const std::string& to) {
     if (MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    reason = LastSystemErrorText();
-    return false;
+        return Outcome<>::Success();
+    return Outcome<>::Failure(LastSystemErrorText());
 }
 
-bool MoveToFreeName(const std::string& from, const std::string& to, std::string& reason) {
-    if (MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_WRITE_THROUGH)) return true;
-    reason = LastSystemErrorText();
-    return false;
+Outcome<> MoveToFreeName(const std::string& from, const std::string& to) {
+    if (MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_WRITE_THROUGH)) return Outcome<>::Success();
+    return Outcome<>::Failure(LastSystemErrorText());
 }
 
 // Every move is written through, which makes the folder's entries durable
 // with it; a folder cannot be flushed by itself.
-bool SyncDirectory(const std::string&, std::string&) { return true; }
+Outcome<> SyncDirectory(const std::string&) { return Outcome<>::Success(); }
 
 bool RemoveFile(const std::string& path) noexcept { return DeleteFileW(WideText(path).c_str()) != 0; }
 

@@ -10,17 +10,16 @@ namespace qarv::platform {
 
 // Opened without sharing and deleted on close: a second open fails while it
 // is held, and the system removes it when the holder ends, however it ends.
-OutputLock::Outcome OutputLock::Acquire(const std::string& path, std::string& reason) {
+Outcome<OutputLock::State> OutputLock::Acquire(const std::string& path) {
     const HANDLE handle = CreateFileW(WideText(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        reason = LastSystemErrorText();
-        return error == ERROR_SHARING_VIOLATION ? Outcome::Busy : Outcome::Failed;
+        if (GetLastError() == ERROR_SHARING_VIOLATION) return State::Busy;
+        return Outcome<State>::Failure(LastSystemErrorText());
     }
     path_ = path;
     handle_ = reinterpret_cast<std::intptr_t>(handle);
-    return Outcome::Held;
+    return State::Held;
 }
 
 OutputLock::~OutputLock() {
