@@ -127,6 +127,7 @@ Sha256::Sha256() noexcept : state_(kInitialState) {}
 Sha256::Sha256(bool portable) noexcept : state_(kInitialState), portable_(portable) {}
 
 void Sha256::Update(std::span<const std::uint8_t> data) noexcept {
+    if (data.empty()) return;  // an empty span may hold no pointer to copy from
     length_ += data.size();
     const Compress compress = portable_ ? CompressPortable : ChosenCompress();
     if (filled_ > 0) {
@@ -141,7 +142,7 @@ void Sha256::Update(std::span<const std::uint8_t> data) noexcept {
     const std::size_t whole = data.size() / 64;
     if (whole > 0) compress(state_.data(), data.data(), whole);
     data = data.subspan(whole * 64);
-    std::memcpy(block_.data(), data.data(), data.size());
+    if (!data.empty()) std::memcpy(block_.data(), data.data(), data.size());
     filled_ = data.size();
 }
 
