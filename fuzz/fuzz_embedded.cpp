@@ -10,16 +10,9 @@
 #include "archive/TFileHeaderRec.hpp"
 #include "archive/embedded_archive.hpp"
 #include "platform/byte_source.hpp"
+#include "fuzz_check.hpp"
 
-namespace {
-
-void Check(bool ok, int line = __builtin_LINE()) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz_embedded: check at line %d failed\n", line);
-    std::abort();
-}
-
-}  // namespace
+using qarv::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qarv::platform::MemorySource source(std::span<const std::uint8_t>(data, size));

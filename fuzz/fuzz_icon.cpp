@@ -9,16 +9,9 @@
 
 #include "util/little_endian.hpp"
 #include "image/identity_resources.hpp"
+#include "fuzz_check.hpp"
 
-namespace {
-
-void Check(bool ok, int line = __builtin_LINE()) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz_icon: check at line %d failed\n", line);
-    std::abort();
-}
-
-}  // namespace
+using qarv::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> ico(data, size);

@@ -18,14 +18,11 @@
 #include "image/program_layout.hpp"
 #include "image/identity_resources.hpp"
 #include "image/resource_writer.hpp"
+#include "fuzz_check.hpp"
 
 namespace {
 
-void Check(bool ok, int line = __builtin_LINE()) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz_image: check at line %d failed\n", line);
-    std::abort();
-}
+using qarv::fuzz::Check;
 
 // A one-image icon file and a few bytes standing for a version resource:
 // what the writer adds is not what is fuzzed here, the image is.

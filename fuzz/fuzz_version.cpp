@@ -16,14 +16,11 @@
 #include "version/version_block.hpp"
 #include "version/version_info_reader.hpp"
 #include "version/own_version_library.hpp"
+#include "fuzz_check.hpp"
 
 namespace {
 
-void Check(bool ok, int line = __builtin_LINE()) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz_version: check at line %d failed\n", line);
-    std::abort();
-}
+using qarv::fuzz::Check;
 
 void Exercise(std::span<const std::uint8_t> resource) {
     const std::uint32_t size = qarv::VersionBlockSize(resource);
