@@ -122,6 +122,10 @@ public:
     // current member another target name in ExtractDirectory (a name in the
     // system's own form, say); only its last path component is used.
     void SetDestName(std::string name) { FDestName = std::move(name); }
+    // The file name the member stored as `stored` gets in ExtractDirectory
+    // unless a host gives another: its last part, in this system's form.
+    // EQKCouldNotCreateFile when this system cannot name it.
+    [[nodiscard]] std::string TargetFileName(const std::string& stored) const;
     [[nodiscard]] const std::string& DestName() const noexcept { return FDestName; }
 
     [[nodiscard]] const TFileHeaders& Headers() const noexcept { return *FHeaders; }

@@ -116,12 +116,16 @@ std::string TQarvCompress::StoredNameAsFileName(const std::string& stored) const
     return shown;
 }
 
+std::string TQarvCompress::TargetFileName(const std::string& stored) const {
+    return MemberFileName(StoredNameAsFileName(stored));
+}
+
 void TQarvCompress::ExtractOneEntry(const std::string& requested) {
     const std::int32_t found = ExactNames ? FHeaders->IndexOfExactFile(requested) : FHeaders->IndexOfFile(requested);
     if (found < 0) throw EQKFHFileNotInArchive(NameInMessage(requested));
     FCurrentHeader = &FHeaders->GetFileHeaders(found);
     FCurrentHeader->FillFileStats(FStats);
-    if (IsBlank(FDestName)) FDestName = MemberFileName(StoredNameAsFileName(FCurrentHeader->FHeaderRec.FileName()));
+    if (IsBlank(FDestName)) FDestName = TargetFileName(FCurrentHeader->FHeaderRec.FileName());
 
     if (OnBeforeExtracting) OnBeforeExtracting(*this, FStats);
     std::string target = TargetPath();

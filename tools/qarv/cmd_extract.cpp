@@ -167,10 +167,15 @@ void RunExtract(const ExtractOptions& options) {
         const std::string& member = members[i];
         report.Label = fmt::format("{}/{} {}", i + 1, members.size(), names.ToShown(member));
         bar.Update(report.DoneBefore, chosen.Compressed, report.Label);
-        const std::string fileName = MemberFileName(names.ToSystem(member));
+        // The component's own name for the file; one it cannot give fails in Extract, named there.
+        std::string fileName;
+        try {
+            fileName = compress.TargetFileName(member);
+        } catch (const Exception&) {
+        }
         const std::string target = AddBackSlash(options.Directory) + fileName;
         const auto [earlier, first] = firstByTarget.try_emplace(FoldName(fileName), target);
-        if (!first && earlier->second != target && platform::SameFile(earlier->second, target)) {
+        if (!fileName.empty() && !first && earlier->second != target && platform::SameFile(earlier->second, target)) {
             failed = true;
             bar.PrintError(fmt::format("qarv: {}: skipped: this file system does not tell {} from {}, written "
                                        "before it\n",
