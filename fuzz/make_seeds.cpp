@@ -44,7 +44,8 @@ Bytes Icon(std::size_t count, std::uint32_t size, std::uint32_t offset = 0) {
 // an icon of two images, a named resource.
 Bytes ProgramWithResources() {
     Bytes rsrc(16, 0);
-    const qarv::test::PeImage plain = qarv::test::WrapInPe(rsrc);
+    qarv::test::PeImage plain = qarv::test::WrapInPe(rsrc);
+    qarv::test::AddLinkerHeaders(plain);
     qarv::ResourceTree tree;
     qarv::SetVersionResource(tree, qarv::test::Encode(qarv::test::SimpleVersionRoot()));
     (void)qarv::SetIcon(tree, Icon(2, 40));
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     const Bytes program = ProgramWithResources();
     Write(resources / "program_with_resources", program);
     qarv::test::PeImage built = qarv::test::BuildPe(qarv::test::Encode(qarv::test::SimpleVersionRoot()));
+    qarv::test::AddLinkerHeaders(built);
     Write(resources / "version_only", built.Bytes);
     Bytes claim = built.Bytes;  // a data entry claiming almost 4 GiB
     PutLe32(claim, built.Layout.DataEntry + 4, 0xFFFF'FFF0u);

@@ -156,11 +156,6 @@ PeImage WrapInPe(std::span<const std::uint8_t> rsrc, bool pe32Plus) {
     PutLe16(b, at.FileHeader + 18, 0x0022);                // executable, large-address aware
     at.OptionalHeader = at.FileHeader + 20;
     PutLe16(b, at.OptionalHeader, pe32Plus ? 0x20B : 0x10B);
-    // Headers that add up, as a linker writes them: a writer refuses others.
-    PutLe32(b, at.OptionalHeader + 32, 0x1000);  // section alignment
-    PutLe32(b, at.OptionalHeader + 36, 0x200);   // file alignment
-    PutLe32(b, at.OptionalHeader + 56, kSectionRva + static_cast<std::uint32_t>((rsrc.size() + 0xFFF) & ~std::size_t{0xFFF}));
-    PutLe32(b, at.OptionalHeader + 60, static_cast<std::uint32_t>(kSectionFileOffset));  // SizeOfHeaders
     at.DirectoryCountField = at.OptionalHeader + (pe32Plus ? 108 : 92);
     PutLe32(b, at.DirectoryCountField, 16);
     at.ResourceDirectory = at.DirectoryCountField + 4 + 2 * 8;
@@ -178,6 +173,17 @@ PeImage WrapInPe(std::span<const std::uint8_t> rsrc, bool pe32Plus) {
     b.insert(b.end(), rsrc.begin(), rsrc.end());
     b.resize(kSectionFileOffset + rawSize, 0);
     return image;
+}
+
+void AddLinkerHeaders(PeImage& image) {
+    std::vector<std::uint8_t>& b = image.Bytes;
+    const std::size_t opt = image.Layout.OptionalHeader;
+    std::uint32_t virtualSize = 0;
+    for (std::size_t i = 4; i-- > 0;) virtualSize = virtualSize << 8 | b[image.Layout.SectionHeader + 8 + i];
+    PutLe32(b, opt + 32, 0x1000);                                               // section alignment
+    PutLe32(b, opt + 36, 0x200);                                                // file alignment
+    PutLe32(b, opt + 56, kSectionRva + ((virtualSize + 0xFFF) & ~0xFFFu));      // SizeOfImage
+    PutLe32(b, opt + 60, static_cast<std::uint32_t>(kSectionFileOffset));      // SizeOfHeaders
 }
 
 PeImage BuildPe(std::span<const std::uint8_t> versionResource, bool pe32Plus) {

@@ -62,9 +62,13 @@ struct LanguageResource {
 // language's data entry and data.
 [[nodiscard]] PeImage BuildPe(const std::vector<LanguageResource>& versions, bool pe32Plus = true);
 // A minimal image whose one section ".rsrc", at RVA 0x1000 and file offset
-// 0x200, holds `rsrc` as it is, with headers that add up as a linker writes
-// them; the layout names the headers and the section.
+// 0x200, holds `rsrc` as it is; the layout names the headers and the section.
 [[nodiscard]] PeImage WrapInPe(std::span<const std::uint8_t> rsrc, bool pe32Plus = true);
+// Gives a minimal image the header fields a linker fills and a writer checks
+// (alignments, SizeOfImage, SizeOfHeaders). Left out by default: the
+// version readers' tests hold our reader against the system's, which maps
+// an image with them differently.
+void AddLinkerHeaders(PeImage& image);
 // The same for one resource in language 0x0409.
 [[nodiscard]] PeImage BuildPe(std::span<const std::uint8_t> versionResource, bool pe32Plus = true);
 

@@ -31,8 +31,7 @@ Bytes WindowsLoader(const std::u16string& company) {
                                          {GroupNode(u"StringFileInfo", {GroupNode(u"040904E4", {TextNode(u"CompanyName", company)})}),
                                           GroupNode(u"VarFileInfo", {})});
     PeImage image = BuildPe(Encode(root));
-    PutLe32(image.Bytes, image.Layout.OptionalHeader + 32, 0x1000);  // section alignment
-    PutLe32(image.Bytes, image.Layout.OptionalHeader + 36, 0x200);   // file alignment
+    AddLinkerHeaders(image);
     return image.Bytes;
 }
 

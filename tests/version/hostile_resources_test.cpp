@@ -243,6 +243,7 @@ TEST_P(HostileLoaders, AreRefusedWithTheReason) {
     Bytes rsrc;
     PutDirectory(rsrc, 0, {});
     test::PeImage image = test::WrapInPe(rsrc);
+    test::AddLinkerHeaders(image);
     ResourceTree tree;
     Resource r;
     r.Type.Number = kResourceVersion;
