@@ -22,7 +22,7 @@ namespace {
 // place in the file and in memory, and the file data of the section they
 // replace (0 for a new section).
 struct ResourcePlace {
-    std::uint64_t Header = 0;
+    std::size_t Header = 0;  // in the headers, which lie in memory
     std::uint64_t Pointer = 0;
     std::uint64_t Rva = 0;
     std::uint64_t OldRaw = 0;
@@ -59,14 +59,14 @@ Outcome<ResourcePlace> PlaceResources(const PeImage& pe, std::span<const std::ui
     if (resources && *resources + 1 == sections.size() &&
         (*resources == lastInFile || sections[*resources].SizeOfRawData == 0)) {
         const PeSection& s = sections[*resources];
-        place.Header = pe.SectionTableOffset() + *resources * kSectionHeaderSize;
+        place.Header = static_cast<std::size_t>(pe.SectionTableOffset()) + *resources * kSectionHeaderSize;
         place.Rva = s.VirtualAddress;
         place.OldRaw = s.SizeOfRawData;
         place.Pointer = s.SizeOfRawData > 0 ? s.PointerToRawData : AlignUp(imageEnd, fileAlignment);
         out.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(std::min(place.Pointer, imageEnd)));
         return place;
     }
-    place.Header = pe.SectionTableOffset() + sections.size() * kSectionHeaderSize;
+    place.Header = static_cast<std::size_t>(pe.SectionTableOffset()) + sections.size() * kSectionHeaderSize;
     if (place.Header + kSectionHeaderSize > firstData || sections.size() >= 96)
         return Outcome<ResourcePlace>::Failure("its headers have no room for another section");
     place.Rva = AlignUp(virtualEnd, pe.OptionalField32(kOptSectionAlignment));
@@ -75,15 +75,17 @@ Outcome<ResourcePlace> PlaceResources(const PeImage& pe, std::span<const std::ui
     std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(place.Header), kSectionHeaderSize, 0);
     std::copy_n(".rsrc", 5, out.begin() + static_cast<std::ptrdiff_t>(place.Header));
     PutLe32(&out[place.Header + kSectionCharacteristics], kInitializedReadOnlyData);
-    PutLe16(&out[pe.FileHeaderOffset() + kFileNumberOfSections], static_cast<std::uint16_t>(sections.size() + 1));
+    PutLe16(&out[static_cast<std::size_t>(pe.FileHeaderOffset()) + kFileNumberOfSections],
+            static_cast<std::uint16_t>(sections.size() + 1));
     return place;
 }
 
 // Makes the headers describe the new resource section of `size` bytes.
 void DescribeResources(const PeImage& pe, const ResourcePlace& place, std::uint64_t size, std::vector<std::uint8_t>& out) {
-    const std::uint64_t opt = pe.OptionalHeaderOffset();
-    const std::uint64_t fileHeader = pe.FileHeaderOffset();
-    const std::uint64_t directories = opt + *pe.DirectoriesOffset();
+    // Offsets inside the headers, which lie in memory: each fits a size_t.
+    const auto opt = static_cast<std::size_t>(pe.OptionalHeaderOffset());
+    const auto fileHeader = static_cast<std::size_t>(pe.FileHeaderOffset());
+    const std::size_t directories = opt + *pe.DirectoriesOffset();
     const std::uint64_t raw = AlignUp(size, pe.OptionalField32(kOptFileAlignment));
     PutLe32(&out[place.Header + kSectionVirtualSize], static_cast<std::uint32_t>(size));
     PutLe32(&out[place.Header + kSectionVirtualAddress], static_cast<std::uint32_t>(place.Rva));
@@ -100,13 +102,13 @@ void DescribeResources(const PeImage& pe, const ResourcePlace& place, std::uint6
         PutLe32(&out[fileHeader + kFilePointerToSymbolTable], 0);
         PutLe32(&out[fileHeader + kFileNumberOfSymbols], 0);
     }
-    const std::uint64_t resourceField = directories + kResourceDirectory * kDataDirectorySize;
+    const std::size_t resourceField = directories + kResourceDirectory * kDataDirectorySize;
     PutLe32(&out[resourceField], static_cast<std::uint32_t>(place.Rva));
     PutLe32(&out[resourceField + 4], static_cast<std::uint32_t>(size));
-    const std::uint64_t certificateField = directories + kCertificateDirectory * kDataDirectorySize;
+    const std::size_t certificateField = directories + kCertificateDirectory * kDataDirectorySize;
     PutLe32(&out[certificateField], 0);
     PutLe32(&out[certificateField + 4], 0);
-    PutLe32(&out[opt + kOptCheckSum], PeChecksum(out, static_cast<std::size_t>(opt + kOptCheckSum)));
+    PutLe32(&out[opt + kOptCheckSum], PeChecksum(out, opt + kOptCheckSum));
 }
 
 }  // namespace
