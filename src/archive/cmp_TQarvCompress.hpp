@@ -159,6 +159,8 @@ private:
     [[nodiscard]] std::int32_t ReadSource(TQSKBuffer& Buf, std::int32_t count);
     [[nodiscard]] std::string TargetPath();
     [[nodiscard]] std::string StoredNameAsFileName(const std::string& stored) const;
+    // The host's names (SetNames), else those of the medium's code page.
+    [[nodiscard]] ArchiveNames Names() const;
     [[nodiscard]] std::string NameInMessage(const std::string& stored) const;
     void FinishFileStatus();
 

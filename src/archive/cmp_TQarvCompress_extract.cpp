@@ -94,17 +94,17 @@ std::string TQarvCompress::TargetPath() {
 
 // A message is this system's text throughout: its paths are, and a stored
 // name it quotes (ANSI text) is converted like the names shown beside it.
+ArchiveNames TQarvCompress::Names() const { return FNames ? *FNames : ArchiveNames::ForMedium(*FHeaders); }
+
 std::string TQarvCompress::NameInMessage(const std::string& stored) const {
-    if (FNames) return FNames->ToSystem(stored);
-    return ArchiveNames::ForMedium(*FHeaders).ToSystem(stored);
+    return Names().ToSystem(stored);
 }
 
 std::string TQarvCompress::StoredNameAsFileName(const std::string& stored) const {
     // Where the system has no ANSI code page, the host's choice or the
     // medium's code page names the file (UTF-8 on Linux), so that the loader
     // and qarv write the same names.
-    const ArchiveNames names = FNames ? *FNames : ArchiveNames::ForMedium(*FHeaders);
-    if (std::optional<std::string> name = names.ToFileName(stored)) return std::move(*name);
+    if (std::optional<std::string> name = Names().ToFileName(stored)) return std::move(*name);
     // Stored names are ANSI text: the system's code page makes them the file
     // names the A calls made of them. A name it does not define names no
     // file; only a test, which writes none, goes on with it as shown.
