@@ -29,7 +29,9 @@ public:
 private:
     std::string path_;
     std::intptr_t handle_ = -1;
-    int slot_ = -1;
+    // The interrupt slot of the lock file; Windows needs none, as the file
+    // is deleted when its handle closes, however the process ends.
+    [[maybe_unused]] int slot_ = -1;
 };
 
 }  // namespace qarv::platform

@@ -73,8 +73,10 @@ Strings ExpectedStrings(const FixtureFile& file, const Translation& translation)
                         {"FileSubType", file.Texts.SubType}};
     for (const auto& [key, text] : script.TableFor(translation)) {
         // The string table's FileVersion is never read: that property is the fixed one.
+        // (A named copy: clang 14, the Windows builds' compiler, cannot capture a structured binding.)
+        const auto& tableKey = key;
         const auto property = std::find_if(kVersionInfoProperties.begin(), kVersionInfoProperties.end(),
-                                           [&](const auto& p) { return !p.TableKey.empty() && Upper(p.TableKey) == Upper(key); });
+                                           [&](const auto& p) { return !p.TableKey.empty() && Upper(p.TableKey) == Upper(tableKey); });
         if (property != kVersionInfoProperties.end()) expected[std::string(property->Name)] = text;
     }
     return expected;
