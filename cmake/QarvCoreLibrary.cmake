@@ -5,8 +5,9 @@
 # Each folder names its sources with qarv_core_sources() beside its other
 # build rules, and marks there the files that need special treatment in the
 # size-minded build:
-#   HOT          runs once per byte: keeps the normal build's optimisation, so
-#                the loader extracts as fast as qarv does
+#   HOT          runs once per byte: keeps the normal build's optimisation and
+#                stays out of the link-time optimisation, so the loader
+#                extracts as fast as qarv does
 #   WHOLE_DATA   holds a large zeroed table: with one section per datum,
 #                mingw's compiler would store it in the file (.data$name)
 #                rather than as zeroed memory (.bss)
@@ -52,16 +53,22 @@ function(qarv_add_core_library name)
   endif()
 
   if(arg_SIZE_MINDED)
-    # Optimised for size, one section per function and datum, so that the
-    # linker drops whatever nothing calls. Source properties belong to the
-    # directory that sets them: this library must be made in a directory of
-    # its own (the loader's), or the normal build would take them too.
+    # Built as the loader is (qarv_size_minded, cmake/QarvOptions.cmake).
+    # Source properties belong to the directory that sets them: this library
+    # must be made in a directory of its own (the loader's), or the normal
+    # build would take them too.
     if(CMAKE_CURRENT_SOURCE_DIR STREQUAL "${PROJECT_SOURCE_DIR}/src")
       message(FATAL_ERROR "make the size-minded core library outside src/CMakeLists.txt")
     endif()
-    target_compile_options(${name} PRIVATE -Os -ffunction-sections -fdata-sections)
+    target_link_libraries(${name} PRIVATE qarv_size_minded)
     if(hot)
-      set_source_files_properties(${hot} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release,MinSizeRel>:-O3>")
+      set(hot_options "$<$<CONFIG:Release,MinSizeRel>:-O3>")
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # Inside the link-time optimisation the per-byte loop could be
+        # inlined into size-optimised callers and lose its speed.
+        list(APPEND hot_options -fno-lto)
+      endif()
+      set_source_files_properties(${hot} PROPERTIES COMPILE_OPTIONS "${hot_options}")
     endif()
     if(whole_data)
       set_property(SOURCE ${whole_data} APPEND PROPERTY COMPILE_OPTIONS "-fno-data-sections")

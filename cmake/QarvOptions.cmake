@@ -17,3 +17,17 @@ if(WIN32 AND NOT MSVC)
   # One self-contained executable: no libstdc++/libgcc/winpthread DLLs beside it.
   target_link_options(qarv_defaults INTERFACE -static)
 endif()
+
+# What the loader, copied onto every medium, and its copy of the core library
+# are built with: optimised for size, one section per function and datum so
+# that the linker drops whatever nothing calls, and, with clang (the Windows
+# loader's compiler), optimised once more as one program when linked.
+add_library(qarv_size_minded INTERFACE)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(qarv_size_minded INTERFACE -Oz -flto)
+  target_link_options(qarv_size_minded INTERFACE -flto)
+else()
+  target_compile_options(qarv_size_minded INTERFACE -Os)
+endif()
+target_compile_options(qarv_size_minded INTERFACE -ffunction-sections -fdata-sections)
+target_link_options(qarv_size_minded INTERFACE -Wl,--gc-sections)
