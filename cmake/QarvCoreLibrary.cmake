@@ -62,13 +62,9 @@ function(qarv_add_core_library name)
     endif()
     target_link_libraries(${name} PRIVATE qarv_size_minded)
     if(hot)
-      set(hot_options "$<$<CONFIG:Release,MinSizeRel>:-O3>")
-      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        # Inside the link-time optimisation the per-byte loop could be
-        # inlined into size-optimised callers and lose its speed.
-        list(APPEND hot_options -fno-lto)
-      endif()
-      set_source_files_properties(${hot} PROPERTIES COMPILE_OPTIONS "${hot_options}")
+      # Inside the link-time optimisation the per-byte loop could be inlined
+      # into size-optimised callers and lose its speed.
+      set_source_files_properties(${hot} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release,MinSizeRel>:-O3>;-fno-lto")
     endif()
     if(whole_data)
       set_property(SOURCE ${whole_data} APPEND PROPERTY COMPILE_OPTIONS "-fno-data-sections")

@@ -20,14 +20,16 @@ endif()
 
 # What the loader, copied onto every medium, and its copy of the core library
 # are built with: optimised for size, one section per function and datum so
-# that the linker drops whatever nothing calls, and, with clang (the Windows
-# loader's compiler), optimised once more as one program when linked.
+# that the linker drops whatever nothing calls, and optimised once more as
+# one program when linked. (For Windows that takes clang: Debian 12's mingw
+# gcc stops with an internal error at the link.)
 add_library(qarv_size_minded INTERFACE)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  target_compile_options(qarv_size_minded INTERFACE -Oz -flto)
-  target_link_options(qarv_size_minded INTERFACE -flto)
+  target_compile_options(qarv_size_minded INTERFACE -Oz)
 else()
   target_compile_options(qarv_size_minded INTERFACE -Os)
+  # The whole program in one piece, as clang's -flto takes it.
+  target_link_options(qarv_size_minded INTERFACE -flto-partition=one)
 endif()
-target_compile_options(qarv_size_minded INTERFACE -ffunction-sections -fdata-sections)
-target_link_options(qarv_size_minded INTERFACE -Wl,--gc-sections)
+target_compile_options(qarv_size_minded INTERFACE -flto -ffunction-sections -fdata-sections)
+target_link_options(qarv_size_minded INTERFACE -flto -Wl,--gc-sections)
