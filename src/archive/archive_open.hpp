@@ -12,30 +12,29 @@ namespace qarv {
 
 // How a file named as an archive was taken.
 enum class ArchiveOpening : std::uint8_t {
-  Volume,         // the archive whose volume it is
-  Embedded,       // the whole archive that a single-file setup carries
-  DamagedProgram, // a single-file setup whose archive is cut short or broken;
-                  // nothing opened
-  NotAnArchive,   // its volume 1 is missing or does not start like an archive;
-                  // nothing opened
+    Volume,          // the archive whose volume it is
+    Embedded,        // the whole archive that a single-file setup carries
+    DamagedProgram,  // a single-file setup whose archive is cut short or broken;
+                     // nothing opened
+    NotAnArchive,    // its volume 1 is missing or does not start like an archive;
+                     // nothing opened
 };
 
 // What a single-file setup whose archive is cut short or broken says, after
 // its host's prefix: a second copy, never another archive, is the remedy.
-inline constexpr const char *kDamagedSetupProgram =
+inline constexpr const char* kDamagedSetupProgram =
     "This setup program is damaged or incomplete; download or copy it again";
 
 // The archive inside `path` when it is a program that carries one, else the
 // archive whose volume `path` is, when its volume 1 starts like an archive
 // (the rule a program's archive is found by; an empty archive included).
-ArchiveOpening OpenArchive(TQarvCompress &archive, const std::string &path);
+ArchiveOpening OpenArchive(TQarvCompress& archive, const std::string& path);
 
 // Only the first half: points `archive` at the archive inside the program
 // `path` when it carries a whole one (where its record says, else, for a
 // program made before programs recorded it, where its image ends);
 // otherwise leaves `archive` as it was and tells what follows the program's
 // image. A loader that records a medium of volumes carries none.
-[[nodiscard]] EmbeddedArchiveKind OpenEmbeddedArchive(TQarvCompress &archive,
-                                                      const std::string &path);
+[[nodiscard]] EmbeddedArchiveKind OpenEmbeddedArchive(TQarvCompress& archive, const std::string& path);
 
-} // namespace qarv
+}  // namespace qarv

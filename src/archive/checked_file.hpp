@@ -22,54 +22,51 @@
 namespace qarv {
 
 enum class PartMismatch : std::uint8_t {
-  None,
-  Missing,      // no such file, or it cannot be opened or read
-  OtherSize,    // the file is shorter (or, for a whole file, of another length)
-  OtherContent, // the bytes differ
+    None,
+    Missing,       // no such file, or it cannot be opened or read
+    OtherSize,     // the file is shorter (or, for a whole file, of another length)
+    OtherContent,  // the bytes differ
 };
 
 // What a writer records of a part it wrote: the `size` bytes of `file` from
 // `offset`, hashed. The reason when they cannot all be read.
-[[nodiscard]] Outcome<ManifestPart>
-MeasurePart(TStream &file, std::uint64_t offset, std::uint64_t size);
+[[nodiscard]] Outcome<ManifestPart> MeasurePart(TStream& file, std::uint64_t offset, std::uint64_t size);
 
 class CheckedFile : public std::enable_shared_from_this<CheckedFile> {
 public:
-  // Bytes hashed again together when they are read; a multiple of 64.
-  static constexpr std::size_t kBlockSize = 256 * 1024;
+    // Bytes hashed again together when they are read; a multiple of 64.
+    static constexpr std::size_t kBlockSize = 256 * 1024;
 
-  struct Opened {
-    std::shared_ptr<CheckedFile> File; // null unless it matched
-    PartMismatch Mismatch = PartMismatch::None;
-    std::string Reason; // the system's, when it could not be opened or read
-  };
-  // Checks the `part.Size` bytes of `path` from `offset` against `part`; a
-  // `wholeFile` must also end where the part ends (a volume); otherwise
-  // the file may go on (a program whose signature follows its archive).
-  [[nodiscard]] static Opened Open(const std::string &path,
-                                   std::uint64_t offset,
-                                   const ManifestPart &part, bool wholeFile);
+    struct Opened {
+        std::shared_ptr<CheckedFile> File;  // null unless it matched
+        PartMismatch Mismatch = PartMismatch::None;
+        std::string Reason;  // the system's, when it could not be opened or read
+    };
+    // Checks the `part.Size` bytes of `path` from `offset` against `part`; a
+    // `wholeFile` must also end where the part ends (a volume); otherwise
+    // the file may go on (a program whose signature follows its archive).
+    [[nodiscard]] static Opened Open(const std::string& path, std::uint64_t offset, const ManifestPart& part,
+                                     bool wholeFile);
 
-  // A stream over the checked part, its position 0 at the part's start:
-  // each reader keeps its own position and block, so several may read at once.
-  [[nodiscard]] std::unique_ptr<TStream> NewReader();
+    // A stream over the checked part, its position 0 at the part's start:
+    // each reader keeps its own position and block, so several may read at once.
+    [[nodiscard]] std::unique_ptr<TStream> NewReader();
 
-  [[nodiscard]] std::uint64_t Size() const noexcept { return part_.Size; }
-  // Fills `out` with block `index` (resized to its length) as it was
-  // checked; platform::EFReadError when the file no longer holds it.
-  void ReadBlock(std::size_t index, std::vector<std::uint8_t> &out);
+    [[nodiscard]] std::uint64_t Size() const noexcept { return part_.Size; }
+    // Fills `out` with block `index` (resized to its length) as it was
+    // checked; platform::EFReadError when the file no longer holds it.
+    void ReadBlock(std::size_t index, std::vector<std::uint8_t>& out);
 
-  CheckedFile(std::unique_ptr<platform::TFileStream> file, std::string path,
-              std::uint64_t offset, ManifestPart part,
-              std::vector<Sha256::ChainState> states);
+    CheckedFile(std::unique_ptr<platform::TFileStream> file, std::string path, std::uint64_t offset, ManifestPart part,
+                std::vector<Sha256::ChainState> states);
 
 private:
-  std::mutex mutex_; // the file's one position
-  std::unique_ptr<platform::TFileStream> file_;
-  std::string path_;
-  std::uint64_t offset_;
-  ManifestPart part_;
-  std::vector<Sha256::ChainState> states_; // at the start of each block
+    std::mutex mutex_;  // the file's one position
+    std::unique_ptr<platform::TFileStream> file_;
+    std::string path_;
+    std::uint64_t offset_;
+    ManifestPart part_;
+    std::vector<Sha256::ChainState> states_;  // at the start of each block
 };
 
-} // namespace qarv
+}  // namespace qarv

@@ -28,152 +28,129 @@ constexpr int kEmptyVolumeReads = 4;
 // The directory the host is told a missing volume was looked for in: the
 // directory part without its trailing delimiter. A POSIX root keeps its "/",
 // which would otherwise turn into the empty (current) directory.
-std::string PromptDirectory(const std::string &fileName) {
-  const std::string dir = ExtractFilePath(fileName);
-  std::string path = RemoveBackSlash(dir);
-  return path.empty() ? dir : path;
+std::string PromptDirectory(const std::string& fileName) {
+    const std::string dir = ExtractFilePath(fileName);
+    std::string path = RemoveBackSlash(dir);
+    return path.empty() ? dir : path;
 }
 
-} // namespace
+}  // namespace
 
-void TQarvCompress::OpenVolume(std::unique_ptr<TStream> &Stream, std::int32_t N,
-                               std::string &FileName, platform::FileMode Mode) {
-  for (int attempt = 1;; ++attempt) {
-    Stream.reset();
-    FileName = N == 1 && !FProgramFile.empty() ? FProgramFile
-                                               : VolumeName(FileName, N);
-    bool found = platform::FileExists(FileName);
-    if (!found) {
-      if (!OnNewDisk)
-        throw EQKCannotOpenCorrectPartition(N);
-      std::string path = PromptDirectory(FileName);
-      OnNewDisk(*this, N, path);
-      FileName = AddBackSlash(path) + ExtractFileName(FileName);
-      found = platform::FileExists(FileName);
-    }
-    if (found) {
-      try {
-        if (VolumeSource)
-          Stream = VolumeSource(N, FileName);
-        else
-          Stream = std::make_unique<platform::TFileStream>(
-              FileName, Mode, N == 1 ? ArchiveOffset : 0);
-      } catch (const EMediumMismatch &) {
-        throw; // already names the volume and what is wrong with it
-      } catch (const std::exception &) {
-        throw EQKCouldNotOpenCompressedFile(FileName);
-      }
-      return;
-    }
-    if (attempt >= kVolumeAttempts)
-      throw EQKCannotOpenCorrectPartition(N);
-  }
-}
-
-std::int32_t TQarvCompress::ReadSource(TQSKBuffer &Buf, std::int32_t count) {
-  try {
-    return static_cast<std::int32_t>(
-        FSourceStream->Read(Buf.data(), static_cast<std::size_t>(count)));
-  } catch (const platform::EFReadError &e) {
-    throw EQKCouldNotReadDiskFile(FCompressedFile, e.Reason);
-  }
-}
-
-void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress &, TQSKBuffer &Buf,
-                                        std::int32_t &BIB) {
-  if (!FSourceStream)
-    throw Exception("Sourcefile is nil in ExtractOnReadBuffer");
-  const TFileHeaderRec &rec = FCurrentHeader->FHeaderRec;
-  const auto inLastVolume = [&] { return rec.LastVolume() == FCurrentVolume; };
-  // How much of the member the current volume may still give from the
-  // current position: a full block, or up to and including LastOffset in
-  // the member's last volume (0 once that byte has been read).
-  const auto blockFromHere = [&]() -> std::int32_t {
-    if (!inLastVolume())
-      return kQSKBufferSize;
-    const std::int64_t left = static_cast<std::int64_t>(rec.LastOffset()) -
-                              FSourceStream->Position() + 1;
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(left, 0, kQSKBufferSize));
-  };
-
-  std::int32_t count = blockFromHere();
-  if (count == 0) { // the member's data is exhausted
-    BIB = 0;
-    return;
-  }
-  BIB = ReadSource(Buf, count);
-  if (BIB < count) { // the volume has ended
-    // In the member's last volume the data should have gone on up to
-    // LastOffset: this volume is short, and no later one holds the rest.
-    if (inLastVolume())
-      throw EQKDiskFileTooShort(FCompressedFile, NameInMessage(rec.FileName()));
-    NotePassedVolume();
-    ++FCurrentVolume;
-    if (BIB == 0) {
-      for (int reads = 1;; ++reads) {
-        OpenVolume(FSourceStream, FCurrentVolume, FCompressedFile,
-                   platform::FileMode::OpenReadShared);
-        FSourceStream->Seek(0);
-        // The new volume may be the member's last: it gives no more
-        // than up to LastOffset, never the next member's bytes.
-        count = blockFromHere();
-        if (count == 0)
-          break;
-        BIB = ReadSource(Buf, count);
-        if (BIB > 0)
-          break;
-        if (reads >= kEmptyVolumeReads) {
-          if (inLastVolume())
-            throw EQKDiskFileTooShort(FCompressedFile,
-                                      NameInMessage(rec.FileName()));
-          throw EQKCannotOpenCorrectPartition(FCurrentVolume);
+void TQarvCompress::OpenVolume(std::unique_ptr<TStream>& Stream, std::int32_t N, std::string& FileName,
+                               platform::FileMode Mode) {
+    for (int attempt = 1;; ++attempt) {
+        Stream.reset();
+        FileName = N == 1 && !FProgramFile.empty() ? FProgramFile : VolumeName(FileName, N);
+        bool found = platform::FileExists(FileName);
+        if (!found) {
+            if (!OnNewDisk) throw EQKCannotOpenCorrectPartition(N);
+            std::string path = PromptDirectory(FileName);
+            OnNewDisk(*this, N, path);
+            FileName = AddBackSlash(path) + ExtractFileName(FileName);
+            found = platform::FileExists(FileName);
         }
-      }
-    } else {
-      // The bytes already read go out now; the next call reads the new volume.
-      OpenVolume(FSourceStream, FCurrentVolume, FCompressedFile,
-                 platform::FileMode::OpenReadShared);
-      FSourceStream->Seek(0);
+        if (found) {
+            try {
+                if (VolumeSource)
+                    Stream = VolumeSource(N, FileName);
+                else
+                    Stream = std::make_unique<platform::TFileStream>(FileName, Mode, N == 1 ? ArchiveOffset : 0);
+            } catch (const EMediumMismatch&) {
+                throw;  // already names the volume and what is wrong with it
+            } catch (const std::exception&) {
+                throw EQKCouldNotOpenCompressedFile(FileName);
+            }
+            return;
+        }
+        if (attempt >= kVolumeAttempts) throw EQKCannotOpenCorrectPartition(N);
     }
-  }
-  Application().ProcessMessages();
-  AddSaturated(FStats.FileBytesDone, BIB);
-  AddSaturated(FStats.TotalBytesDone, BIB);
+}
+
+std::int32_t TQarvCompress::ReadSource(TQSKBuffer& Buf, std::int32_t count) {
+    try {
+        return static_cast<std::int32_t>(FSourceStream->Read(Buf.data(), static_cast<std::size_t>(count)));
+    } catch (const platform::EFReadError& e) {
+        throw EQKCouldNotReadDiskFile(FCompressedFile, e.Reason);
+    }
+}
+
+void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, std::int32_t& BIB) {
+    if (!FSourceStream) throw Exception("Sourcefile is nil in ExtractOnReadBuffer");
+    const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
+    const auto inLastVolume = [&] { return rec.LastVolume() == FCurrentVolume; };
+    // How much of the member the current volume may still give from the
+    // current position: a full block, or up to and including LastOffset in
+    // the member's last volume (0 once that byte has been read).
+    const auto blockFromHere = [&]() -> std::int32_t {
+        if (!inLastVolume()) return kQSKBufferSize;
+        const std::int64_t left = static_cast<std::int64_t>(rec.LastOffset()) - FSourceStream->Position() + 1;
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, kQSKBufferSize));
+    };
+
+    std::int32_t count = blockFromHere();
+    if (count == 0) {  // the member's data is exhausted
+        BIB = 0;
+        return;
+    }
+    BIB = ReadSource(Buf, count);
+    if (BIB < count) {  // the volume has ended
+        // In the member's last volume the data should have gone on up to
+        // LastOffset: this volume is short, and no later one holds the rest.
+        if (inLastVolume()) throw EQKDiskFileTooShort(FCompressedFile, NameInMessage(rec.FileName()));
+        NotePassedVolume();
+        ++FCurrentVolume;
+        if (BIB == 0) {
+            for (int reads = 1;; ++reads) {
+                OpenVolume(FSourceStream, FCurrentVolume, FCompressedFile, platform::FileMode::OpenReadShared);
+                FSourceStream->Seek(0);
+                // The new volume may be the member's last: it gives no more
+                // than up to LastOffset, never the next member's bytes.
+                count = blockFromHere();
+                if (count == 0) break;
+                BIB = ReadSource(Buf, count);
+                if (BIB > 0) break;
+                if (reads >= kEmptyVolumeReads) {
+                    if (inLastVolume()) throw EQKDiskFileTooShort(FCompressedFile, NameInMessage(rec.FileName()));
+                    throw EQKCannotOpenCorrectPartition(FCurrentVolume);
+                }
+            }
+        } else {
+            // The bytes already read go out now; the next call reads the new volume.
+            OpenVolume(FSourceStream, FCurrentVolume, FCompressedFile, platform::FileMode::OpenReadShared);
+            FSourceStream->Seek(0);
+        }
+    }
+    Application().ProcessMessages();
+    AddSaturated(FStats.FileBytesDone, BIB);
+    AddSaturated(FStats.TotalBytesDone, BIB);
 }
 
 // Volumes of one set are written to one size, so of the volumes a member ran
 // through, the one that ended early is the smallest.
 void TQarvCompress::NotePassedVolume() {
-  const std::int64_t size = FSourceStream->Position();
-  if (FSmallestPassedSize >= 0 && size >= FSmallestPassedSize)
-    return;
-  FSmallestPassedSize = size;
-  FSmallestPassedVolume = FCompressedFile;
+    const std::int64_t size = FSourceStream->Position();
+    if (FSmallestPassedSize >= 0 && size >= FSmallestPassedSize) return;
+    FSmallestPassedSize = size;
+    FSmallestPassedVolume = FCompressedFile;
 }
 
-void TQarvCompress::ExtractOnWriteBuffer(TQarvStreamCompress &, TQSKBuffer &Buf,
-                                         std::int32_t BIB) {
-  if (Abort)
-    throw EQKStop();
-  Application().ProcessMessages();
-  const std::size_t count = static_cast<std::size_t>(BIB);
-  FDecodedBytes += BIB;
-  if (FCrcRunning)
-    FDecodedCrc = Crc32({Buf.data(), count}, FDecodedCrc);
-  if (!TestOnly) {
-    if (!FDestStream)
-      throw Exception("OnWriteBuffer has Nil DestFile");
-    try {
-      (void)FDestStream->Write(Buf.data(), count);
-    } catch (const platform::EFWriteError &e) {
-      throw EQKCouldNotWriteFile(FTargetPath, e.Reason);
+void TQarvCompress::ExtractOnWriteBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, std::int32_t BIB) {
+    if (Abort) throw EQKStop();
+    Application().ProcessMessages();
+    const std::size_t count = static_cast<std::size_t>(BIB);
+    FDecodedBytes += BIB;
+    if (FCrcRunning) FDecodedCrc = Crc32({Buf.data(), count}, FDecodedCrc);
+    if (!TestOnly) {
+        if (!FDestStream) throw Exception("OnWriteBuffer has Nil DestFile");
+        try {
+            (void)FDestStream->Write(Buf.data(), count);
+        } catch (const platform::EFWriteError& e) {
+            throw EQKCouldNotWriteFile(FTargetPath, e.Reason);
+        }
     }
-  }
-  FStats.FilePercent = Percent(FStats.FileBytesDone, FStats.CompressedSize);
-  FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalCompressed);
-  if (OnStatus)
-    OnStatus(*this, FStats);
+    FStats.FilePercent = Percent(FStats.FileBytesDone, FStats.CompressedSize);
+    FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalCompressed);
+    if (OnStatus) OnStatus(*this, FStats);
 }
 
-} // namespace qarv
+}  // namespace qarv

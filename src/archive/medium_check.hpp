@@ -20,50 +20,42 @@
 namespace qarv {
 
 // "setup.2 does not belong to this setup program; copy the whole medium again"
-[[nodiscard]] std::string VolumeMismatchMessage(const std::string &fileName,
-                                                PartMismatch mismatch);
+[[nodiscard]] std::string VolumeMismatchMessage(const std::string& fileName, PartMismatch mismatch);
 
 // The record of a medium just written: each volume's size and SHA-256, read
 // back from `volumePaths` (volume 1 first). The reason names the volume that
 // cannot be read.
-[[nodiscard]] Outcome<MediumManifest>
-MeasureVolumes(const std::vector<std::string> &volumePaths);
+[[nodiscard]] Outcome<MediumManifest> MeasureVolumes(const std::vector<std::string>& volumePaths);
 
 class MediumCheck {
 public:
-  explicit MediumCheck(MediumManifest manifest)
-      : manifest_(std::move(manifest)) {}
+    explicit MediumCheck(MediumManifest manifest) : manifest_(std::move(manifest)) {}
 
-  // A single-file setup: checks the archive inside `programPath`, then points
-  // `archive` at it, every read going through the checked file.
-  // EMediumMismatch with kDamagedSetupProgram when it does not match.
-  void BindCarriedArchive(TQarvCompress &archive,
-                          const std::string &programPath);
+    // A single-file setup: checks the archive inside `programPath`, then points
+    // `archive` at it, every read going through the checked file.
+    // EMediumMismatch with kDamagedSetupProgram when it does not match.
+    void BindCarriedArchive(TQarvCompress& archive, const std::string& programPath);
 
-  // Volumes: points `archive` at `volume1Path` and checks at once that the
-  // medium has the recorded number of volumes (each there, none beyond);
-  // each volume is then checked when the component first opens it.
-  // EMediumMismatch naming the first file that does not belong.
-  void BindVolumes(TQarvCompress &archive, const std::string &volume1Path);
+    // Volumes: points `archive` at `volume1Path` and checks at once that the
+    // medium has the recorded number of volumes (each there, none beyond);
+    // each volume is then checked when the component first opens it.
+    // EMediumMismatch naming the first file that does not belong.
+    void BindVolumes(TQarvCompress& archive, const std::string& volume1Path);
 
-  // Every volume against the record, for a report: one line per file that
-  // does not belong (named as `volume1Path`'s siblings); empty when all do.
-  [[nodiscard]] std::vector<std::string>
-  CheckAllVolumes(const std::string &volume1Path) const;
+    // Every volume against the record, for a report: one line per file that
+    // does not belong (named as `volume1Path`'s siblings); empty when all do.
+    [[nodiscard]] std::vector<std::string> CheckAllVolumes(const std::string& volume1Path) const;
 
-  [[nodiscard]] const MediumManifest &Manifest() const noexcept {
-    return manifest_;
-  }
+    [[nodiscard]] const MediumManifest& Manifest() const noexcept { return manifest_; }
 
 private:
-  std::unique_ptr<TStream> OpenVolume(std::int32_t volume,
-                                      const std::string &fileName);
+    std::unique_ptr<TStream> OpenVolume(std::int32_t volume, const std::string& fileName);
 
-  MediumManifest manifest_;
-  std::mutex mutex_; // the component's workers may open volumes at once
-  // Each volume's checked file, kept open (and locked against writers)
-  // until this object goes.
-  std::map<std::int32_t, std::shared_ptr<CheckedFile>> checked_;
+    MediumManifest manifest_;
+    std::mutex mutex_;  // the component's workers may open volumes at once
+    // Each volume's checked file, kept open (and locked against writers)
+    // until this object goes.
+    std::map<std::int32_t, std::shared_ptr<CheckedFile>> checked_;
 };
 
-} // namespace qarv
+}  // namespace qarv

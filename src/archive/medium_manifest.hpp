@@ -25,24 +25,21 @@
 namespace qarv {
 
 enum class MediumKind : std::uint8_t {
-  CarriedArchive = 1, // the archive follows the loader's image in one file
-  Volumes = 2,        // setup.1, setup.2, ... beside the loader
+    CarriedArchive = 1,  // the archive follows the loader's image in one file
+    Volumes = 2,         // setup.1, setup.2, ... beside the loader
 };
 
 struct ManifestPart {
-  std::uint64_t Size = 0;
-  Sha256Digest Digest{};
-  friend bool operator==(const ManifestPart &, const ManifestPart &) = default;
+    std::uint64_t Size = 0;
+    Sha256Digest Digest{};
+    friend bool operator==(const ManifestPart&, const ManifestPart&) = default;
 };
 
 struct MediumManifest {
-  MediumKind Kind = MediumKind::Volumes;
-  std::uint64_t ArchiveOffset =
-      0; // CarriedArchive: where it starts in the program file
-  std::vector<ManifestPart>
-      Parts; // CarriedArchive: one; Volumes: volume 1 first
-  friend bool operator==(const MediumManifest &,
-                         const MediumManifest &) = default;
+    MediumKind Kind = MediumKind::Volumes;
+    std::uint64_t ArchiveOffset = 0;  // CarriedArchive: where it starts in the program file
+    std::vector<ManifestPart> Parts;  // CarriedArchive: one; Volumes: volume 1 first
+    friend bool operator==(const MediumManifest&, const MediumManifest&) = default;
 };
 
 inline constexpr std::size_t kManifestHeaderSize = 24;
@@ -50,20 +47,16 @@ inline constexpr std::size_t kManifestPartSize = 40;
 inline constexpr std::size_t kMaxManifestParts = 255;
 // The most a record takes: the room a loader keeps for one where it cannot
 // grow.
-inline constexpr std::size_t kMaxManifestSize =
-    kManifestHeaderSize + kMaxManifestParts * kManifestPartSize;
+inline constexpr std::size_t kMaxManifestSize = kManifestHeaderSize + kMaxManifestParts * kManifestPartSize;
 // What such a room holds until a record fills it: these eight bytes, then
 // zeros.
-inline constexpr std::uint8_t kManifestRoomMark[8] = {'Q', 'A', 'R', 'V',
-                                                      'R', 'O', 'O', 'M'};
+inline constexpr std::uint8_t kManifestRoomMark[8] = {'Q', 'A', 'R', 'V', 'R', 'O', 'O', 'M'};
 
 // The record's bytes.
-[[nodiscard]] std::vector<std::uint8_t>
-EncodeMediumManifest(const MediumManifest &manifest);
+[[nodiscard]] std::vector<std::uint8_t> EncodeMediumManifest(const MediumManifest& manifest);
 // The record in `bytes` (which may go on past it, a room's zeros): none when
 // they hold no record (nothing, or a room not yet filled); the reason when
 // they start like a record that is malformed.
-[[nodiscard]] Outcome<std::optional<MediumManifest>>
-DecodeMediumManifest(std::span<const std::uint8_t> bytes);
+[[nodiscard]] Outcome<std::optional<MediumManifest>> DecodeMediumManifest(std::span<const std::uint8_t> bytes);
 
-} // namespace qarv
+}  // namespace qarv

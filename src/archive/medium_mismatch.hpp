@@ -10,7 +10,7 @@ namespace qarv {
 
 class EMediumMismatch : public Exception {
 public:
-  using Exception::Exception;
+    using Exception::Exception;
 };
 
-} // namespace qarv
+}  // namespace qarv

@@ -12,19 +12,17 @@
 namespace qarv {
 
 // Whether the file starts with the ELF magic.
-[[nodiscard]] bool IsElfFile(platform::ByteSource &file);
+[[nodiscard]] bool IsElfFile(platform::ByteSource& file);
 // Where the image ends; none when the file is no ELF file or its headers
 // point outside it.
-[[nodiscard]] std::optional<std::uint64_t>
-ElfImageEnd(platform::ByteSource &file);
+[[nodiscard]] std::optional<std::uint64_t> ElfImageEnd(platform::ByteSource& file);
 
 struct ElfSection {
-  std::uint64_t Offset = 0; // of its data in the file
-  std::uint64_t Size = 0;
+    std::uint64_t Offset = 0;  // of its data in the file
+    std::uint64_t Size = 0;
 };
 // The section named `name` that has file data lying inside the file; none
 // when there is no such section or the headers do not hold together.
-[[nodiscard]] std::optional<ElfSection>
-FindElfSection(platform::ByteSource &file, std::string_view name);
+[[nodiscard]] std::optional<ElfSection> FindElfSection(platform::ByteSource& file, std::string_view name);
 
-} // namespace qarv
+}  // namespace qarv

@@ -12,205 +12,179 @@
 
 namespace qarv {
 
-TForm1::TForm1(LoaderView &view, LoaderPlatform &platform,
-               TApplication &application)
-    : QarvCompress1(std::make_unique<TQarvCompress>(this)), FView(view),
-      FPlatform(platform), FApplication(application) {
-  QarvCompress1->Abort = false;
-  QarvCompress1->Overwrite = owAlways;
-  // A damaged medium is reported instead of a corrupt installer being started.
-  QarvCompress1->CheckIntegrity = true;
-  QarvCompress1->OnStatus = [this](TQarvCompress &component,
-                                   const TlzhFileStats &stats) {
-    QarvCompress1Status(component, stats);
-  };
-  QarvCompress1->OnAfterExtracting = [this](TQarvCompress &component,
-                                            const TlzhFileStats &stats) {
-    QarvCompress1AfterExtracting(component, stats);
-  };
+TForm1::TForm1(LoaderView& view, LoaderPlatform& platform, TApplication& application)
+    : QarvCompress1(std::make_unique<TQarvCompress>(this)),
+      FView(view),
+      FPlatform(platform),
+      FApplication(application) {
+    QarvCompress1->Abort = false;
+    QarvCompress1->Overwrite = owAlways;
+    // A damaged medium is reported instead of a corrupt installer being started.
+    QarvCompress1->CheckIntegrity = true;
+    QarvCompress1->OnStatus = [this](TQarvCompress& component, const TlzhFileStats& stats) {
+        QarvCompress1Status(component, stats);
+    };
+    QarvCompress1->OnAfterExtracting = [this](TQarvCompress& component, const TlzhFileStats& stats) {
+        QarvCompress1AfterExtracting(component, stats);
+    };
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::FormActivate() {
-  if (FActivated)
-    return;
-  // Set before anything else: the repaint and the run's message passes can
-  // deliver further activations, which must not start a second run.
-  FActivated = true;
-  FView.RepaintNow();
-  RunLoader();
+    if (FActivated) return;
+    // Set before anything else: the repaint and the run's message passes can
+    // deliver further activations, which must not start a second run.
+    FActivated = true;
+    FView.RepaintNow();
+    RunLoader();
 }
 
 void TForm1::Button1Click() { FView.Close(); }
 
-void TForm1::QarvCompress1Status(TQarvCompress & /*QarvCompress*/,
-                                 const TlzhFileStats &FileStats) {
-  FView.SetProgressPosition(static_cast<int>(FileStats.TotalPercent));
+void TForm1::QarvCompress1Status(TQarvCompress& /*QarvCompress*/, const TlzhFileStats& FileStats) {
+    FView.SetProgressPosition(static_cast<int>(FileStats.TotalPercent));
 }
 
-void TForm1::QarvCompress1AfterExtracting(TQarvCompress & /*QarvCompress*/,
-                                          const TlzhFileStats &FileStats) {
-  // Known by its stored name, not by the order of extraction: a member
-  // that is skipped must never be taken for the installer.
-  if (!FInstallerPath.empty() || FileStats.FileName != FInstallerName)
-    return;
-  FInstallerPath = FileStats.WrittenPath;
-  // From the moment it is whole until its process has started, nothing
-  // may write, rename or delete it (Windows' sharing rules; elsewhere the
-  // private folder's owner-only access keeps others out).
-  try {
-    FInstallerHold = std::make_unique<platform::TFileStream>(
-        FInstallerPath, platform::FileMode::OpenReadDenyWrite);
-  } catch (const Exception &) {
-    throw Exception(kMsgNoInstaller);
-  }
+void TForm1::QarvCompress1AfterExtracting(TQarvCompress& /*QarvCompress*/, const TlzhFileStats& FileStats) {
+    // Known by its stored name, not by the order of extraction: a member
+    // that is skipped must never be taken for the installer.
+    if (!FInstallerPath.empty() || FileStats.FileName != FInstallerName) return;
+    FInstallerPath = FileStats.WrittenPath;
+    // From the moment it is whole until its process has started, nothing
+    // may write, rename or delete it (Windows' sharing rules; elsewhere the
+    // private folder's owner-only access keeps others out).
+    try {
+        FInstallerHold = std::make_unique<platform::TFileStream>(FInstallerPath, platform::FileMode::OpenReadDenyWrite);
+    } catch (const Exception&) {
+        throw Exception(kMsgNoInstaller);
+    }
 }
 
 namespace {
 
 // The folder of a program file without its trailing delimiter, except at a
 // root ("/" or "D:\"), as the current directory is reported.
-std::string DirectoryOf(const std::string &programPath) {
-  const std::string dir = ExtractFilePath(programPath);
-  const std::string trimmed = RemoveBackSlash(dir);
-  if (trimmed.empty() || trimmed.back() == ':')
-    return dir;
-  return trimmed;
+std::string DirectoryOf(const std::string& programPath) {
+    const std::string dir = ExtractFilePath(programPath);
+    const std::string trimmed = RemoveBackSlash(dir);
+    if (trimmed.empty() || trimmed.back() == ':') return dir;
+    return trimmed;
 }
 
-} // namespace
+}  // namespace
 
-std::string RoomMessage(const std::string &folder, std::uint64_t needed,
-                        std::uint64_t free) {
-  constexpr double kTenthOfMegabyte = 1024.0 * 1024.0 / 10.0;
-  // Rounded so that the figures never hide the shortage: up what is
-  // needed, down what is free.
-  const auto tenths = [](std::uint64_t bytes, bool up) {
-    const double exact = static_cast<double>(bytes) / kTenthOfMegabyte;
-    const auto whole = static_cast<std::uint64_t>(exact);
-    return up && static_cast<double>(whole) < exact ? whole + 1 : whole;
-  };
-  // Written by hand: printf would pull a formatter into the Windows loader.
-  const auto megabytes = [](std::uint64_t tenthsOf) {
-    return std::to_string(tenthsOf / 10) + "." + std::to_string(tenthsOf % 10) +
-           " MB";
-  };
-  return std::string(kMsgNoRoom) + folder + ": " +
-         megabytes(tenths(needed, true)) + " needed, " +
-         megabytes(tenths(free, false)) + " free";
+std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free) {
+    constexpr double kTenthOfMegabyte = 1024.0 * 1024.0 / 10.0;
+    // Rounded so that the figures never hide the shortage: up what is
+    // needed, down what is free.
+    const auto tenths = [](std::uint64_t bytes, bool up) {
+        const double exact = static_cast<double>(bytes) / kTenthOfMegabyte;
+        const auto whole = static_cast<std::uint64_t>(exact);
+        return up && static_cast<double>(whole) < exact ? whole + 1 : whole;
+    };
+    // Written by hand: printf would pull a formatter into the Windows loader.
+    const auto megabytes = [](std::uint64_t tenthsOf) {
+        return std::to_string(tenthsOf / 10) + "." + std::to_string(tenthsOf % 10) + " MB";
+    };
+    return std::string(kMsgNoRoom) + folder + ": " + megabytes(tenths(needed, true)) + " needed, " +
+           megabytes(tenths(free, false)) + " free";
 }
 
 HostedRun TForm1::Hosting() const {
-  return {FTempPath, FInstallerProcess, FWaitRequested, ExitCode()};
+    return {FTempPath, FInstallerProcess, FWaitRequested, ExitCode()};
 }
 
 void TForm1::OpenArchive() {
-  FSourceDir = FPlatform.CurrentDirectory();
+    FSourceDir = FPlatform.CurrentDirectory();
 
-  // What the loader was made with decides what it unpacks: its own file's
-  // archive, a medium of volumes it holds to its record, or (a classic
-  // loader, without a record) whatever setup.1 it finds.
-  const Outcome<std::optional<MediumManifest>> record =
-      DecodeMediumManifest(FPlatform.MediumRecord());
-  if (!record)
-    throw Exception(std::string(kMsgPrefix) + kDamagedSetupProgram);
-  const std::string programPath = FPlatform.ProgramFilePath();
-  if (*record)
-    FMediumCheck = std::make_unique<MediumCheck>(**record);
-  if (*record && (*record)->Kind == MediumKind::CarriedArchive) {
-    FMediumCheck->BindCarriedArchive(*QarvCompress1, programPath);
-    return;
-  }
+    // What the loader was made with decides what it unpacks: its own file's
+    // archive, a medium of volumes it holds to its record, or (a classic
+    // loader, without a record) whatever setup.1 it finds.
+    const Outcome<std::optional<MediumManifest>> record = DecodeMediumManifest(FPlatform.MediumRecord());
+    if (!record) throw Exception(std::string(kMsgPrefix) + kDamagedSetupProgram);
+    const std::string programPath = FPlatform.ProgramFilePath();
+    if (*record) FMediumCheck = std::make_unique<MediumCheck>(**record);
+    if (*record && (*record)->Kind == MediumKind::CarriedArchive) {
+        FMediumCheck->BindCarriedArchive(*QarvCompress1, programPath);
+        return;
+    }
 
-  std::string archivePath =
-      AddBackSlash(FSourceDir) + std::string(kArchiveFileName);
-  if (!FPlatform.FileExists(archivePath)) {
-    // Started from a shortcut or from a prompt in another folder: the
-    // medium is then the folder the loader itself lies in.
-    const std::string programDir =
-        programPath.empty() ? std::string() : DirectoryOf(programPath);
-    const std::string besideProgram =
-        AddBackSlash(programDir) + std::string(kArchiveFileName);
-    if (programDir.empty() || besideProgram == archivePath ||
-        !FPlatform.FileExists(besideProgram))
-      throw Exception(kMsgNoArchive);
-    FSourceDir = programDir;
-    archivePath = besideProgram;
-  }
-  if (FMediumCheck)
-    FMediumCheck->BindVolumes(*QarvCompress1, archivePath);
-  else
-    QarvCompress1->SetCompressedFile(archivePath);
+    std::string archivePath = AddBackSlash(FSourceDir) + std::string(kArchiveFileName);
+    if (!FPlatform.FileExists(archivePath)) {
+        // Started from a shortcut or from a prompt in another folder: the
+        // medium is then the folder the loader itself lies in.
+        const std::string programDir = programPath.empty() ? std::string() : DirectoryOf(programPath);
+        const std::string besideProgram = AddBackSlash(programDir) + std::string(kArchiveFileName);
+        if (programDir.empty() || besideProgram == archivePath || !FPlatform.FileExists(besideProgram))
+            throw Exception(kMsgNoArchive);
+        FSourceDir = programDir;
+        archivePath = besideProgram;
+    }
+    if (FMediumCheck)
+        FMediumCheck->BindVolumes(*QarvCompress1, archivePath);
+    else
+        QarvCompress1->SetCompressedFile(archivePath);
 }
 
 void TForm1::CheckRoom() {
-  std::uint64_t needed = 0;
-  const int count = QarvCompress1->GetFileCount();
-  for (int index = 0; index < count; ++index) {
-    const std::int32_t size = QarvCompress1->GetFileStats(index).OriginalSize;
-    if (size > 0)
-      needed += static_cast<std::uint64_t>(size);
-  }
-  const std::optional<std::uint64_t> free = FPlatform.FreeRoom(FTempPath);
-  if (!free || *free >= needed)
-    return;
-  // Named as the user knows it: the temporary folder the private one is made
-  // in.
-  const std::string parent = ExtractFilePath(RemoveBackSlash(FTempPath));
-  const std::string base = RemoveBackSlash(parent);
-  throw Exception(RoomMessage(
-      base.empty() || base.back() == ':' ? parent : base, needed, *free));
+    std::uint64_t needed = 0;
+    const int count = QarvCompress1->GetFileCount();
+    for (int index = 0; index < count; ++index) {
+        const std::int32_t size = QarvCompress1->GetFileStats(index).OriginalSize;
+        if (size > 0) needed += static_cast<std::uint64_t>(size);
+    }
+    const std::optional<std::uint64_t> free = FPlatform.FreeRoom(FTempPath);
+    if (!free || *free >= needed) return;
+    // Named as the user knows it: the temporary folder the private one is made in.
+    const std::string parent = ExtractFilePath(RemoveBackSlash(FTempPath));
+    const std::string base = RemoveBackSlash(parent);
+    throw Exception(RoomMessage(base.empty() || base.back() == ':' ? parent : base, needed, *free));
 }
 
 void TForm1::RunLoader() {
-  try {
-    OpenArchive();
-    QarvCompress1->ReadHeaders();
-    const MediumOptions medium = ReadMediumOptions(QarvCompress1->Headers());
-    FWaitRequested = medium.WaitForInstaller;
+    try {
+        OpenArchive();
+        QarvCompress1->ReadHeaders();
+        const MediumOptions medium = ReadMediumOptions(QarvCompress1->Headers());
+        FWaitRequested = medium.WaitForInstaller;
 
-    const std::optional<std::string> tempPath = FPlatform.CreateTemporaryPath();
-    if (!tempPath)
-      throw Exception(kMsgNoTempPath);
-    FTempPath = *tempPath;
-    QarvCompress1->ExtractDirectory = RemoveBackSlash(*tempPath);
+        const std::optional<std::string> tempPath = FPlatform.CreateTemporaryPath();
+        if (!tempPath) throw Exception(kMsgNoTempPath);
+        FTempPath = *tempPath;
+        QarvCompress1->ExtractDirectory = RemoveBackSlash(*tempPath);
 
-    if (QarvCompress1->GetFileCount() <= 0)
-      throw Exception(kMsgNoFiles);
-    FInstallerName = QarvCompress1->GetFileStats(0).FileName;
-    const int count = QarvCompress1->GetFileCount();
-    for (int index = 0; index < count; ++index)
-      QarvCompress1->FilesToProcess().push_back(
-          QarvCompress1->GetFileStats(index).FileName);
-    CheckRoom();
-    QarvCompress1->Extract();
+        if (QarvCompress1->GetFileCount() <= 0) throw Exception(kMsgNoFiles);
+        FInstallerName = QarvCompress1->GetFileStats(0).FileName;
+        const int count = QarvCompress1->GetFileCount();
+        for (int index = 0; index < count; ++index)
+            QarvCompress1->FilesToProcess().push_back(QarvCompress1->GetFileStats(index).FileName);
+        CheckRoom();
+        QarvCompress1->Extract();
 
-    // Where the component wrote it, still there when it is started.
-    if (FInstallerPath.empty() || !FPlatform.FileExists(FInstallerPath))
-      throw Exception(kMsgNoInstaller);
+        // Where the component wrote it, still there when it is started.
+        if (FInstallerPath.empty() || !FPlatform.FileExists(FInstallerPath)) throw Exception(kMsgNoInstaller);
 
-    platform::ProgramStart start =
-        MakeInstallerStart(FInstallerPath, FSourceDir, FPlatform.Arguments(),
-                           FPlatform.ArgumentsAsTyped());
-    start.Hosted = platform::kAlwaysHostsInstaller || FWaitRequested;
-    FInstallerProcess = StartInstaller(FPlatform, start);
-    FInstallerHold.reset();
-    FInstallerStarted = true;
-    FApplication.Terminate();
-  } catch (const EMediumMismatch &e) {
-    ShowFailure();
-    throw Exception(std::string(kMsgPrefix) + e.Message);
-  } catch (...) {
-    ShowFailure();
-    throw;
-  }
+        platform::ProgramStart start =
+            MakeInstallerStart(FInstallerPath, FSourceDir, FPlatform.Arguments(), FPlatform.ArgumentsAsTyped());
+        start.Hosted = platform::kAlwaysHostsInstaller || FWaitRequested;
+        FInstallerProcess = StartInstaller(FPlatform, start);
+        FInstallerHold.reset();
+        FInstallerStarted = true;
+        FApplication.Terminate();
+    } catch (const EMediumMismatch& e) {
+        ShowFailure();
+        throw Exception(std::string(kMsgPrefix) + e.Message);
+    } catch (...) {
+        ShowFailure();
+        throw;
+    }
 }
 
 void TForm1::ShowFailure() {
-  FInstallerHold.reset();
-  FView.SetProgressVisible(false);
-  FView.SetButtonVisible(true);
+    FInstallerHold.reset();
+    FView.SetProgressVisible(false);
+    FView.SetButtonVisible(true);
 }
 
-} // namespace qarv
+}  // namespace qarv

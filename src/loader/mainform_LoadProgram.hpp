@@ -30,19 +30,18 @@ namespace qarv {
 inline constexpr std::string_view kApplicationTitle = "Setup";
 inline constexpr std::string_view kArchiveFileName = "setup.1";
 
-inline constexpr const char *kMsgPrefix = "LOADER: ";
-inline constexpr const char *kMsgNoArchive =
+inline constexpr const char* kMsgPrefix = "LOADER: ";
+inline constexpr const char* kMsgNoArchive =
     "LOADER: Setup.1 must be in the same directory as the the loader program";
-inline constexpr const char *kMsgNoTempPath =
-    "LOADER: Cannot create the temporary path";
-inline constexpr const char *kMsgNoFiles = "LOADER: No files in setup.1";
-inline constexpr const char *kMsgNoInstaller =
+inline constexpr const char* kMsgNoTempPath = "LOADER: Cannot create the temporary path";
+inline constexpr const char* kMsgNoFiles = "LOADER: No files in setup.1";
+inline constexpr const char* kMsgNoInstaller =
     "LOADER: Cannot find the installation executable file in the temporary "
     "directory";
 
 // The start of the message for a temporary folder too small for the medium;
 // RoomMessage gives the whole text.
-inline constexpr const char *kMsgNoRoom = "LOADER: Not enough room in ";
+inline constexpr const char* kMsgNoRoom = "LOADER: Not enough room in ";
 
 inline constexpr int kExitStarted = 0;
 inline constexpr int kExitFailed = 1;
@@ -51,78 +50,71 @@ inline constexpr int kExitFailed = 1;
 // was made), the started installer (0 when none) and whether the medium
 // asks the loader to wait for it.
 struct HostedRun {
-  std::string TempPath;
-  std::intptr_t Installer = 0;
-  bool WaitRequested = false;
-  int ExitCode = kExitFailed;
+    std::string TempPath;
+    std::intptr_t Installer = 0;
+    bool WaitRequested = false;
+    int ExitCode = kExitFailed;
 };
 
 // "LOADER: Not enough room in FOLDER: 6.0 MB needed, 2.0 MB free".
-[[nodiscard]] std::string RoomMessage(const std::string &folder,
-                                      std::uint64_t needed, std::uint64_t free);
+[[nodiscard]] std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free);
 
 class TForm1 : public TComponent {
 public:
-  TForm1(LoaderView &view, LoaderPlatform &platform, TApplication &application);
-  ~TForm1() override;
+    TForm1(LoaderView& view, LoaderPlatform& platform, TApplication& application);
+    ~TForm1() override;
 
-  // The archive component, configured as the form was designed: no abort,
-  // owAlways, progress to the bar, and no handler that could ask for
-  // anything (so a missing volume is an error rather than a question).
-  std::unique_ptr<TQarvCompress> QarvCompress1;
+    // The archive component, configured as the form was designed: no abort,
+    // owAlways, progress to the bar, and no handler that could ask for
+    // anything (so a missing volume is an error rather than a question).
+    std::unique_ptr<TQarvCompress> QarvCompress1;
 
-  // OnActivate: the first activation repaints the window and runs the
-  // loader; every later one does nothing.
-  void FormActivate();
-  // OnClick of the shutdown button.
-  void Button1Click();
-  // OnStatus of QarvCompress1: moves the bar to the overall percentage.
-  void QarvCompress1Status(TQarvCompress &QarvCompress,
-                           const TlzhFileStats &FileStats);
-  // OnAfterExtracting of QarvCompress1: notes where the installer, the
-  // first member extracted, was written.
-  void QarvCompress1AfterExtracting(TQarvCompress &QarvCompress,
-                                    const TlzhFileStats &FileStats);
+    // OnActivate: the first activation repaints the window and runs the
+    // loader; every later one does nothing.
+    void FormActivate();
+    // OnClick of the shutdown button.
+    void Button1Click();
+    // OnStatus of QarvCompress1: moves the bar to the overall percentage.
+    void QarvCompress1Status(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats);
+    // OnAfterExtracting of QarvCompress1: notes where the installer, the
+    // first member extracted, was written.
+    void QarvCompress1AfterExtracting(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats);
 
-  [[nodiscard]] bool Activated() const noexcept { return FActivated; }
-  // 0 once the installer has been started, 1 otherwise: the program's exit
-  // status, unless the loader waits for the installer and hands on its own.
-  [[nodiscard]] int ExitCode() const noexcept {
-    return FInstallerStarted ? kExitStarted : kExitFailed;
-  }
-  // The medium's directory as read at the start of the run.
-  [[nodiscard]] const std::string &SourceDir() const noexcept {
-    return FSourceDir;
-  }
-  // What the loader needs to host the installer once its window is gone.
-  [[nodiscard]] HostedRun Hosting() const;
+    [[nodiscard]] bool Activated() const noexcept { return FActivated; }
+    // 0 once the installer has been started, 1 otherwise: the program's exit
+    // status, unless the loader waits for the installer and hands on its own.
+    [[nodiscard]] int ExitCode() const noexcept { return FInstallerStarted ? kExitStarted : kExitFailed; }
+    // The medium's directory as read at the start of the run.
+    [[nodiscard]] const std::string& SourceDir() const noexcept { return FSourceDir; }
+    // What the loader needs to host the installer once its window is gone.
+    [[nodiscard]] HostedRun Hosting() const;
 
 private:
-  // Chooses the archive and the medium's directory (FSourceDir).
-  void OpenArchive();
-  // Refuses a medium whose members do not fit beside each other in the
-  // temporary folder, before anything is written there.
-  void CheckRoom();
-  void RunLoader();
-  // Leaves the window with its shutdown button alone.
-  void ShowFailure();
+    // Chooses the archive and the medium's directory (FSourceDir).
+    void OpenArchive();
+    // Refuses a medium whose members do not fit beside each other in the
+    // temporary folder, before anything is written there.
+    void CheckRoom();
+    void RunLoader();
+    // Leaves the window with its shutdown button alone.
+    void ShowFailure();
 
-  LoaderView &FView;
-  LoaderPlatform &FPlatform;
-  TApplication &FApplication;
-  bool FActivated = false;
-  bool FInstallerStarted = false;
-  std::string FSourceDir;
-  std::string FInstallerName; // entry 0's stored name
-  std::string FInstallerPath; // empty until the installer has been written
-  std::string FTempPath;      // the private folder; empty until it exists
-  std::intptr_t FInstallerProcess = 0;
-  bool FWaitRequested = false; // the medium asks the loader to wait
-  // Holds the medium to the loader's record and keeps each checked file
-  // open until the run ends; null for a classic loader.
-  std::unique_ptr<MediumCheck> FMediumCheck;
-  // The installer's file, held open from when it is whole until it has started.
-  std::unique_ptr<platform::TFileStream> FInstallerHold;
+    LoaderView& FView;
+    LoaderPlatform& FPlatform;
+    TApplication& FApplication;
+    bool FActivated = false;
+    bool FInstallerStarted = false;
+    std::string FSourceDir;
+    std::string FInstallerName;  // entry 0's stored name
+    std::string FInstallerPath;  // empty until the installer has been written
+    std::string FTempPath;       // the private folder; empty until it exists
+    std::intptr_t FInstallerProcess = 0;
+    bool FWaitRequested = false;  // the medium asks the loader to wait
+    // Holds the medium to the loader's record and keeps each checked file
+    // open until the run ends; null for a classic loader.
+    std::unique_ptr<MediumCheck> FMediumCheck;
+    // The installer's file, held open from when it is whole until it has started.
+    std::unique_ptr<platform::TFileStream> FInstallerHold;
 };
 
-} // namespace qarv
+}  // namespace qarv

@@ -10,4 +10,4 @@ namespace qarv {
 
 [[nodiscard]] std::span<const std::uint8_t> OwnMediumRecord();
 
-} // namespace qarv
+}  // namespace qarv

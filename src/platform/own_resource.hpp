@@ -8,7 +8,6 @@ namespace qarv::platform {
 
 // The bytes of resource `type`/`id` of the running program; empty where
 // there is none (and on systems whose programs have no resources).
-[[nodiscard]] std::span<const std::uint8_t> OwnResourceData(std::uint16_t type,
-                                                            std::uint16_t id);
+[[nodiscard]] std::span<const std::uint8_t> OwnResourceData(std::uint16_t type, std::uint16_t id);
 
-} // namespace qarv::platform
+}  // namespace qarv::platform

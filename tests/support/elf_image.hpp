@@ -9,4 +9,4 @@ namespace qarv::test {
 
 [[nodiscard]] Bytes MinimalElf();
 
-} // namespace qarv::test
+}  // namespace qarv::test

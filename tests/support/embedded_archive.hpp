@@ -12,27 +12,21 @@
 
 namespace qarv {
 
-inline std::optional<std::int64_t>
-FindEmbeddedArchive(platform::ByteSource &file) {
-  const Outcome<std::optional<MediumManifest>> record =
-      ReadProgramManifest(file);
-  if (!record)
-    return std::nullopt;
-  if (*record) {
-    if ((*record)->Kind != MediumKind::CarriedArchive)
-      return std::nullopt;
-    return static_cast<std::int64_t>((*record)->ArchiveOffset);
-  }
-  const EmbeddedArchiveSearch found = LocateEmbeddedArchive(file);
-  if (found.Kind != EmbeddedArchiveKind::Whole)
-    return std::nullopt;
-  return found.Offset;
+inline std::optional<std::int64_t> FindEmbeddedArchive(platform::ByteSource& file) {
+    const Outcome<std::optional<MediumManifest>> record = ReadProgramManifest(file);
+    if (!record) return std::nullopt;
+    if (*record) {
+        if ((*record)->Kind != MediumKind::CarriedArchive) return std::nullopt;
+        return static_cast<std::int64_t>((*record)->ArchiveOffset);
+    }
+    const EmbeddedArchiveSearch found = LocateEmbeddedArchive(file);
+    if (found.Kind != EmbeddedArchiveKind::Whole) return std::nullopt;
+    return found.Offset;
 }
 
-inline std::optional<std::int64_t>
-FindEmbeddedArchive(const std::string &path) {
-  platform::FileSource file(path);
-  return FindEmbeddedArchive(file);
+inline std::optional<std::int64_t> FindEmbeddedArchive(const std::string& path) {
+    platform::FileSource file(path);
+    return FindEmbeddedArchive(file);
 }
 
-} // namespace qarv
+}  // namespace qarv

@@ -18,18 +18,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The file's bytes; empty when it cannot be read, which the caller's
 // comparison then reports.
-[[nodiscard]] Bytes ReadAll(const std::filesystem::path &path);
-[[nodiscard]] std::string ReadText(const std::filesystem::path &path);
+[[nodiscard]] Bytes ReadAll(const std::filesystem::path& path);
+[[nodiscard]] std::string ReadText(const std::filesystem::path& path);
 
 // Replaces the file, creating its folder first; a failure fails the test.
-void WriteAll(const std::filesystem::path &path, const Bytes &data);
-void WriteAll(const std::filesystem::path &path, std::string_view data);
+void WriteAll(const std::filesystem::path& path, const Bytes& data);
+void WriteAll(const std::filesystem::path& path, std::string_view data);
 
 // The smallest program `create --sfx` takes for a Linux loader (MinimalElf).
-void WriteStandInLinuxLoader(const std::filesystem::path &path);
+void WriteStandInLinuxLoader(const std::filesystem::path& path);
 
 // The names in a folder, sorted, as UTF-8; empty when there is no such folder.
-[[nodiscard]] std::vector<std::string>
-Listing(const std::filesystem::path &folder);
+[[nodiscard]] std::vector<std::string> Listing(const std::filesystem::path& folder);
 
-} // namespace qarv::test
+}  // namespace qarv::test

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "archive/embedded_archive.hpp"
-#include "image/pe_checksum.hpp"
+#include "support/embedded_archive.hpp"
 #include "platform/byte_source.hpp"
 #include "support/elf_image.hpp"
-#include "support/embedded_archive.hpp"
-#include "support/files.hpp"
 #include "support/pe_builder.hpp"
+#include "support/files.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
 #include "util/little_endian.hpp"
+#include "image/pe_checksum.hpp"
 
 namespace qarv::test {
 namespace {
@@ -26,271 +26,207 @@ namespace fs = std::filesystem;
 
 // A Windows program with the version information of `company`, laid out on
 // the alignments a linker gives it.
-Bytes WindowsLoader(const std::u16string &company) {
-  const VersionNode root = VersionRoot(
-      FixedFileInfo(0x00010002, 0x00030004, 0x00010002, 0x00030004, 0x40004, 1,
-                    0),
-      {GroupNode(u"StringFileInfo",
-                 {GroupNode(u"040904E4", {TextNode(u"CompanyName", company)})}),
-       GroupNode(u"VarFileInfo", {})});
-  PeImage image = BuildPe(Encode(root));
-  AddLinkerHeaders(image);
-  return image.Bytes;
+Bytes WindowsLoader(const std::u16string& company) {
+    const VersionNode root = VersionRoot(FixedFileInfo(0x00010002, 0x00030004, 0x00010002, 0x00030004, 0x40004, 1, 0),
+                                         {GroupNode(u"StringFileInfo", {GroupNode(u"040904E4", {TextNode(u"CompanyName", company)})}),
+                                          GroupNode(u"VarFileInfo", {})});
+    PeImage image = BuildPe(Encode(root));
+    AddLinkerHeaders(image);
+    return image.Bytes;
 }
 
 class SfxTool : public ScratchTest {
 public:
-  void SetUp() override {
-    WriteAll(Dir / "payload" / "INSTALL.EXE",
-             std::string(5000, 'i') + "installer");
-    WriteAll(Dir / "payload" / "DATA.BIN", std::string(3000, 'd'));
-    fs::create_directories(Dir / "loaders");
-    fs::create_directories(Dir / "out");
-  }
+    void SetUp() override {
+        WriteAll(Dir / "payload" / "INSTALL.EXE", std::string(5000, 'i') + "installer");
+        WriteAll(Dir / "payload" / "DATA.BIN", std::string(3000, 'd'));
+        fs::create_directories(Dir / "loaders");
+        fs::create_directories(Dir / "out");
+    }
 
-  // qarv with the given arguments, in Dir, with QARV_LOADER_DIR set to
-  // Dir/loaders.
-  RunResult Qarv(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), QARV_TOOL_PATH);
-    return RunProgram(
-        {.Args = arguments,
-         .WorkingDir = Dir,
-         .Env = {{"QARV_LOADER_DIR", (Dir / "loaders").string()}}});
-  }
+    // qarv with the given arguments, in Dir, with QARV_LOADER_DIR set to Dir/loaders.
+    RunResult Qarv(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), QARV_TOOL_PATH);
+        return RunProgram({.Args = arguments, .WorkingDir = Dir, .Env = {{"QARV_LOADER_DIR", (Dir / "loaders").string()}}});
+    }
 
-  // Files in Dir/out other than `keep`: temporaries that a run left behind.
-  std::vector<std::string> Leftovers(const std::string &keep) {
-    std::vector<std::string> names;
-    for (const std::string &name : Listing(Dir / "out"))
-      if (name != keep)
-        names.push_back(name);
-    return names;
-  }
+    // Files in Dir/out other than `keep`: temporaries that a run left behind.
+    std::vector<std::string> Leftovers(const std::string& keep) {
+        std::vector<std::string> names;
+        for (const std::string& name : Listing(Dir / "out"))
+            if (name != keep) names.push_back(name);
+        return names;
+    }
 };
 
 TEST_F(SfxTool, WritesTheLoaderImageThenAnArchiveThatEveryCommandReads) {
-  // The loader as found by name; a signature after its image is left out.
-  const Bytes loader = MinimalElf();
-  Bytes signedLoader = loader;
-  const Bytes signature = Text("appended signature");
-  signedLoader.insert(signedLoader.end(), signature.begin(), signature.end());
-  WriteAll(Dir / "loaders" / "setup-linux", signedLoader);
+    // The loader as found by name; a signature after its image is left out.
+    const Bytes loader = MinimalElf();
+    Bytes signedLoader = loader;
+    const Bytes signature = Text("appended signature");
+    signedLoader.insert(signedLoader.end(), signature.begin(), signature.end());
+    WriteAll(Dir / "loaders" / "setup-linux", signedLoader);
 
-  const RunResult create =
-      Qarv({"create", "--sfx", "linux", "-o", "out/product.run", "-q",
-            "--installer", "payload/INSTALL.EXE", "payload/DATA.BIN"});
-  ASSERT_EQ(create.ExitCode, 0) << create.Err;
+    const RunResult create = Qarv({"create", "--sfx", "linux", "-o", "out/product.run", "-q", "--installer",
+                                   "payload/INSTALL.EXE", "payload/DATA.BIN"});
+    ASSERT_EQ(create.ExitCode, 0) << create.Err;
 
-  const fs::path product = Dir / "out" / "product.run";
-  const Bytes bytes = ReadAll(product);
-  ASSERT_GE(bytes.size(), loader.size());
-  EXPECT_EQ(FindEmbeddedArchive(product.string()),
-            static_cast<std::int64_t>(loader.size()));
-  EXPECT_NE(fs::status(product).permissions() & fs::perms::owner_exec,
-            fs::perms::none);
-  EXPECT_TRUE(Leftovers("product.run").empty());
+    const fs::path product = Dir / "out" / "product.run";
+    const Bytes bytes = ReadAll(product);
+    ASSERT_GE(bytes.size(), loader.size());
+    EXPECT_EQ(FindEmbeddedArchive(product.string()), static_cast<std::int64_t>(loader.size()));
+    EXPECT_NE(fs::status(product).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_TRUE(Leftovers("product.run").empty());
 
-  EXPECT_EQ(Qarv({"list", "out/product.run"}).ExitCode, 0);
-  EXPECT_EQ(Qarv({"test", "out/product.run"}).ExitCode, 0);
-  const RunResult extract =
-      Qarv({"extract", "out/product.run", "-q", "-d", "unpacked"});
-  ASSERT_EQ(extract.ExitCode, 0) << extract.Err;
-  for (const char *name : {"INSTALL.EXE", "DATA.BIN"})
-    EXPECT_EQ(ReadAll(Dir / "unpacked" / name), ReadAll(Dir / "payload" / name))
-        << name;
+    EXPECT_EQ(Qarv({"list", "out/product.run"}).ExitCode, 0);
+    EXPECT_EQ(Qarv({"test", "out/product.run"}).ExitCode, 0);
+    const RunResult extract = Qarv({"extract", "out/product.run", "-q", "-d", "unpacked"});
+    ASSERT_EQ(extract.ExitCode, 0) << extract.Err;
+    for (const char* name : {"INSTALL.EXE", "DATA.BIN"})
+        EXPECT_EQ(ReadAll(Dir / "unpacked" / name), ReadAll(Dir / "payload" / name)) << name;
 }
 
 TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
-  WriteAll(Dir / "loaders" / "not-a-program", "just text, no program headers");
-  WriteAll(Dir / "out" / "product.run", "the earlier product");
-  struct Case {
-    const char *Name;
-    std::vector<std::string> Options;
-    int ExitCode;
-    const char *Message;
-  };
-  WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe",
-           WindowsLoader(u"Loader Co"));
-  // Files from outside in hostile shapes: a loader whose section table runs
-  // into its sections, an icon whose entries all name one image, a program
-  // whose version resource is no version information.
-  Bytes overlapping = WindowsLoader(u"Loader Co");
-  PutLe32(overlapping, 0x40 + 4 + 20 + 60, 0x100); // SizeOfHeaders
-  WriteAll(Dir / "loaders" / "overlapping.exe", overlapping);
-  Bytes sharedImages(6 + 16 * 1000 + 4096, 0);
-  PutLe16(sharedImages, 2, 1);
-  PutLe16(sharedImages, 4, 1000);
-  for (std::size_t i = 0; i < 1000; ++i) {
-    PutLe32(sharedImages, 6 + 16 * i + 8, 4096);
-    PutLe32(sharedImages, 6 + 16 * i + 12, 6 + 16 * 1000);
-  }
-  WriteAll(Dir / "shared.ico", sharedImages);
-  WriteAll(Dir / "garbage.exe", BuildPe(Bytes(100, 'A')).Bytes);
-  const Case cases[] = {
-      {"no such loader",
-       {"--sfx", "loaders/missing"},
-       2,
-       "cannot find the loader loaders/missing"},
-      {"not a program",
-       {"--sfx", "loaders/not-a-program"},
-       2,
-       "is not a loader program"},
-      {"no version information",
-       {"--sfx", "windows", "--version-info", "payload/DATA.BIN"},
-       2,
-       "qarv: --version-info: payload/DATA.BIN has no version information"},
-      {"not an icon",
-       {"--sfx", "windows", "--icon", "payload/DATA.BIN"},
-       2,
-       "qarv: --icon: payload/DATA.BIN is not an icon file (.ico)"},
-      {"loader headers that do not add up",
-       {"--sfx", "loaders/overlapping.exe"},
-       2,
-       "loaders/overlapping.exe is not a loader program: its section table "
-       "reaches past SizeOfHeaders"},
-      {"icon images that share bytes",
-       {"--sfx", "windows", "--icon", "shared.ico"},
-       2,
-       "qarv: --icon: shared.ico is not an icon file (.ico)"},
-      {"version information that is none",
-       {"--sfx", "windows", "--version-info", "garbage.exe"},
-       1,
-       "qarv: --version-info: the version information of garbage.exe cannot be "
-       "read"},
-      {"icon for a Linux loader",
-       {"--sfx", QARV_LOADER_PATH, "--icon", "payload/DATA.BIN"},
-       2,
-       "is no Windows loader"},
-      {"both version sources",
-       {"--sfx", "windows", "--version-info", "x", "--no-version-info"},
-       2,
-       "excludes"},
-      {"volumes",
-       {"--sfx", "loaders/not-a-program", "--volume-size", "1M"},
-       2,
-       "--sfx"},
-  };
-  for (const Case &c : cases) {
-    std::vector<std::string> arguments = {"create"};
-    arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
-    arguments.insert(arguments.end(),
-                     {"-o", "out/product.run", "payload/DATA.BIN"});
-    const RunResult run = Qarv(arguments);
-    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Name << ": " << run.Err;
-    EXPECT_NE(run.Err.find(c.Message), std::string::npos)
-        << c.Name << ": " << run.Err;
-    EXPECT_EQ(ReadText(Dir / "out" / "product.run"), "the earlier product")
-        << c.Name;
-    EXPECT_TRUE(Leftovers("product.run").empty()) << c.Name;
-  }
+    WriteAll(Dir / "loaders" / "not-a-program", "just text, no program headers");
+    WriteAll(Dir / "out" / "product.run", "the earlier product");
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Options;
+        int ExitCode;
+        const char* Message;
+    };
+    WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe", WindowsLoader(u"Loader Co"));
+    // Files from outside in hostile shapes: a loader whose section table runs
+    // into its sections, an icon whose entries all name one image, a program
+    // whose version resource is no version information.
+    Bytes overlapping = WindowsLoader(u"Loader Co");
+    PutLe32(overlapping, 0x40 + 4 + 20 + 60, 0x100);  // SizeOfHeaders
+    WriteAll(Dir / "loaders" / "overlapping.exe", overlapping);
+    Bytes sharedImages(6 + 16 * 1000 + 4096, 0);
+    PutLe16(sharedImages, 2, 1);
+    PutLe16(sharedImages, 4, 1000);
+    for (std::size_t i = 0; i < 1000; ++i) {
+        PutLe32(sharedImages, 6 + 16 * i + 8, 4096);
+        PutLe32(sharedImages, 6 + 16 * i + 12, 6 + 16 * 1000);
+    }
+    WriteAll(Dir / "shared.ico", sharedImages);
+    WriteAll(Dir / "garbage.exe", BuildPe(Bytes(100, 'A')).Bytes);
+    const Case cases[] = {
+        {"no such loader", {"--sfx", "loaders/missing"}, 2, "cannot find the loader loaders/missing"},
+        {"not a program", {"--sfx", "loaders/not-a-program"}, 2, "is not a loader program"},
+        {"no version information", {"--sfx", "windows", "--version-info", "payload/DATA.BIN"}, 2,
+         "qarv: --version-info: payload/DATA.BIN has no version information"},
+        {"not an icon", {"--sfx", "windows", "--icon", "payload/DATA.BIN"}, 2,
+         "qarv: --icon: payload/DATA.BIN is not an icon file (.ico)"},
+        {"loader headers that do not add up", {"--sfx", "loaders/overlapping.exe"}, 2,
+         "loaders/overlapping.exe is not a loader program: its section table reaches past SizeOfHeaders"},
+        {"icon images that share bytes", {"--sfx", "windows", "--icon", "shared.ico"}, 2,
+         "qarv: --icon: shared.ico is not an icon file (.ico)"},
+        {"version information that is none", {"--sfx", "windows", "--version-info", "garbage.exe"}, 1,
+         "qarv: --version-info: the version information of garbage.exe cannot be read"},
+        {"icon for a Linux loader", {"--sfx", QARV_LOADER_PATH, "--icon", "payload/DATA.BIN"}, 2, "is no Windows loader"},
+        {"both version sources", {"--sfx", "windows", "--version-info", "x", "--no-version-info"}, 2, "excludes"},
+        {"volumes", {"--sfx", "loaders/not-a-program", "--volume-size", "1M"}, 2, "--sfx"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"create"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        arguments.insert(arguments.end(), {"-o", "out/product.run", "payload/DATA.BIN"});
+        const RunResult run = Qarv(arguments);
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Name << ": " << run.Err;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Name << ": " << run.Err;
+        EXPECT_EQ(ReadText(Dir / "out" / "product.run"), "the earlier product") << c.Name;
+        EXPECT_TRUE(Leftovers("product.run").empty()) << c.Name;
+    }
 }
 
 // A Windows setup shows the product's identity: the installer's version
 // information by default, another file's when given, the loader's own when
 // asked; the archive still follows the image and every command reads it.
 TEST_F(SfxTool, AWindowsSetupCarriesTheProductsVersionInformation) {
-  WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe",
-           WindowsLoader(u"Loader Co"));
-  WriteAll(Dir / "payload" / "INSTALL.EXE", WindowsLoader(u"Product Co"));
-  WriteAll(Dir / "other.dll", WindowsLoader(u"Other Co"));
-  // An installer whose version resource is no version information leaves the
-  // loader's, with a warning.
-  WriteAll(Dir / "garbage" / "INSTALL.EXE", BuildPe(Bytes(100, 'A')).Bytes);
-  struct Case {
-    std::vector<std::string> Options;
-    const char *Company;
-    const char *Installer = "payload/INSTALL.EXE";
-    const char *Warning = "";
-  };
-  const Case cases[] = {
-      {{}, "Product Co"},
-      {{"--version-info", "other.dll"}, "Other Co"},
-      {{"--no-version-info"}, "Loader Co"},
-      {{},
-       "Loader Co",
-       "garbage/INSTALL.EXE",
-       "qarv: warning: the version information of garbage/INSTALL.EXE cannot "
-       "be read; the program keeps the loader's\n"},
-  };
-  for (const Case &c : cases) {
-    std::vector<std::string> arguments = {"create",  "-q", "--sfx",
-                                          "windows", "-o", "out/product.exe"};
-    arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
-    arguments.insert(arguments.end(),
-                     {"--installer", c.Installer, "payload/DATA.BIN"});
-    const RunResult create = Qarv(arguments);
-    ASSERT_EQ(create.ExitCode, 0) << c.Company << ": " << create.Err;
-    EXPECT_EQ(create.Err, c.Warning);
-    const RunResult verinfo = Qarv({"verinfo", "out/product.exe"});
-    EXPECT_NE(verinfo.Out.find(std::string("CompanyName: ") + c.Company + "\n"),
-              std::string::npos)
-        << c.Company << ": " << verinfo.Out;
-    const fs::path product = Dir / "out" / "product.exe";
-    platform::FileSource source(product.string());
-    const std::optional<std::uint64_t> imageEnd = ProgramImageEnd(source);
-    ASSERT_TRUE(imageEnd.has_value());
-    EXPECT_EQ(FindEmbeddedArchive(product.string()),
-              static_cast<std::int64_t>(*imageEnd))
-        << c.Company;
-    // The checksum field covers the whole program, the archive behind the image
-    // included.
-    const Bytes bytes = ReadAll(product);
-    const std::optional<std::size_t> field = PeChecksumField(bytes);
-    ASSERT_TRUE(field.has_value());
-    EXPECT_EQ(Le32(&bytes[*field]), PeChecksum(bytes, *field)) << c.Company;
-    EXPECT_EQ(Qarv({"test", "-q", "out/product.exe"}).ExitCode, 0) << c.Company;
-    EXPECT_TRUE(Leftovers("product.exe").empty()) << c.Company;
-  }
+    WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe", WindowsLoader(u"Loader Co"));
+    WriteAll(Dir / "payload" / "INSTALL.EXE", WindowsLoader(u"Product Co"));
+    WriteAll(Dir / "other.dll", WindowsLoader(u"Other Co"));
+    // An installer whose version resource is no version information leaves the loader's, with a warning.
+    WriteAll(Dir / "garbage" / "INSTALL.EXE", BuildPe(Bytes(100, 'A')).Bytes);
+    struct Case {
+        std::vector<std::string> Options;
+        const char* Company;
+        const char* Installer = "payload/INSTALL.EXE";
+        const char* Warning = "";
+    };
+    const Case cases[] = {
+        {{}, "Product Co"},
+        {{"--version-info", "other.dll"}, "Other Co"},
+        {{"--no-version-info"}, "Loader Co"},
+        {{}, "Loader Co", "garbage/INSTALL.EXE",
+         "qarv: warning: the version information of garbage/INSTALL.EXE cannot be read; the program keeps the loader's\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"create", "-q", "--sfx", "windows", "-o", "out/product.exe"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        arguments.insert(arguments.end(), {"--installer", c.Installer, "payload/DATA.BIN"});
+        const RunResult create = Qarv(arguments);
+        ASSERT_EQ(create.ExitCode, 0) << c.Company << ": " << create.Err;
+        EXPECT_EQ(create.Err, c.Warning);
+        const RunResult verinfo = Qarv({"verinfo", "out/product.exe"});
+        EXPECT_NE(verinfo.Out.find(std::string("CompanyName: ") + c.Company + "\n"), std::string::npos)
+            << c.Company << ": " << verinfo.Out;
+        const fs::path product = Dir / "out" / "product.exe";
+        platform::FileSource source(product.string());
+        const std::optional<std::uint64_t> imageEnd = ProgramImageEnd(source);
+        ASSERT_TRUE(imageEnd.has_value());
+        EXPECT_EQ(FindEmbeddedArchive(product.string()), static_cast<std::int64_t>(*imageEnd)) << c.Company;
+        // The checksum field covers the whole program, the archive behind the image included.
+        const Bytes bytes = ReadAll(product);
+        const std::optional<std::size_t> field = PeChecksumField(bytes);
+        ASSERT_TRUE(field.has_value());
+        EXPECT_EQ(Le32(&bytes[*field]), PeChecksum(bytes, *field)) << c.Company;
+        EXPECT_EQ(Qarv({"test", "-q", "out/product.exe"}).ExitCode, 0) << c.Company;
+        EXPECT_TRUE(Leftovers("product.exe").empty()) << c.Company;
+    }
 }
 
 // With SOURCE_DATE_EPOCH no stored date is later than it: sources touched
 // between two runs give the same bytes, archive and program alike.
 TEST_F(SfxTool, SourceDateEpochGivesTheSameBytesFromTouchedSources) {
-  WriteAll(Dir / "loaders" / "setup-linux", MinimalElf());
-  const auto create = [&](const std::string &epoch) {
-    Bytes both;
-    for (const std::vector<std::string> &output :
-         {std::vector<std::string>{"-o", "out/setup.1"},
-          std::vector<std::string>{"--sfx", "linux", "-o",
-                                   "out/product.run"}}) {
-      std::vector<std::string> arguments = {QARV_TOOL_PATH, "create", "-q"};
-      arguments.insert(arguments.end(), output.begin(), output.end());
-      arguments.push_back("payload");
-      const RunResult run =
-          RunProgram({.Args = arguments,
-                      .WorkingDir = Dir,
-                      .Env = {{"QARV_LOADER_DIR", (Dir / "loaders").string()},
-                              {"SOURCE_DATE_EPOCH", epoch}}});
-      EXPECT_EQ(run.ExitCode, 0) << run.Err;
-      const Bytes bytes = ReadAll(Dir / (output.end() - 1)->c_str());
-      both.insert(both.end(), bytes.begin(), bytes.end());
-    }
-    return both;
-  };
-  const auto touch = [&](int hoursLater) {
-    for (const char *name : {"INSTALL.EXE", "DATA.BIN"})
-      fs::last_write_time(Dir / "payload" / name,
-                          fs::file_time_type::clock::now() +
-                              std::chrono::hours(hoursLater));
-  };
-  const std::string epoch = "1700000000"; // 2023-11-14, before any file here
-  const Bytes first = create(epoch);
-  touch(1);
-  EXPECT_EQ(create(epoch), first);
-  touch(2);
-  EXPECT_EQ(create(epoch), first);
-  // The dates were the only difference: without the cap the touch shows.
-  EXPECT_NE(create(""), first);
+    WriteAll(Dir / "loaders" / "setup-linux", MinimalElf());
+    const auto create = [&](const std::string& epoch) {
+        Bytes both;
+        for (const std::vector<std::string>& output : {std::vector<std::string>{"-o", "out/setup.1"},
+                                                       std::vector<std::string>{"--sfx", "linux", "-o", "out/product.run"}}) {
+            std::vector<std::string> arguments = {QARV_TOOL_PATH, "create", "-q"};
+            arguments.insert(arguments.end(), output.begin(), output.end());
+            arguments.push_back("payload");
+            const RunResult run = RunProgram({.Args = arguments, .WorkingDir = Dir,
+                                              .Env = {{"QARV_LOADER_DIR", (Dir / "loaders").string()},
+                                                      {"SOURCE_DATE_EPOCH", epoch}}});
+            EXPECT_EQ(run.ExitCode, 0) << run.Err;
+            const Bytes bytes = ReadAll(Dir / (output.end() - 1)->c_str());
+            both.insert(both.end(), bytes.begin(), bytes.end());
+        }
+        return both;
+    };
+    const auto touch = [&](int hoursLater) {
+        for (const char* name : {"INSTALL.EXE", "DATA.BIN"})
+            fs::last_write_time(Dir / "payload" / name, fs::file_time_type::clock::now() + std::chrono::hours(hoursLater));
+    };
+    const std::string epoch = "1700000000";  // 2023-11-14, before any file here
+    const Bytes first = create(epoch);
+    touch(1);
+    EXPECT_EQ(create(epoch), first);
+    touch(2);
+    EXPECT_EQ(create(epoch), first);
+    // The dates were the only difference: without the cap the touch shows.
+    EXPECT_NE(create(""), first);
 }
 
 TEST_F(SfxTool, TheRealLoaderFindsItsArchive) {
-  const RunResult create =
-      Qarv({"create", "--sfx", QARV_LOADER_PATH, "-o", "out/setup-alone", "-q",
-            "payload/INSTALL.EXE"});
-  ASSERT_EQ(create.ExitCode, 0) << create.Err;
-  EXPECT_EQ(FindEmbeddedArchive((Dir / "out" / "setup-alone").string()),
-            static_cast<std::int64_t>(fs::file_size(QARV_LOADER_PATH)));
+    const RunResult create = Qarv({"create", "--sfx", QARV_LOADER_PATH, "-o", "out/setup-alone", "-q", "payload/INSTALL.EXE"});
+    ASSERT_EQ(create.ExitCode, 0) << create.Err;
+    EXPECT_EQ(FindEmbeddedArchive((Dir / "out" / "setup-alone").string()),
+              static_cast<std::int64_t>(fs::file_size(QARV_LOADER_PATH)));
 }
 
-} // namespace
-} // namespace qarv::test
+}  // namespace
+}  // namespace qarv::test

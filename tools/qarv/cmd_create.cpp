@@ -12,6 +12,10 @@
 #include "archive/QarvArchiveWriter.hpp"
 #include "archive/archive_format.hpp"
 #include "archive/archive_output.hpp"
+#include "archive/loader_manifest.hpp"
+#include "archive/medium_check.hpp"
+#include "archive/program_writer.hpp"
+#include "archive/EArchiveWriter.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "create_members.hpp"
@@ -104,6 +108,26 @@ void FollowProgress(QarvArchiveWriter& writer, ProgressBar& bar, const std::vect
     show();
 }
 
+// Where the loader bound to a medium goes: beside its volume 1.
+std::string MediumLoaderPath(const ArchiveWriteResult& result, const CreateOptions& options) {
+    return ExtractFilePath(result.VolumePaths.front()) + options.MediumLoaderName;
+}
+
+// The loader beside the volumes, carrying their sizes and digests as they
+// were just written.
+void WriteMediumLoader(const ArchiveWriteResult& result, std::vector<std::uint8_t> image, const CreateOptions& options) {
+    const std::string path = MediumLoaderPath(result, options);
+    const Outcome<MediumManifest> manifest = MeasureVolumes(result.VolumePaths);
+    if (!manifest) throw ToolError(manifest.Reason());
+    Outcome<LoaderWithManifest> bound = PlaceMediumManifest(image, EncodeMediumManifest(*manifest));
+    if (!bound) throw ToolError(fmt::format("cannot write {}: the loader {}: {}", path, options.LoaderPath, bound.Reason()));
+    try {
+        WriteProgramFile(path, std::move(bound->Image));
+    } catch (const EArchiveWriter& e) {
+        throw ToolError(e.what());
+    }
+}
+
 void PrintSummary(const ArchiveWriteResult& result, const CreateOptions& options, bool sfx) {
     const std::string members = CountOf(static_cast<std::int64_t>(result.Records.size()), "member", "members");
     if (sfx) {
@@ -113,6 +137,7 @@ void PrintSummary(const ArchiveWriteResult& result, const CreateOptions& options
     Print("{} in {}: {}", members, CountOf(static_cast<std::int64_t>(result.VolumePaths.size()), "volume", "volumes"),
           result.VolumePaths.front());
     if (result.VolumePaths.size() > 1) Print(" .. {}", result.VolumePaths.back());
+    if (!options.MediumLoader.empty()) Print(", run by {}", MediumLoaderPath(result, options));
     Print("\n");
 }
 
@@ -139,6 +164,10 @@ void RunCreate(const CreateOptions& options) {
     RemoveLeftovers(options.Output, sfx);
     WarnAboutSharedTargets(members, names);
     if (sfx) writer.SetProgramImage(ProgramImage(options, members.front()));
+    // The medium's loader is made before any volume, so that a loader that
+    // cannot take the product's identity stops the run before it writes.
+    std::vector<std::uint8_t> mediumLoader;
+    if (!options.MediumLoader.empty()) mediumLoader = ProgramImage(options, members.front());
     for (const Candidate& member : members)
         writer.AddFile(SystemTextOf(member.Source), member.StoredName, MemberVersion(options, member, names));
 
@@ -146,6 +175,7 @@ void RunCreate(const CreateOptions& options) {
     FollowProgress(writer, bar, members, names, options.Quiet);
     const ArchiveWriteResult result = writer.Write(options.Output);
     bar.Clear();
+    if (!mediumLoader.empty()) WriteMediumLoader(result, std::move(mediumLoader), options);
     if (!options.Quiet) PrintSummary(result, options, sfx);
     if (warnings > 0) throw FailuresReported();
 }

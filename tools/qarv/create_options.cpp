@@ -51,6 +51,16 @@ void CheckVolumeName(const std::string& output) {
                                 output));
 }
 
+// The loader beside volume 1 is named by a plain file name, never a path or
+// one of the archive's own volumes.
+void CheckLoaderName(const std::string& name, const std::string& output) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos)
+        throw CLI::ValidationError("--loader-name", fmt::format("{} is not a file name (the loader goes beside volume 1)", name));
+    const std::optional<int> number = VolumeNumber(name);
+    if (number && ChangeFileExt(name, "") == ChangeFileExt(ExtractFileName(output), ""))
+        throw CLI::ValidationError("--loader-name", fmt::format("{} is a volume of the archive itself", name));
+}
+
 // The text --file-version stores, as the archive holds it: in the code page, and short enough.
 void CheckGivenVersion(const std::string& version, int codePage) {
     const std::optional<std::string> stored = ArchiveNames(codePage).ToStored(version);
@@ -107,6 +117,14 @@ GivenCreateOptions AddCreateOptions(CLI::App& command, CreateOptions& options) {
                     "write one self-extracting program: this loader (windows, windows-i686, linux, or a path) "
                     "followed by the archive; -o names the program")
         ->type_name("LOADER");
+    cmd->add_option("--loader", options.MediumLoader,
+                    "write the volumes and, beside volume 1, this loader (windows, windows-i686, linux, or a path) "
+                    "bound to them: it runs only this medium, each volume checked before it is used")
+        ->type_name("LOADER");
+    cmd->add_option("--loader-name", options.MediumLoaderName,
+                    "with --loader: the loader's file name beside volume 1 (default setup.exe, or setup for a "
+                    "Linux loader)")
+        ->type_name("NAME");
     cmd->add_option("PATH", options.Paths,
                     "files (stored under their name) and folders (their files, stored relative to the folder)");
     cmd->footer(
@@ -116,13 +134,13 @@ GivenCreateOptions AddCreateOptions(CLI::App& command, CreateOptions& options) {
         "the same sources give the same bytes, touched or not.\n\n"
         "Example: qarv create -o media/setup.1 --volume-size 1440K --installer build/install.exe payload/");
     auto* versionInfo = cmd->add_option("--version-info", options.VersionInfo,
-                                        "with --sfx: the Windows program shows this file's version information "
+                                        "with --sfx or --loader: the Windows program shows this file's version information "
                                         "(default: the installer's)")
                             ->type_name("FILE");
     auto* noVersionInfo =
-        cmd->add_flag("--no-version-info", options.NoVersionInfo, "with --sfx: keep the loader's own version information");
+        cmd->add_flag("--no-version-info", options.NoVersionInfo, "with --sfx or --loader: keep the loader's own version information");
     versionInfo->excludes(noVersionInfo);
-    auto* iconOption = cmd->add_option("--icon", options.Icon, "with --sfx: the Windows program's icon, every image of it")
+    auto* iconOption = cmd->add_option("--icon", options.Icon, "with --sfx or --loader: the Windows program's icon, every image of it")
                            ->type_name("FILE.ico");
     return {fileVersion, volumeSize, versionInfo, iconOption};
 }
@@ -144,16 +162,26 @@ void CheckCreateOptions(CreateOptions& options, const GivenCreateOptions& given)
     if (options.Sfx.empty()) CheckVolumeName(options.Output);
     if (given.VolumeSize->count() > 0) (void)ParseVolumeSize(options.VolumeSize);
     options.LatestDate = SourceDateEpoch();
-    if (!options.Sfx.empty()) {
-        options.LoaderPath = FindLoader(options.Sfx);
-        options.LoaderImage = ReadLoaderImage(options.LoaderPath);
+    if (!options.Sfx.empty() && !options.MediumLoader.empty())
+        throw CLI::ValidationError("--loader", "a self-extracting program carries its own archive: not with --sfx");
+    if (!options.MediumLoaderName.empty() && options.MediumLoader.empty())
+        throw CLI::ValidationError("--loader-name", "names the loader that --loader writes: give --loader");
+    const std::string loaderOption = options.Sfx.empty() ? "--loader" : "--sfx";
+    if (!options.Sfx.empty() || !options.MediumLoader.empty()) {
+        options.LoaderPath = FindLoader(options.Sfx.empty() ? options.MediumLoader : options.Sfx, loaderOption);
+        options.LoaderImage = ReadLoaderImage(options.LoaderPath, loaderOption);
+    }
+    if (!options.MediumLoader.empty()) {
+        if (options.MediumLoaderName.empty()) options.MediumLoaderName = IsWindowsImage(options.LoaderImage) ? "setup.exe" : "setup";
+        CheckLoaderName(options.MediumLoaderName, options.Output);
     }
     const bool identity = given.VersionInfo->count() > 0 || options.NoVersionInfo || given.Icon->count() > 0;
-    if (identity && options.Sfx.empty())
-        throw CLI::ValidationError("--sfx", "--version-info, --no-version-info and --icon change the loader: give --sfx");
+    if (identity && options.LoaderImage.empty())
+        throw CLI::ValidationError("--sfx", "--version-info, --no-version-info and --icon change the loader: give --sfx "
+                                            "or --loader");
     if ((given.VersionInfo->count() > 0 || given.Icon->count() > 0) && !IsWindowsImage(options.LoaderImage))
-        throw CLI::ValidationError("--sfx", options.LoaderPath + " is no Windows loader: only a Windows program carries "
-                                                                 "version information and an icon");
+        throw CLI::ValidationError(loaderOption, options.LoaderPath + " is no Windows loader: only a Windows program "
+                                                                      "carries version information and an icon");
     if (given.VersionInfo->count() > 0) options.VersionResource = ReadVersionInfoOption(options.VersionInfo);
     if (given.Icon->count() > 0) options.IconFile = ReadIconOption(options.Icon);
     if (!options.Sfx.empty() && !options.VolumeSize.empty())

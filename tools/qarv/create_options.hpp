@@ -32,8 +32,10 @@ struct CreateOptions {
     int CodePage = kDefaultCodePage;
     bool Wait = false;
     std::string Sfx;  // a loader name or path: one self-extracting program
-    std::string LoaderPath;
-    std::vector<std::uint8_t> LoaderImage;  // what goes in front of the archive with --sfx
+    std::string MediumLoader;      // --loader: a loader name or path, written beside the volumes
+    std::string MediumLoaderName;  // --loader-name: its file name there (default setup.exe, or setup for Linux)
+    std::string LoaderPath;        // the loader file of --sfx or --loader
+    std::vector<std::uint8_t> LoaderImage;  // its program image
     // The product's identity in a Windows loader: by default the installer's version information.
     std::string VersionInfo;  // --version-info FILE
     bool NoVersionInfo = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/embedded_archive.hpp"
+#include "archive/loader_manifest.hpp"
 #include "commands.hpp"
 #include "platform/byte_source.hpp"
 #include "platform/process_path.hpp"
@@ -47,12 +48,12 @@ const std::vector<NamedLoader>& NamedLoaders() {
     return loaders;
 }
 
-std::string FindLoader(const std::string& nameOrPath) {
+std::string FindLoader(const std::string& nameOrPath, const std::string& option) {
     const NamedLoader* named = nullptr;
     for (const NamedLoader& loader : NamedLoaders())
         if (nameOrPath == loader.Name) named = &loader;
     if (named == nullptr) {
-        if (!IsFile(nameOrPath)) throw CLI::ValidationError("--sfx", "cannot find the loader " + nameOrPath);
+        if (!IsFile(nameOrPath)) throw CLI::ValidationError(option, "cannot find the loader " + nameOrPath);
         return nameOrPath;
     }
 
@@ -80,7 +81,7 @@ std::string FindLoader(const std::string& nameOrPath) {
     throw ToolError(fmt::format("cannot find the {} loader; looked for it in:{}", named->Name, looked));
 }
 
-std::vector<std::uint8_t> ReadLoaderImage(const std::string& loaderPath) {
+std::vector<std::uint8_t> ReadLoaderImage(const std::string& loaderPath, const std::string& option) {
     // Only the loader's program image is taken: whatever follows it in its
     // file (a signature, an archive of its own) would hide the new archive.
     std::vector<std::uint8_t> image;
@@ -88,9 +89,9 @@ std::vector<std::uint8_t> ReadLoaderImage(const std::string& loaderPath) {
         platform::FileSource loader(loaderPath);
         const std::optional<std::uint64_t> end = ProgramImageEnd(loader);
         if (!end)
-            throw CLI::ValidationError("--sfx", loaderPath + " is not a loader program (no Windows or Linux program headers)");
+            throw CLI::ValidationError(option, loaderPath + " is not a loader program (no Windows or Linux program headers)");
         if (*end > kMaxLoaderImage)
-            throw CLI::ValidationError("--sfx", fmt::format("{} is not a loader program: its image of {} bytes is larger "
+            throw CLI::ValidationError(option, fmt::format("{} is not a loader program: its image of {} bytes is larger "
                                                             "than any loader",
                                                             loaderPath, *end));
         image.resize(static_cast<std::size_t>(*end));
@@ -101,8 +102,9 @@ std::vector<std::uint8_t> ReadLoaderImage(const std::string& loaderPath) {
     platform::MemorySource source(image);
     if (const std::optional<PeImage> pe = PeImage::Read(source))
         if (const std::optional<std::string> malformed = pe->Malformation())
-            throw CLI::ValidationError("--sfx", loaderPath + " is not a loader program: " + *malformed);
-    return image;
+            throw CLI::ValidationError(option, loaderPath + " is not a loader program: " + *malformed);
+    // The table itself is left behind with the rest of the file.
+    return WithoutSignatureEntry(std::move(image));
 }
 
 bool IsWindowsImage(const std::vector<std::uint8_t>& image) {

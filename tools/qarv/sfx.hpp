@@ -23,13 +23,14 @@ struct NamedLoader {
 // looked up in $QARV_LOADER_DIR, the installed loaders beside this program,
 // the Windows .zip's layout and the build tree, in that order. A ToolError
 // lists every place looked at when none holds it; a path that names no file
-// is a usage error on --sfx (CLI::ValidationError).
-[[nodiscard]] std::string FindLoader(const std::string& nameOrPath);
+// is a usage error on `option` (CLI::ValidationError).
+[[nodiscard]] std::string FindLoader(const std::string& nameOrPath, const std::string& option = "--sfx");
 
 // The program image of the loader at `loaderPath`, as its headers describe
-// it: what goes in front of the archive. A file that is not a program is a
-// usage error on --sfx (CLI::ValidationError).
-[[nodiscard]] std::vector<std::uint8_t> ReadLoaderImage(const std::string& loaderPath);
+// it, without a signature of its own: what goes in front of the archive, or
+// beside the volumes. A file that is not a program is a usage error on
+// `option` (CLI::ValidationError).
+[[nodiscard]] std::vector<std::uint8_t> ReadLoaderImage(const std::string& loaderPath, const std::string& option = "--sfx");
 
 // Whether the image is a Windows program, whose resources can carry the product's identity.
 [[nodiscard]] bool IsWindowsImage(const std::vector<std::uint8_t>& image);

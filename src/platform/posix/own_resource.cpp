@@ -2,8 +2,6 @@
 
 namespace qarv::platform {
 
-std::span<const std::uint8_t> OwnResourceData(std::uint16_t, std::uint16_t) {
-  return {};
-}
+std::span<const std::uint8_t> OwnResourceData(std::uint16_t, std::uint16_t) { return {}; }
 
-} // namespace qarv::platform
+}  // namespace qarv::platform
