@@ -82,12 +82,14 @@ void WriteArchive(const fs::path& volume1, const std::vector<std::pair<std::stri
 }
 
 // What the loader does: list every member by GetFileStats, then Extract;
-// `testOnly` decodes everything the same way and writes nothing.
-void ExtractEverything(const fs::path& volume1, const fs::path& target, bool testOnly = false) {
+// `testOnly` decodes everything the same way and writes nothing; `threads`
+// decode members side by side.
+void ExtractEverything(const fs::path& volume1, const fs::path& target, bool testOnly = false, int threads = 1) {
     TQarvCompress archive;
     archive.SetCompressedFile(volume1.string());
     archive.ExtractDirectory = target.string();
     archive.TestOnly = testOnly;
+    archive.DecodeThreads = threads;
     const std::int32_t count = archive.GetFileCount();
     for (std::int32_t i = 0; i < count; ++i) archive.FilesToProcess().push_back(archive.GetFileStats(i).FileName);
     archive.Extract();
@@ -332,9 +334,44 @@ void BM_QarvExtractProductOnTmpfs(benchmark::State& state) {
     ProductAgainstItsLimit(
         state,
         [&](const fs::path& volume1, const fs::path& target) {
-            run("extract -q \"" + volume1.string() + "\" -d \"" + target.string() + "\"");
+            run("extract -q -j 1 \"" + volume1.string() + "\" -d \"" + target.string() + "\"");
         },
-        [&](const fs::path& volume1) { run("test -q \"" + volume1.string() + "\""); });
+        [&](const fs::path& volume1) { run("test -q -j 1 \"" + volume1.string() + "\""); });
+}
+
+// Members decoded side by side: the product extracted with state.range(0)
+// threads (0: one per core, as the loader asks). Each iteration also runs
+// the one-thread extraction, its decode-only pass and the plain write, so
+// all meet the same machine. one_thread_ratio = threads' time / one
+// thread's time (0.5 would be perfect on two cores); limit_ratio = (decode +
+// write) / threads' time, the one-thread limit, above 1 once threads beat it.
+void BM_ExtractProductThreadsOnTmpfs(benchmark::State& state) {
+    const int threads = state.range(0) == 0 ? MachineDecodeThreads() : static_cast<int>(state.range(0));
+    const Product& p = TmpfsProduct();
+    const fs::path target = p.volume1.parent_path() / "out-threads";
+    const fs::path alone = p.volume1.parent_path() / "out-one";
+    const fs::path plain = p.volume1.parent_path() / "plain-threads";
+    double several = 0, one = 0, decoding = 0, writing = 0;
+    for (auto _ : state) {
+        fs::remove_all(target);
+        fs::remove_all(alone);
+        fs::remove_all(plain);
+        const double once = Seconds([&] { ExtractEverything(p.volume1, target, false, threads); });
+        one += Seconds([&] { ExtractEverything(p.volume1, alone); });
+        decoding += Seconds([&] { ExtractEverything(p.volume1, {}, true); });
+        writing += Seconds([&] { WritePlain(p, plain); });
+        several += once;
+        state.SetIterationTime(once);
+    }
+    for (const auto& [name, data] : p.members)
+        if (fs::file_size(target / name.substr(name.rfind('\\') + 1)) != data.size()) state.SkipWithError("extracted size differs");
+    state.counters["threads"] = threads;
+    state.counters["one_thread_ms"] = benchmark::Counter(one * 1e3 / static_cast<double>(state.iterations()));
+    state.counters["one_thread_ratio"] = several / one;
+    state.counters["limit_ratio"] = (decoding + writing) / several;
+    std::size_t bytes = 0;
+    for (const auto& member : p.members) bytes += member.second.size();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 // Wall-clock time: extraction waits for the file system, and that wait is part of its cost.
@@ -344,6 +381,7 @@ BENCHMARK(BM_DecodeLargeInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)->
 BENCHMARK(BM_Extract128MiBOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_Decode128MiBInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_ExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
+BENCHMARK(BM_ExtractProductThreadsOnTmpfs)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 BENCHMARK(BM_QarvExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 
 }  // namespace

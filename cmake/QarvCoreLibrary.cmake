@@ -47,7 +47,7 @@ function(qarv_add_core_library name)
     $<INSTALL_INTERFACE:include/qarv>)
   target_compile_features(${name} PUBLIC cxx_std_20)
   target_link_libraries(${name} PRIVATE qarv_defaults)
-  if(QARV_SANITIZE OR QARV_BUILD_FUZZ)
+  if(QARV_SANITIZE OR QARV_SANITIZE_THREADS OR QARV_BUILD_FUZZ)
     # Consumers inside the tree must link the sanitizer runtimes too.
     target_link_libraries(${name} PUBLIC qarv_defaults)
   endif()

@@ -8,7 +8,7 @@
 namespace qarv {
 
 TQarvCompress::TQarvCompress(TComponent* Owner)
-    : TQarvStreamCompress(Owner), FHeaders(std::make_unique<TFileHeaders>()) {
+    : TQarvStreamCompress(Owner), FHeaders(std::make_shared<TFileHeaders>()) {
     OnReadBuffer = [this](TQarvStreamCompress& qsk, TQSKBuffer& buf, std::int32_t& bib) {
         ExtractOnReadBuffer(qsk, buf, bib);
     };

@@ -7,6 +7,7 @@
 // Calling order of a host: set CompressedFile; optionally ReadHeaders (else
 // GetFileCount / GetFileStats / Extract read the directory when first
 // needed); set ExtractDirectory, Overwrite and FilesToProcess; call Extract.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,11 @@
 #include "platform/TFileStream.hpp"
 
 namespace qarv {
+namespace platform {
+class WorkFile;
+}
+
+class MemberDecoders;
 
 enum class TOverwriteType : std::uint8_t {
     owAlways = 0,       // always replace
@@ -39,6 +45,12 @@ using TlzhFileStatsEvent = std::function<void(TQarvCompress& QarvCompress, const
 // where it was looked for (no trailing delimiter) and may be changed.
 using TlzhNewDiskEvent = std::function<void(TQarvCompress& QarvCompress, std::int32_t DiskNumber, std::string& Path)>;
 using TNotifyEvent = std::function<void(TComponent& Sender)>;
+// A member of FilesToProcess failed: the list entry and what it raised.
+using TMemberFailedEvent = std::function<void(TQarvCompress& QarvCompress, const std::string& Requested, const std::exception& Error)>;
+
+// What a host that wants the machine used asks for in DecodeThreads: one
+// thread per core, at most 8 (past that the disk, not the decoder, is the limit).
+[[nodiscard]] std::int32_t MachineDecodeThreads() noexcept;
 
 class TQarvCompress : public TQarvStreamCompress {
 public:
@@ -121,6 +133,15 @@ public:
     // target is looked at or created and no date is set; events fire as in
     // a real extraction.
     bool TestOnly = false;
+    // How many threads decode members. With more than one, worker threads
+    // decode the members after the current one ahead of their turn, each
+    // into a work file; every event still fires on the caller's thread in
+    // the order of one thread, each member's overwrite rule is decided at
+    // its turn, and members are moved into place in list order. A failure
+    // leaves the members before it in place and none after it, as with one
+    // thread. A member whose volume a worker cannot find is decoded at its
+    // turn on the caller's thread, where OnNewDisk can be asked.
+    std::int32_t DecodeThreads = 1;
 
     // A host may call this from OnBeforeExtracting or OnReplace to leave the
     // current member alone: it is neither written nor reported as done.
@@ -156,8 +177,23 @@ public:
     TlzhNewDiskEvent OnNewDisk;
     TlzhFileStatsEvent OnReplace;
     TlzhFileStatsEvent OnStatus;
+    // When assigned, a member that fails (anything but a stop through Abort
+    // or EAbort) is handed to it and Extract goes on with the next one: its
+    // file stays as it was, and no other event fires for it afterwards.
+    // Unassigned, the first failure ends Extract.
+    TMemberFailedEvent OnMemberFailed;
 
 private:
+    friend class MemberDecoders;
+    // Decoding into work files ahead of the turn, used by the workers of
+    // MemberDecoders: the member's decoded, checked and dated work file, not
+    // yet moved over its target (none in a test).
+    [[nodiscard]] std::unique_ptr<platform::WorkFile> DecodeCurrentFile(const std::string& targetPath);
+    // Puts the member in turn in place from what a worker decoded, replaying
+    // its progress; false when this thread must decode it.
+    [[nodiscard]] bool PlaceDecodedAhead(const std::string& targetPath);
+    void ReplayBlockStatus(std::int32_t fileBytesDone);
+
     void ExtractListedFiles();
     void ExtractOneEntry(const std::string& requested);
     void WriteCurrentFile(const std::string& targetPath);
@@ -184,7 +220,8 @@ private:
     std::string FDestName;
     std::optional<ArchiveNames> FNames;
     std::string FTargetPath;  // where the member being written goes, for errors
-    std::unique_ptr<TFileHeaders> FHeaders;
+    // Shared with the worker components of an extraction, which only read it.
+    std::shared_ptr<TFileHeaders> FHeaders;
     std::vector<std::string> FFilesToProcess;
     bool FSkipFile = false;
     std::int64_t FDecodedBytes = 0;  // bytes the current member decoded to
@@ -195,6 +232,20 @@ private:
     // bytes than it has was cut by a short volume, and that one is named.
     std::string FSmallestPassedVolume;
     std::int64_t FSmallestPassedSize = -1;
+
+    // Decoding ahead (DecodeThreads above 1): the workers of the running
+    // extraction, the list position of the member in turn and the status
+    // calls already replayed for it, which a decode on this thread leaves out.
+    MemberDecoders* FDecoders = nullptr;
+    std::size_t FListIndex = 0;
+    std::int32_t FCurrentEntry = -1;  // directory index of the member in turn
+    std::int32_t FStatusesToSkip = 0;
+    // Set on a worker's component: it processes no messages (the host's
+    // window belongs to the host's thread), stops when FCancel is set, and
+    // keeps its volumes open from one member to the next.
+    bool FOnWorker = false;
+    const std::atomic<bool>* FCancel = nullptr;
+    std::int32_t FOpenVolume = 0;  // the volume FSourceStream holds, on a worker
 };
 
 }  // namespace qarv

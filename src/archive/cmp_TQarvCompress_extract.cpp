@@ -2,15 +2,18 @@
 // directory, judged by the overwrite rule when its target exists, decoded
 // into a temporary file in ExtractDirectory, size-checked, stamped with its
 // stored date and only then moved over its target.
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "archive/EQK.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
+#include "archive/member_decoders.hpp"
 #include "archive/overwrite_rules.hpp"
 #include "platform/ansi_text.hpp"
 #include "platform/files.hpp"
 #include "platform/work_file.hpp"
+#include "util/application.hpp"
 #include "util/dates.hpp"
 #include "util/paths.hpp"
 #include "util/strings.hpp"
@@ -73,13 +76,33 @@ void TQarvCompress::ExtractListedFiles() {
     // The count is taken once: names a handler adds are not handled, and
     // names it removes make a later pass fail with the list's index error.
     const std::size_t count = FFilesToProcess.size();
+    // Decoding ahead pays only when there is a member to decode beside the
+    // one in turn. The workers stop, and their unused work files go, before
+    // any failure reaches the caller.
+    std::optional<MemberDecoders> decoders;
+    if (DecodeThreads > 1 && count > 1)
+        decoders.emplace(*this, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(DecodeThreads), count)));
+    FDecoders = decoders ? &*decoders : nullptr;
+    const Finally forgetDecoders([this] { FDecoders = nullptr; });
     for (std::size_t index = 0; index < count; ++index) {
         FSkipFile = false;
         if (index >= FFilesToProcess.size())
             throw Exception("List index out of bounds (" + std::to_string(index) + ")");
         const std::string requested = FFilesToProcess[index];  // a copy: handlers may change the list
-        ExtractOneEntry(requested);
+        FListIndex = index;
+        try {
+            ExtractOneEntry(requested);
+        } catch (const EQKStop&) {
+            throw;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& error) {
+            if (!OnMemberFailed) throw;
+            FDestName.clear();
+            OnMemberFailed(*this, requested, error);
+        }
         FDestName.clear();
+        if (decoders) decoders->Passed(index);
     }
 }
 
@@ -121,8 +144,10 @@ std::string TQarvCompress::TargetFileName(const std::string& stored) const {
 }
 
 void TQarvCompress::ExtractOneEntry(const std::string& requested) {
+    FStatusesToSkip = 0;
     const std::int32_t found = ExactNames ? FHeaders->IndexOfExactFile(requested) : FHeaders->IndexOfFile(requested);
     if (found < 0) throw EQKFHFileNotInArchive(NameInMessage(requested));
+    FCurrentEntry = found;
     FCurrentHeader = &FHeaders->GetFileHeaders(found);
     FCurrentHeader->FillFileStats(FStats);
     if (IsBlank(FDestName)) FDestName = TargetFileName(FCurrentHeader->FHeaderRec.FileName());
@@ -164,12 +189,22 @@ void TQarvCompress::FinishFileStatus() {
 }
 
 void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
+    if (FDecoders && PlaceDecodedAhead(targetPath)) return;
+    const std::unique_ptr<platform::WorkFile> decoded = DecodeCurrentFile(targetPath);
+    if (!decoded) return;  // a test writes nothing
+    if (const Outcome<> moved = decoded->Commit(); !moved) throw EQKCouldNotCreateFile(targetPath, moved.Reason());
+}
+
+std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::string& targetPath) {
     const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
     if (!IsSafeMemberFileName(FDestName)) throw EQKCouldNotCreateFile(targetPath);
 
     const std::uint8_t firstVolume = rec.FirstVolume();
     OpenVolume(FSourceStream, firstVolume == 0 ? 1 : firstVolume, FCompressedFile, platform::FileMode::OpenReadShared);
-    const Finally closeSource([this] { FSourceStream.reset(); });
+    // A worker keeps its volumes open for its next member.
+    const Finally closeSource([this] {
+        if (!FOnWorker) FSourceStream.reset();
+    });
     // A stored 0 stays 0 although volume 1 is open: such a member's LastVolume is 0 too.
     FCurrentVolume = firstVolume;
 
@@ -202,10 +237,58 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
     if (TestOnly) {
         CheckDecodedFile(FDecodedBytes);
         (void)MemberDosDateTime(rec);
-        return;
+        return nullptr;
     }
     FinishTarget();
-    if (const Outcome<> moved = temporary->Commit(); !moved) throw EQKCouldNotCreateFile(targetPath, moved.Reason());
+    return temporary;
+}
+
+bool TQarvCompress::PlaceDecodedAhead(const std::string& targetPath) {
+    const std::int32_t fileBytesBefore = FStats.FileBytesDone;
+    const std::int32_t totalBytesBefore = FStats.TotalBytesDone;
+    // The checks a decode on this thread makes before its first block, once
+    // a worker has shown that the member's volume opens.
+    bool checked = false;
+    const auto checkTarget = [&] {
+        if (checked || TestOnly) return;
+        checked = true;
+        FTargetPath = targetPath;
+        if (const Outcome<> replaceable = platform::IsReplaceableTarget(targetPath); !replaceable)
+            throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
+    };
+    MemberDecoders::Taken taken = FDecoders->Take(
+        FListIndex, FCurrentEntry, targetPath,
+        [&](std::int32_t fileBytesDone) {
+            checkTarget();
+            ReplayBlockStatus(fileBytesDone);
+        },
+        [] { Application().ProcessMessages(); });
+    if (!taken.Decoded) {
+        // This thread decodes it: the reads count again from the start, and
+        // the status calls already made are not made twice.
+        FStats.FileBytesDone = fileBytesBefore;
+        FStats.TotalBytesDone = totalBytesBefore;
+        FStatusesToSkip = taken.Replayed;
+        return false;
+    }
+    checkTarget();
+    AddSaturated(FStats.TotalBytesDone, static_cast<std::int64_t>(taken.FileBytesDone) - FStats.FileBytesDone);
+    FStats.FileBytesDone = taken.FileBytesDone;
+    FCompressedFile = taken.LastVolume;
+    if (TestOnly) return true;
+    if (const Outcome<> moved = taken.File->Commit(); !moved) throw EQKCouldNotCreateFile(targetPath, moved.Reason());
+    return true;
+}
+
+// The status call the write handler makes for a block, for a block a worker wrote.
+void TQarvCompress::ReplayBlockStatus(std::int32_t fileBytesDone) {
+    if (Abort) throw EQKStop();
+    Application().ProcessMessages();
+    AddSaturated(FStats.TotalBytesDone, static_cast<std::int64_t>(fileBytesDone) - FStats.FileBytesDone);
+    FStats.FileBytesDone = fileBytesDone;
+    FStats.FilePercent = Percent(FStats.FileBytesDone, FStats.CompressedSize);
+    FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalCompressed);
+    if (OnStatus) OnStatus(*this, FStats);
 }
 
 // Checks, dates and closes the decoded file while it still has its temporary name.

@@ -38,6 +38,9 @@ std::string PromptDirectory(const std::string& fileName) {
 
 void TQarvCompress::OpenVolume(std::unique_ptr<TStream>& Stream, std::int32_t N, std::string& FileName,
                                platform::FileMode Mode) {
+    // A worker keeps the volume it read last open: its members follow one
+    // another through the volumes, so each is opened once per worker.
+    if (FOnWorker && Stream && FOpenVolume == N) return;
     for (int attempt = 1;; ++attempt) {
         Stream.reset();
         FileName = N == 1 && !FProgramFile.empty() ? FProgramFile : VolumeName(FileName, N);
@@ -55,6 +58,7 @@ void TQarvCompress::OpenVolume(std::unique_ptr<TStream>& Stream, std::int32_t N,
                     Stream = VolumeSource(N, FileName);
                 else
                     Stream = std::make_unique<platform::TFileStream>(FileName, Mode, N == 1 ? ArchiveOffset : 0);
+                FOpenVolume = N;
             } catch (const EMediumMismatch&) {
                 throw;  // already names the volume and what is wrong with it
             } catch (const std::exception&) {
@@ -120,7 +124,7 @@ void TQarvCompress::ExtractOnReadBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, s
             FSourceStream->Seek(0);
         }
     }
-    Application().ProcessMessages();
+    if (!FOnWorker) Application().ProcessMessages();
     AddSaturated(FStats.FileBytesDone, BIB);
     AddSaturated(FStats.TotalBytesDone, BIB);
 }
@@ -135,8 +139,8 @@ void TQarvCompress::NotePassedVolume() {
 }
 
 void TQarvCompress::ExtractOnWriteBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, std::int32_t BIB) {
-    if (Abort) throw EQKStop();
-    Application().ProcessMessages();
+    if (Abort || (FCancel && FCancel->load(std::memory_order_relaxed))) throw EQKStop();
+    if (!FOnWorker) Application().ProcessMessages();
     const std::size_t count = static_cast<std::size_t>(BIB);
     FDecodedBytes += BIB;
     if (FCrcRunning) FDecodedCrc = Crc32({Buf.data(), count}, FDecodedCrc);
@@ -150,7 +154,9 @@ void TQarvCompress::ExtractOnWriteBuffer(TQarvStreamCompress&, TQSKBuffer& Buf, 
     }
     FStats.FilePercent = Percent(FStats.FileBytesDone, FStats.CompressedSize);
     FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalCompressed);
-    if (OnStatus) OnStatus(*this, FStats);
+    // Status calls a worker already reported for this member are not made twice.
+    if (FStatusesToSkip > 0) --FStatusesToSkip;
+    else if (OnStatus) OnStatus(*this, FStats);
 }
 
 }  // namespace qarv

@@ -160,6 +160,7 @@ void TForm1::RunLoader() {
         for (int index = 0; index < count; ++index)
             QarvCompress1->FilesToProcess().push_back(QarvCompress1->GetFileStats(index).FileName);
         CheckRoom();
+        QarvCompress1->DecodeThreads = MachineDecodeThreads();
         QarvCompress1->Extract();
 
         // Where the component wrote it, still there when it is started.

@@ -56,10 +56,11 @@ protected:
     fs::path Out() const { return Dir / "out"; }
     std::string Archive() const { return (Dir / "src" / "setup.1").string(); }
     std::vector<std::string> ExtractArgs() const { return {kTool, "extract", "-q", Archive(), "-d", Out().string()}; }
-    RunResult Extract(const Env& env, std::vector<std::string> prefix = {}) {
+    RunResult Extract(const Env& env, std::vector<std::string> prefix = {}, const std::vector<std::string>& options = {}) {
         std::vector<std::string> argv = std::move(prefix);
         const auto args = ExtractArgs();
         argv.insert(argv.end(), args.begin(), args.end());
+        argv.insert(argv.end(), options.begin(), options.end());
         return RunProgram({.Args = argv, .Env = env});
     }
     std::vector<std::string> OutNames() const { return Listing(Out()); }
@@ -151,6 +152,7 @@ TEST_F(ExtractFaults, InterruptedReadsAreRetried) {
 struct SignalCase {
     const char* name;
     int signal;
+    const char* threads;  // members decoded side by side
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
@@ -158,7 +160,8 @@ void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 class ExtractInterrupted : public ExtractFaults, public ::testing::WithParamInterface<SignalCase> {};
 
 // The shim raises the signal at the third write of the member's temporary
-// file: the process is stopped mid-member, as by a user at that moment.
+// file: the process is stopped mid-member, as by a user at that moment (with
+// several threads, on whichever is writing then).
 TEST_P(ExtractInterrupted, EndsByTheSignalAndRemovesTheTemporaryFile) {
     const int sig = GetParam().signal;
     const RunResult result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
@@ -167,15 +170,17 @@ TEST_P(ExtractInterrupted, EndsByTheSignalAndRemovesTheTemporaryFile) {
                                     {"QARV_FAULT_PATTERN", ".qarv-"},
                                     {"QARV_FAULT_NTH", "3"},
                                     {"QARV_FAULT_TIMES", "1"},
-                                    {"QARV_FAULT_SIGNAL", std::to_string(sig)}});
+                                    {"QARV_FAULT_SIGNAL", std::to_string(sig)}},
+                                     {}, {"-j", GetParam().threads});
     ASSERT_NE(result.Signal, 0) << result.ExitCode << " " << result.Err;
     EXPECT_EQ(result.Signal, sig);
     ExpectNothingPartial();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ExtractInterrupted,
-                         ::testing::Values(SignalCase{"SIGINT", SIGINT}, SignalCase{"SIGTERM", SIGTERM},
-                                           SignalCase{"SIGHUP", SIGHUP}),
+                         ::testing::Values(SignalCase{"SIGINT", SIGINT, "1"}, SignalCase{"SIGTERM", SIGTERM, "1"},
+                                           SignalCase{"SIGHUP", SIGHUP, "1"}, SignalCase{"SIGINT_3Threads", SIGINT, "3"},
+                                           SignalCase{"SIGTERM_3Threads", SIGTERM, "3"}),
                          [](const auto& testParam) { return std::string(testParam.param.name); });
 
 struct StraceCase {
@@ -211,11 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A signal that arrives while a member's temporary file is being created:
 // strace delivers it at the exclusive open itself, found in a first traced
 // run, so the file exists before any handler could run. It must still be
-// removed: creating and registering it for clean-up are one step.
+// removed: creating and registering it for clean-up are one step. One
+// thread, so that the traced opens come in the same order in both runs.
 TEST_F(ExtractFaults, InterruptAtTheTemporaryFilesCreationLeavesNoFile) {
     if (!Works({"strace", "-o", "/dev/null", "true"})) GTEST_SKIP() << "strace is missing or may not trace here";
     const fs::path trace = Dir / "trace";
-    ASSERT_EQ(Extract({{"ASAN_OPTIONS", "detect_leaks=0"}}, {"strace", "-o", trace.string(), "-e", "trace=openat"}).ExitCode, 0);
+    const std::vector<std::string> oneThread{"-j", "1"};
+    ASSERT_EQ(Extract({{"ASAN_OPTIONS", "detect_leaks=0"}}, {"strace", "-o", trace.string(), "-e", "trace=openat"}, oneThread).ExitCode, 0);
     int opens = 0;
     int creation = 0;
     std::istringstream lines(ReadText(trace));
@@ -229,7 +236,8 @@ TEST_F(ExtractFaults, InterruptAtTheTemporaryFilesCreationLeavesNoFile) {
     const RunResult result =
         Extract({{"ASAN_OPTIONS", "detect_leaks=0"}},
                 {"strace", "-o", "/dev/null", "-e", "trace=openat", "-e",
-                 "inject=openat:signal=SIGTERM:when=" + std::to_string(creation)});
+                 "inject=openat:signal=SIGTERM:when=" + std::to_string(creation)},
+                oneThread);
     EXPECT_EQ(result.Signal, SIGTERM) << result.ExitCode << " " << result.Err;
     ExpectNothingPartial();
 }

@@ -150,7 +150,7 @@ void RunCreate(const CreateOptions& options) {
     // Where names are converted, the code page goes with them, so that the
     // Linux loader and every later reader convert them back alike.
     writer.SetMediumOptions({options.Wait, platform::SystemHasAnsiCodePage() ? 0 : names.CodePage()});
-    const bool sfx = !options.LoaderImage.empty();
+    const bool sfx = !options.Sfx.empty();
 
     // The file the output begins with: the program, or volume 1.
     const std::string firstFile = sfx ? options.Output : VolumeName(options.Output, 1);

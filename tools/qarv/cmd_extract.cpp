@@ -49,6 +49,7 @@ struct ExtractOptions {
     bool PromptDisk = false;
     bool NoCheck = false;
     bool Quiet = false;
+    int Threads = MachineDecodeThreads();
     int CodePage = kCodePageAsRecorded;
     std::vector<std::string> Names;
 };
@@ -155,42 +156,58 @@ void RunExtract(const ExtractOptions& options) {
     ReportEvents(compress, options, names, bar, chosen.Compressed, report);
     if (!members.empty()) MakeTargetFolder(options.Directory);
 
-    // One member per Extract: a damaged member ends only its own run, so
-    // the others still arrive and every failure is named.
+    // A damaged member ends only itself: it is named and the others still
+    // arrive. Members whose files differ in letter case alone each get
+    // their own file where the file system tells them apart; where it does
+    // not, the later one is named and skipped rather than written over the
+    // first (decided at its turn, once the first is in place).
     bool failed = !chosen.Selection.Unmatched.empty();
-    // Members whose files differ in letter case alone each get their own
-    // file where the file system tells them apart; where it does not, the
-    // later one is named and skipped rather than written over the first.
     compress.ExactNames = true;
+    compress.DecodeThreads = options.Threads;
     std::map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
-    for (std::size_t i = 0; i < members.size() && !report.GaveUp; ++i) {
-        const std::string& member = members[i];
-        report.Label = fmt::format("{}/{} {}", i + 1, members.size(), names.ToShown(member));
+    std::size_t turn = 0;  // members taken up so far
+    bool inTurn = false;   // the events of the member in turn have begun
+    // The bar moves on to the next member: every member is taken up in
+    // order, by its first event or by its failure, whichever comes first.
+    const auto takeUp = [&] {
+        if (turn > 0) report.DoneBefore += chosen.CompressedSize[FoldName(members[turn - 1])];
+        ++turn;
+        inTurn = true;
+        report.Label = fmt::format("{}/{} {}", turn, members.size(), names.ToShown(members[turn - 1]));
         bar.Update(report.DoneBefore, chosen.Compressed, report.Label);
-        // The component's own name for the file; one it cannot give fails in Extract, named there.
-        std::string fileName;
-        try {
-            fileName = compress.TargetFileName(member);
-        } catch (const Exception&) {
-        }
+    };
+    const auto reportBefore = compress.OnBeforeExtracting;
+    compress.OnBeforeExtracting = [&](TQarvCompress& component, const TlzhFileStats& s) {
+        takeUp();
+        const std::string& member = members[turn - 1];
+        const std::string fileName = component.DestName();
         const std::string target = AddBackSlash(options.Directory) + fileName;
         const auto [earlier, first] = firstByTarget.try_emplace(FoldName(fileName), target);
-        if (!fileName.empty() && !first && earlier->second != target && platform::SameFile(earlier->second, target)) {
+        if (!first && earlier->second != target && platform::SameFile(earlier->second, target)) {
             failed = true;
+            inTurn = false;
+            component.SetSkipFile(true);
             bar.PrintError(fmt::format("qarv: {}: skipped: this file system does not tell {} from {}, written "
                                        "before it\n",
                                        names.ToShown(member), Shown(fileName), Shown(ExtractFileName(earlier->second))));
-        } else {
-            try {
-                compress.SetFilesToProcess({member});
-                compress.Extract();
-            } catch (const Exception& error) {
-                failed = true;
-                bar.PrintError(fmt::format("qarv: {}: {}\n", names.ToShown(member), names.ToShownMessage(error.what())));
-            }
+            return;
         }
-        report.DoneBefore += chosen.CompressedSize[FoldName(member)];
-    }
+        reportBefore(component, s);
+    };
+    const auto reportAfter = compress.OnAfterExtracting;
+    compress.OnAfterExtracting = [&](TQarvCompress& component, const TlzhFileStats& s) {
+        inTurn = false;
+        reportAfter(component, s);
+    };
+    compress.OnMemberFailed = [&](TQarvCompress&, const std::string& member, const std::exception& error) {
+        if (!inTurn) takeUp();
+        inTurn = false;
+        failed = true;
+        bar.PrintError(fmt::format("qarv: {}: {}\n", names.ToShown(member), names.ToShownMessage(error.what())));
+        if (report.GaveUp) throw EAbort();  // the user gave up on a volume: no later member is tried
+    };
+    compress.SetFilesToProcess(std::vector<std::string>(members));
+    compress.Extract();
     bar.Clear();
     if (failed) throw FailuresReported();
 }
@@ -212,6 +229,11 @@ void RegisterExtractCommand(CLI::App& app) {
                   "ask on the terminal for the folder of a missing volume instead of failing");
     cmd->add_flag("--no-check", options->NoCheck, "do not check the members' integrity tags");
     cmd->add_flag("-q,--quiet", options->Quiet, "print nothing but errors (no member lines, no progress bar)");
+    cmd->add_option("-j,--threads", options->Threads,
+                    fmt::format("members decoded side by side (default: one per core, at most 8; here {})",
+                                MachineDecodeThreads()))
+        ->check(CLI::Range(1, 64))
+        ->type_name("N");
     AddCodePageOption(*cmd, options->CodePage);
     cmd->add_option("NAME", options->Names,
                     "members to extract (default: all): stored names, '/' or '\\' between folders, "

@@ -22,6 +22,7 @@ namespace {
 struct TestOptions {
     std::string Archive;
     bool Quiet = false;
+    int Threads = MachineDecodeThreads();
     int CodePage = kCodePageAsRecorded;
 };
 
@@ -56,34 +57,50 @@ void RunTest(const TestOptions& options) {
         bar.Update(doneBefore + s.FileBytesDone, totalCompressed, label);
     };
 
-    // One member per Extract: a failure ends only that member's run, so
-    // every damaged member is named, not just the first.
+    // A failure ends only its own member, so every damaged member is named,
+    // not just the first. A member that an extraction by its name never
+    // reaches (an earlier one has the same name) is warned of, not tested.
     Outcome outcome;
+    std::vector<std::string> list;
+    std::vector<std::int32_t> tested;  // directory index of each entry of `list`
     for (std::int32_t i = 0; i < count; ++i) {
         const TlzhFileStats& member = members[static_cast<std::size_t>(i)];
-        const std::string shown = names.ToShown(member.FileName);
-        label = fmt::format("{}/{} {}", i + 1, count, shown);
-        bar.Update(doneBefore, totalCompressed, label);
         const std::int32_t found = compress.Headers().IndexOfFile(member.FileName);
         if (found >= 0 && found != i) {
-            // An extraction by this name gets the earlier member; this one is never extracted.
             ++outcome.Unreachable;
             bar.PrintError(fmt::format("qarv: warning: {}: an earlier member has the same name; this one "
-                                          "is never extracted\n", shown));
-        } else {
-            try {
-                compress.SetFilesToProcess({member.FileName});
-                compress.Extract();
-                ++outcome.Passed;
-                if (!options.Quiet) bar.Print(fmt::format("  OK      {}\n", shown));
-            } catch (const Exception& error) {
-                ++outcome.Failed;
-                if (!options.Quiet) bar.Print(fmt::format("  FAILED  {}\n", shown));
-                bar.PrintError(fmt::format("qarv: {}: {}\n", shown, names.ToShownMessage(error.what())));
-            }
+                                       "is never extracted\n", names.ToShown(member.FileName)));
+            continue;
         }
-        doneBefore += member.CompressedSize;
+        list.push_back(member.FileName);
+        tested.push_back(i);
     }
+    std::size_t turn = 0;  // members of `list` taken up so far
+    bool inTurn = false;   // the events of the member in turn have begun
+    const auto takeUp = [&] {
+        if (turn > 0) doneBefore += members[static_cast<std::size_t>(tested[turn - 1])].CompressedSize;
+        const std::int32_t index = tested[turn++];
+        inTurn = true;
+        label = fmt::format("{}/{} {}", index + 1, count, names.ToShown(list[turn - 1]));
+        bar.Update(doneBefore, totalCompressed, label);
+    };
+    compress.OnBeforeExtracting = [&](TQarvCompress&, const TlzhFileStats&) { takeUp(); };
+    compress.OnAfterExtracting = [&](TQarvCompress&, const TlzhFileStats& s) {
+        inTurn = false;
+        ++outcome.Passed;
+        if (!options.Quiet) bar.Print(fmt::format("  OK      {}\n", names.ToShown(s.FileName)));
+    };
+    compress.OnMemberFailed = [&](TQarvCompress&, const std::string& member, const std::exception& error) {
+        if (!inTurn) takeUp();
+        inTurn = false;
+        ++outcome.Failed;
+        const std::string shown = names.ToShown(member);
+        if (!options.Quiet) bar.Print(fmt::format("  FAILED  {}\n", shown));
+        bar.PrintError(fmt::format("qarv: {}: {}\n", shown, names.ToShownMessage(error.what())));
+    };
+    compress.DecodeThreads = options.Threads;
+    compress.SetFilesToProcess(list);
+    compress.Extract();
     bar.Clear();
 
     if (!options.Quiet) {
@@ -104,6 +121,11 @@ void RegisterTestCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand("test", "Check that every member of an archive extracts intact, writing nothing");
     cmd->add_option("ARCHIVE", options->Archive, "the archive (any volume's name)")->required();
     cmd->add_flag("-q,--quiet", options->Quiet, "print only the failures (no member lines, no summary, no progress bar)");
+    cmd->add_option("-j,--threads", options->Threads,
+                    fmt::format("members decoded side by side (default: one per core, at most 8; here {})",
+                                MachineDecodeThreads()))
+        ->check(CLI::Range(1, 64))
+        ->type_name("N");
     AddCodePageOption(*cmd, options->CodePage);
     cmd->footer(
         "Each member is decoded from its volumes as an extraction would decode it. A member fails when its\n"
