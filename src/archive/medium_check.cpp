@@ -87,15 +87,15 @@ std::vector<std::string> MediumCheck::CheckAllVolumes(const std::string& volume1
                 problems.push_back(name + ": missing" + (opened.Reason.empty() ? "" : " (" + opened.Reason + ")"));
                 break;
             case PartMismatch::OtherSize:
-                problems.push_back(name + ": not the size the loader records");
+                problems.push_back(name + ": not the size recorded");
                 break;
             case PartMismatch::OtherContent:
-                problems.push_back(name + ": not the content the loader records (SHA-256 differs)");
+                problems.push_back(name + ": not the content recorded (its SHA-256 differs)");
                 break;
         }
     }
     if (const std::string extra = VolumeName(volume1Path, count + 1); platform::FileExists(extra))
-        problems.push_back(extra + ": a volume beyond the " + std::to_string(count) + " the loader records");
+        problems.push_back(extra + ": a volume beyond the " + std::to_string(count) + " recorded");
     return problems;
 }
 

@@ -12,6 +12,7 @@
 #include "archive/cmp_TQarvCompress.hpp"
 #include "opened_archive.hpp"
 #include "archive_text.hpp"
+#include "bound_loader.hpp"
 #include "commands.hpp"
 #include "archive/medium_options.hpp"
 #include "platform/ansi_text.hpp"
@@ -56,7 +57,7 @@ std::string PadRight(const std::string& text, std::size_t width) {
 }
 
 void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals, const ArchiveNames& names,
-                const MediumOptions& medium) {
+                const MediumOptions& medium, const std::vector<BoundLoader>& loaders) {
     std::size_t nameWidth = 4;
     for (const TlzhFileStats& s : members) nameWidth = std::max(nameWidth, Columns(names.ToShown(s.FileName)));
     Print("{:<{}}  {:>11}  {:>11}  {:>5}  {:<19}  {:<22}  {:<7}  {}\n", "Name", nameWidth, "Original",
@@ -73,12 +74,17 @@ void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals,
                CountOf(totals.Volumes, "volume", "volumes"));
     if (medium.WaitForInstaller)
         Print("The Windows loader waits for the installer, ends with its exit code and removes its folder.\n");
+    for (const BoundLoader& loader : loaders)
+        Print("Bound to its loader {}: it runs these {} only as it records them.\n", loader.Path,
+              CountOf(static_cast<std::int64_t>(loader.Manifest.Parts.size()), "volume", "volumes"));
 }
 
 // Keyed by the names the statistics record and the directory use. Names and
 // versions are converted from the archive's code page to UTF-8.
 void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& members, const Totals& totals,
-               const ArchiveNames& names, const MediumOptions& medium) {
+               const ArchiveNames& names, const MediumOptions& medium, const std::vector<BoundLoader>& loaders) {
+    nlohmann::ordered_json bound = nlohmann::ordered_json::array();
+    for (const BoundLoader& loader : loaders) bound.push_back(loader.Path);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const TlzhFileStats& s : members) {
         list.push_back({
@@ -103,6 +109,8 @@ void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& mem
         {"WaitForInstaller", medium.WaitForInstaller},
         // What the medium records; null when it records none.
         {"CodePage", medium.CodePage != 0 ? nlohmann::ordered_json(medium.CodePage) : nlohmann::ordered_json()},
+        // The loaders beside volume 1 that record this medium (create --loader).
+        {"BoundLoaders", bound},
         {"Members", list},
     };
     Print("{}\n", object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -120,10 +128,13 @@ void RunList(const ListOptions& options) {
     if (count == 0) Print(stderr, "qarv: warning: {} holds no members\n", compress.CompressedFile());
     const Totals totals = SumUp(members);
     const MediumOptions medium = ReadMediumOptions(compress.Headers());
+    const std::vector<BoundLoader> loaders = compress.ArchiveOffset == 0 && IsVolumeOne(compress.CompressedFile())
+                                                 ? FindBoundLoaders(compress.CompressedFile())
+                                                 : std::vector<BoundLoader>();
     if (options.Json)
-        PrintJson(compress.CompressedFile(), members, totals, names, medium);
+        PrintJson(compress.CompressedFile(), members, totals, names, medium, loaders);
     else
-        PrintTable(members, totals, names, medium);
+        PrintTable(members, totals, names, medium, loaders);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "archive/EQK.hpp"
 #include "archive/archive_open.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
+#include "archive/medium_check.hpp"
+#include "bound_loader.hpp"
 #include "opened_archive.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
@@ -21,6 +23,7 @@ namespace {
 
 struct TestOptions {
     std::string Archive;
+    std::string Loader;  // --loader: the loader whose record the volumes are held to
     bool Quiet = false;
     int Threads = MachineDecodeThreads();
     int CodePage = kCodePageAsRecorded;
@@ -32,9 +35,32 @@ struct Outcome {
     int Unreachable = 0;
 };
 
+// The volumes against the record of the loader they were made with, the
+// one named or those found beside volume 1: every file that does not belong
+// is named, and then nothing is decoded.
+void CheckMedium(const TestOptions& options, const std::string& volume1) {
+    std::vector<BoundLoader> loaders;
+    if (!options.Loader.empty())
+        loaders.push_back(ReadBoundLoader(options.Loader));
+    else if (IsVolumeOne(volume1))
+        loaders = FindBoundLoaders(volume1);
+    bool mismatched = false;
+    for (const BoundLoader& loader : loaders) {
+        const std::vector<std::string> problems = MediumCheck(loader.Manifest).CheckAllVolumes(volume1);
+        for (const std::string& problem : problems)
+            Print(stderr, "qarv: {} (as {} records the medium)\n", Shown(problem), Shown(loader.Path));
+        if (problems.empty() && !options.Quiet)
+            Print("Medium: {} as {} records them\n", CountOf(static_cast<std::int64_t>(loader.Manifest.Parts.size()),
+                                                              "volume", "volumes"), loader.Path);
+        mismatched = mismatched || !problems.empty();
+    }
+    if (mismatched) throw FailuresReported();
+}
+
 void RunTest(const TestOptions& options) {
     TQarvCompress compress;
     OpenNamedArchive(compress, options.Archive);
+    if (compress.ArchiveOffset == 0) CheckMedium(options, compress.CompressedFile());
     const ArchiveNames names = NamesOf(compress, options.CodePage);
     const std::int32_t count = compress.GetFileCount();
     // Most files that are no archive read as one without members: that is no pass.
@@ -126,8 +152,14 @@ void RegisterTestCommand(CLI::App& app) {
                                 MachineDecodeThreads()))
         ->check(CLI::Range(1, 64))
         ->type_name("N");
+    cmd->add_option("--loader", options->Loader,
+                    "hold the volumes to this loader's record of them (default: the loaders beside volume 1 "
+                    "that record one)")
+        ->type_name("FILE");
     AddCodePageOption(*cmd, options->CodePage);
     cmd->footer(
+        "A medium made with create --loader is first held to its loader's record: each volume missing, of\n"
+        "another size or content, or beyond the recorded count is named, and nothing is decoded.\n"
         "Each member is decoded from its volumes as an extraction would decode it. A member fails when its\n"
         "data cannot be read, it decodes to another size than its record states, its bytes differ from\n"
         "its integrity tag (list shows CRC for tagged members), or its stored date has no form a file can\n"

@@ -1,0 +1,28 @@
+#pragma once
+// The loader a medium of volumes was made with (`create --loader`): it lies
+// beside volume 1 and records each volume's size and SHA-256. `list` names
+// it; `test` holds the volumes to its record before it decodes a member.
+#include <string>
+#include <vector>
+
+#include "archive/medium_manifest.hpp"
+
+namespace qarv::tool {
+
+struct BoundLoader {
+    std::string Path;
+    MediumManifest Manifest;
+};
+
+// The programs in volume 1's folder that record a medium of volumes; a
+// program whose record is malformed is named on standard error and left out.
+[[nodiscard]] std::vector<BoundLoader> FindBoundLoaders(const std::string& volume1Path);
+
+// The loader named by --loader: a ToolError when it records no medium of volumes.
+[[nodiscard]] BoundLoader ReadBoundLoader(const std::string& path);
+
+// Whether `archive`, as the component names it, is volume 1 of a medium
+// (not a program that carries its archive).
+[[nodiscard]] bool IsVolumeOne(const std::string& archive);
+
+}  // namespace qarv::tool
