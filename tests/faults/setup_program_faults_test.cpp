@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -97,9 +98,95 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamageCase{"CutWithinTheRecordCount", [](Bytes& b, std::size_t at) { b.resize(at + 3); }},
                       DamageCase{"CutAFewBytesIntoItsArchive", [](Bytes& b, std::size_t at) { b.resize(at + 40); }},
                       DamageCase{"CutWithinTheLastMember", [](Bytes& b, std::size_t) { b.resize(b.size() - 100); }},
+                      DamageCase{"CutAtItsImageEnd", [](Bytes& b, std::size_t at) { b.resize(at); }},
                       DamageCase{"SecondRecordBroken",
                                  [](Bytes& b, std::size_t at) { b[at + 5 + 164 + 140] = 0; }}),  // FirstVolume 0
     [](const auto& testParam) { return std::string(testParam.param.Name); });
+
+// Cut inside its image's last bytes (section headers the system does not
+// need to start it): the loader still knows its archive from its own
+// record and refuses, never taking the setup.1 beside it.
+TEST_F(SetupProgramFaults, CutInsideItsImageStartsNothing) {
+    Bytes bytes = ReadAll(Product());
+    bytes.resize(static_cast<std::size_t>(fs::file_size(kLoader)) - 200);
+    WriteAll(Product(), bytes);
+    fs::permissions(Product(), fs::perms::owner_all, fs::perm_options::add);
+    const RunResult loader = Loader();
+    EXPECT_EQ(loader.ExitCode, 1) << loader.Err;
+    EXPECT_EQ(loader.Err, "Setup: LOADER: " + kDamaged + ".\n");
+    EXPECT_FALSE(fs::exists(Downloads() / "theirs-started"));
+    EXPECT_FALSE(fs::exists(Downloads() / "ours-started"));
+}
+
+// A medium of volumes made with its loader (create --loader): it runs as
+// made; a volume swapped for another archive's, changed, missing or one
+// too many is named, nothing starts and nothing is left in the temporary
+// folder; qarv test names the same files.
+TEST_F(SetupProgramFaults, ABoundMediumRunsOnlyAsMade) {
+    const fs::path medium = Dir / "medium";
+    fs::create_directories(medium);
+    Bytes noise(300000);
+    std::uint32_t x = 1;
+    for (auto& byte : noise) byte = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    WriteAll(Dir / "ours" / "noise.bin", noise);
+    ASSERT_EQ(Qarv({"create", "-q", "--loader", kLoader, "--volume-size", "128K", "-o", (medium / "setup.1").string(),
+                    "--installer", (Dir / "ours" / "install.sh").string(), (Dir / "ours" / "noise.bin").string()})
+                  .ExitCode,
+              0);
+    ASSERT_TRUE(fs::exists(medium / "setup"));
+    ASSERT_TRUE(fs::exists(medium / "setup.3"));
+    ASSERT_FALSE(fs::exists(medium / "setup.4"));
+    const Bytes volume1 = ReadAll(medium / "setup.1"), volume2 = ReadAll(medium / "setup.2");
+    const fs::path temp = Dir / "temp";
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+        std::string Message;  // empty: runs
+        std::string TestMessage;
+    };
+    const Case cases[] = {
+        {"as made", nullptr, "", ""},
+        {"setup.1 swapped", [&] { fs::copy_file(Downloads() / "setup.1", medium / "setup.1", fs::copy_options::overwrite_existing); },
+         "setup.1 does not belong to this setup program; copy the whole medium again", "setup.1: not the size recorded"},
+        {"a byte of setup.2 changed",
+         [&] {
+             Bytes changed = volume2;
+             changed[1000] ^= 1;
+             WriteAll(medium / "setup.2", changed);
+         },
+         "setup.2 does not belong to this setup program; copy the whole medium again",
+         "setup.2: not the content recorded (its SHA-256 differs)"},
+        {"setup.2 missing", [&] { fs::remove(medium / "setup.2"); }, "setup.2 is missing; copy the whole medium again",
+         "setup.2: missing"},
+        {"a setup.4 beside them", [&] { WriteAll(medium / "setup.4", volume2); },
+         "setup.4 does not belong to this setup program; copy the whole medium again", "setup.4: a volume beyond the 3 recorded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteAll(medium / "setup.1", volume1);
+        WriteAll(medium / "setup.2", volume2);
+        fs::remove(medium / "setup.4");
+        fs::remove(medium / "ours-started");
+        fs::remove_all(temp);
+        fs::create_directories(temp);
+        if (c.Change) c.Change();
+        const RunResult run = RunProgram({.Args = {(medium / "setup").string()}, .WorkingDir = medium,
+                                          .Env = {{"DISPLAY", ""}, {"TMPDIR", temp.string()}, {"ASAN_OPTIONS", "detect_leaks=0"}}});
+        const RunResult test = Qarv({"test", "-q", (medium / "setup.1").string()});
+        if (c.Message.empty()) {
+            EXPECT_EQ(run.ExitCode, 0) << run.Err;
+            EXPECT_TRUE(fs::exists(medium / "ours-started"));
+            EXPECT_EQ(test.ExitCode, 0) << test.Err;
+            continue;
+        }
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_NE(run.Err.find("Setup: LOADER: " + c.Message + "."), std::string::npos) << run.Err;
+        EXPECT_FALSE(fs::exists(medium / "ours-started"));
+        EXPECT_TRUE(fs::is_empty(temp)) << "the private folder is removed";
+        EXPECT_EQ(test.ExitCode, 1);
+        EXPECT_NE(test.Err.find(c.TestMessage), std::string::npos) << test.Err;
+    }
+}
 
 // The loader alone still finds the medium's setup.1 beside it: only a file
 // that carries an archive is judged by it.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "archive/embedded_archive.hpp"
+#include "archive/loader_manifest.hpp"
+#include "archive/medium_check.hpp"
 #include "support/embedded_archive.hpp"
 #include "platform/byte_source.hpp"
 #include "support/elf_image.hpp"
@@ -184,6 +186,66 @@ TEST_F(SfxTool, AWindowsSetupCarriesTheProductsVersionInformation) {
         EXPECT_EQ(Le32(&bytes[*field]), PeChecksum(bytes, *field)) << c.Company;
         EXPECT_EQ(Qarv({"test", "-q", "out/product.exe"}).ExitCode, 0) << c.Company;
         EXPECT_TRUE(Leftovers("product.exe").empty()) << c.Company;
+    }
+}
+
+// create --loader: the volumes, and beside them the loader recording each
+// one's size and SHA-256 (in a Windows loader's resources, with the product's
+// identity); list names it; the usage errors are status 2 and write nothing.
+TEST_F(SfxTool, ALoaderBesideTheVolumesRecordsThem) {
+    WriteAll(Dir / "loaders" / "setup-linux", MinimalElf());
+    WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe", WindowsLoader(u"Loader Co"));
+    struct Case {
+        const char* Loader;
+        const char* Written;  // beside volume 1
+    };
+    for (const Case& c : {Case{"linux", "setup"}, Case{"windows", "setup.exe"}}) {
+        SCOPED_TRACE(c.Loader);
+        fs::remove_all(Dir / "out");
+        fs::create_directories(Dir / "out");
+        const RunResult create = Qarv({"create", "-q", "--loader", c.Loader, "--volume-size", "2K", "-o", "out/setup.1",
+                                       "--installer", "payload/INSTALL.EXE", "payload/DATA.BIN"});
+        ASSERT_EQ(create.ExitCode, 0) << create.Err;
+        std::vector<std::string> volumes;
+        for (int n = 1; fs::exists(Dir / "out" / ("setup." + std::to_string(n))); ++n)
+            volumes.push_back((Dir / "out" / ("setup." + std::to_string(n))).string());
+        ASSERT_FALSE(volumes.empty());
+        const Bytes loader = ReadAll(Dir / "out" / c.Written);
+        platform::MemorySource source(loader);
+        const Outcome<std::optional<MediumManifest>> record = ReadProgramManifest(source);
+        ASSERT_TRUE(record && *record) << record.Reason();
+        const Outcome<MediumManifest> measured = MeasureVolumes(volumes);
+        ASSERT_TRUE(measured);
+        EXPECT_EQ(**record, *measured);
+        EXPECT_NE(fs::status(Dir / "out" / c.Written).permissions() & fs::perms::owner_exec, fs::perms::none);
+        EXPECT_NE(Qarv({"list", "out/setup.1"}).Out.find("Bound to its loader out/" + std::string(c.Written)),
+                  std::string::npos);
+        EXPECT_EQ(Qarv({"test", "-q", "out/setup.2"}).ExitCode, 0);
+    }
+    const Bytes windows = ReadAll(Dir / "out" / "setup.exe");
+    const std::optional<std::size_t> field = PeChecksumField(windows);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(Le32(&windows[*field]), PeChecksum(windows, *field));
+
+    fs::remove_all(Dir / "out");
+    fs::create_directories(Dir / "out");
+    struct Usage {
+        std::vector<std::string> Options;
+        const char* Message;
+    };
+    for (const Usage& u : {Usage{{"--loader", "linux", "--sfx", "linux", "-o", "out/product.run"}, "not with --sfx"},
+                           Usage{{"--loader-name", "go", "-o", "out/setup.1"}, "give --loader"},
+                           Usage{{"--loader", "linux", "--loader-name", "setup.2", "-o", "out/setup.1"},
+                                 "is a volume of the archive itself"},
+                           Usage{{"--loader", "linux", "--loader-name", "../setup", "-o", "out/setup.1"},
+                                 "is not a file name"}}) {
+        std::vector<std::string> arguments = {"create", "-q"};
+        arguments.insert(arguments.end(), u.Options.begin(), u.Options.end());
+        arguments.push_back("payload");
+        const RunResult run = Qarv(arguments);
+        EXPECT_EQ(run.ExitCode, 2) << u.Message;
+        EXPECT_NE(run.Err.find(u.Message), std::string::npos) << run.Err;
+        EXPECT_TRUE(fs::is_empty(Dir / "out")) << u.Message;
     }
 }
 
