@@ -18,12 +18,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "archive/TFileHeaderRec.hpp"
+#include "archive/QarvArchiveWriter.hpp"
 #include "archive/cmp_TQarvCompress.hpp"
+#include "archive/medium_check.hpp"
+#include "util/sha256.hpp"
 #include "bench_corpus.hpp"
 #include "codec/codec_buffers.hpp"
 #include "util/little_endian.hpp"
@@ -84,9 +88,17 @@ void WriteArchive(const fs::path& volume1, const std::vector<std::pair<std::stri
 // What the loader does: list every member by GetFileStats, then Extract;
 // `testOnly` decodes everything the same way and writes nothing; `threads`
 // decode members side by side.
-void ExtractEverything(const fs::path& volume1, const fs::path& target, bool testOnly = false, int threads = 1) {
+// With `check`, each volume is held to the record as the loader holds it.
+void ExtractEverything(const fs::path& volume1, const fs::path& target, bool testOnly = false, int threads = 1,
+                       const MediumManifest* check = nullptr) {
     TQarvCompress archive;
-    archive.SetCompressedFile(volume1.string());
+    std::optional<MediumCheck> medium;
+    if (check != nullptr) {
+        medium.emplace(*check);
+        medium->BindVolumes(archive, volume1.string());
+    } else {
+        archive.SetCompressedFile(volume1.string());
+    }
     archive.ExtractDirectory = target.string();
     archive.TestOnly = testOnly;
     archive.DecodeThreads = threads;
@@ -374,6 +386,44 @@ void BM_ExtractProductThreadsOnTmpfs(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// A medium whose loader records it, as `create --loader` makes one: the
+// product in volumes of 20 MB, extracted with one thread per core with each
+// volume checked against its record before use and its blocks hashed again
+// as they are read, against the same medium extracted unchecked in the same
+// iteration. bound_ratio = checked / unchecked (1.1 at most is the aim).
+void BM_BoundMediumOnTmpfs(benchmark::State& state) {
+    const Product& p = TmpfsProduct();
+    const fs::path folder = p.volume1.parent_path() / "bound";
+    static std::vector<std::string> volumes;
+    if (volumes.empty()) {
+        fs::create_directories(folder);
+        QarvArchiveWriter writer;
+        writer.SetVolumeSize(20 << 20);
+        for (const auto& [name, data] : p.members) writer.AddMemory(name, data, 44362.43090277778);
+        volumes = writer.Write((folder / "setup.1").string()).VolumePaths;
+    }
+    const Outcome<MediumManifest> record = MeasureVolumes(volumes);
+    if (!record) {
+        state.SkipWithError(record.Reason().c_str());
+        return;
+    }
+    const int threads = MachineDecodeThreads();
+    const fs::path checked = folder / "out-checked", unchecked = folder / "out-unchecked";
+    double bound = 0, plain = 0;
+    for (auto _ : state) {
+        fs::remove_all(checked);
+        fs::remove_all(unchecked);
+        plain += Seconds([&] { ExtractEverything(volumes.front(), unchecked, false, threads); });
+        const double once = Seconds([&] { ExtractEverything(volumes.front(), checked, false, threads, &*record); });
+        bound += once;
+        state.SetIterationTime(once);
+    }
+    state.counters["volumes"] = static_cast<double>(volumes.size());
+    state.counters["unchecked_ms"] = benchmark::Counter(plain * 1e3 / static_cast<double>(state.iterations()));
+    state.counters["bound_ratio"] = bound / plain;
+    state.counters["sha256_extensions"] = Sha256UsesProcessorExtensions() ? 1 : 0;
+}
+
 // Wall-clock time: extraction waits for the file system, and that wait is part of its cost.
 BENCHMARK(BM_ExtractEveryMember)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ExtractLargeToDisk)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
@@ -382,6 +432,7 @@ BENCHMARK(BM_Extract128MiBOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(3.0)-
 BENCHMARK(BM_Decode128MiBInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_ExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 BENCHMARK(BM_ExtractProductThreadsOnTmpfs)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
+BENCHMARK(BM_BoundMediumOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 BENCHMARK(BM_QarvExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 
 }  // namespace

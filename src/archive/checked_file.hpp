@@ -35,7 +35,9 @@ enum class PartMismatch : std::uint8_t {
 class CheckedFile : public std::enable_shared_from_this<CheckedFile> {
 public:
     // Bytes hashed again together when they are read; a multiple of 64.
-    static constexpr std::size_t kBlockSize = 256 * 1024;
+    // Small, since a reader that needs a few bytes of a block hashes all of
+    // it: members start and end inside blocks.
+    static constexpr std::size_t kBlockSize = 64 * 1024;
 
     struct Opened {
         std::shared_ptr<CheckedFile> File;  // null unless it matched

@@ -36,13 +36,13 @@ void MediumCheck::BindCarriedArchive(TQarvCompress& archive, const std::string& 
         throw EMediumMismatch(kDamagedSetupProgram);
     CheckedFile::Opened opened = CheckedFile::Open(programPath, manifest_.ArchiveOffset, manifest_.Parts[0], false);
     if (!opened.File) throw EMediumMismatch(kDamagedSetupProgram);
-    checked_[1] = opened.File;
+    carried_ = opened.File;
     archive.SetEmbeddedArchive(programPath, static_cast<std::int64_t>(manifest_.ArchiveOffset));
     archive.VolumeSource = [this](std::int32_t volume, const std::string&) -> std::unique_ptr<TStream> {
         // The archive is this one file: anything that asks for another volume
         // asks for what the record does not have.
         if (volume != 1) throw EMediumMismatch(kDamagedSetupProgram);
-        return checked_.at(1)->NewReader();
+        return carried_->NewReader();
     };
 }
 
@@ -62,15 +62,24 @@ void MediumCheck::BindVolumes(TQarvCompress& archive, const std::string& volume1
 }
 
 std::unique_ptr<TStream> MediumCheck::OpenVolume(std::int32_t volume, const std::string& fileName) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (const auto found = checked_.find(volume); found != checked_.end()) return found->second->NewReader();
     if (volume < 1 || static_cast<std::size_t>(volume) > manifest_.Parts.size())
         throw EMediumMismatch(VolumeMismatchMessage(fileName, PartMismatch::OtherContent));
-    CheckedFile::Opened opened =
-        CheckedFile::Open(fileName, 0, manifest_.Parts[static_cast<std::size_t>(volume) - 1], true);
-    if (!opened.File) throw EMediumMismatch(VolumeMismatchMessage(fileName, opened.Mismatch));
-    checked_[volume] = opened.File;
-    return opened.File->NewReader();
+    // One volume is checked once, while readers of other volumes go on.
+    std::shared_ptr<VolumeSlot> slot;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::shared_ptr<VolumeSlot>& entry = slots_[volume];
+        if (!entry) entry = std::make_shared<VolumeSlot>();
+        slot = entry;
+    }
+    const std::lock_guard<std::mutex> lock(slot->Mutex);
+    if (!slot->File) {
+        CheckedFile::Opened opened =
+            CheckedFile::Open(fileName, 0, manifest_.Parts[static_cast<std::size_t>(volume) - 1], true);
+        if (!opened.File) throw EMediumMismatch(VolumeMismatchMessage(fileName, opened.Mismatch));
+        slot->File = std::move(opened.File);
+    }
+    return slot->File->NewReader();
 }
 
 std::vector<std::string> MediumCheck::CheckAllVolumes(const std::string& volume1Path) const {

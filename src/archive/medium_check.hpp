@@ -51,11 +51,17 @@ public:
 private:
     std::unique_ptr<TStream> OpenVolume(std::int32_t volume, const std::string& fileName);
 
+    struct VolumeSlot {
+        std::mutex Mutex;  // held while the volume is checked
+        std::shared_ptr<CheckedFile> File;
+    };
+
     MediumManifest manifest_;
     std::mutex mutex_;  // the component's workers may open volumes at once
     // Each volume's checked file, kept open (and locked against writers)
     // until this object goes.
-    std::map<std::int32_t, std::shared_ptr<CheckedFile>> checked_;
+    std::map<std::int32_t, std::shared_ptr<VolumeSlot>> slots_;
+    std::shared_ptr<CheckedFile> carried_;  // a single-file setup's archive
 };
 
 }  // namespace qarv

@@ -71,7 +71,8 @@ class CheckedFileTest : public test::ScratchTest {};
 // size or content is refused with what is wrong; a change after the check is
 // a failed read, never changed bytes.
 TEST_F(CheckedFileTest, ServesOnlyWhatWasChecked) {
-    Bytes content(3 * CheckedFile::kBlockSize + 1000);
+    // More than the file layer keeps in memory from the check.
+    Bytes content(2 * platform::kStreamBufferSize + 1000);
     std::uint32_t x = 7;
     for (auto& byte : content) byte = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
     Bytes file(100, 0xEE);  // the part starts 100 bytes in, as an archive behind a program
