@@ -21,6 +21,14 @@ if(WIN32 AND NOT MSVC)
   # One self-contained executable: no libstdc++/libgcc/winpthread DLLs beside it.
   target_link_options(qarv_defaults INTERFACE -static)
 endif()
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT MSVC)
+  # gcc's C++ library for mingw was built comparing type_info out of line (the
+  # setting of gcc's own target); clang would compile the comparison inline,
+  # and that copy collides with the library's as soon as both are linked (a
+  # shared_ptr from make_shared compares one). Every target, the third-party
+  # ones included, sees the library as it was built.
+  add_compile_definitions($<$<COMPILE_LANGUAGE:CXX>:__GXX_TYPEINFO_EQUALITY_INLINE=0>)
+endif()
 
 # What the loader, copied onto every medium, and its copy of the core library
 # are built with: optimised for size, one section per function and datum so

@@ -65,21 +65,15 @@ std::unique_ptr<TStream> MediumCheck::OpenVolume(std::int32_t volume, const std:
     if (volume < 1 || static_cast<std::size_t>(volume) > manifest_.Parts.size())
         throw EMediumMismatch(VolumeMismatchMessage(fileName, PartMismatch::OtherContent));
     // One volume is checked once, while readers of other volumes go on.
-    std::shared_ptr<VolumeSlot> slot;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        std::shared_ptr<VolumeSlot>& entry = slots_[volume];
-        if (!entry) entry = std::make_shared<VolumeSlot>();
-        slot = entry;
-    }
-    const std::lock_guard<std::mutex> lock(slot->Mutex);
-    if (!slot->File) {
-        CheckedFile::Opened opened =
-            CheckedFile::Open(fileName, 0, manifest_.Parts[static_cast<std::size_t>(volume) - 1], true);
+    const auto index = static_cast<std::size_t>(volume) - 1;
+    VolumeSlot& slot = slots_[index];
+    const std::lock_guard<std::mutex> lock(slot.Mutex);
+    if (!slot.File) {
+        CheckedFile::Opened opened = CheckedFile::Open(fileName, 0, manifest_.Parts[index], true);
         if (!opened.File) throw EMediumMismatch(VolumeMismatchMessage(fileName, opened.Mismatch));
-        slot->File = std::move(opened.File);
+        slot.File = std::move(opened.File);
     }
-    return slot->File->NewReader();
+    return slot.File->NewReader();
 }
 
 std::vector<std::string> MediumCheck::CheckAllVolumes(const std::string& volume1Path) const {

@@ -6,7 +6,6 @@
 // The loader binds its component this way; `qarv test` checks a whole medium
 // and names every file that does not belong.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,7 +28,8 @@ namespace qarv {
 
 class MediumCheck {
 public:
-    explicit MediumCheck(MediumManifest manifest) : manifest_(std::move(manifest)) {}
+    explicit MediumCheck(MediumManifest manifest)
+        : manifest_(std::move(manifest)), slots_(manifest_.Parts.size()) {}
 
     // A single-file setup: checks the archive inside `programPath`, then points
     // `archive` at it, every read going through the checked file.
@@ -57,10 +57,10 @@ private:
     };
 
     MediumManifest manifest_;
-    std::mutex mutex_;  // the component's workers may open volumes at once
-    // Each volume's checked file, kept open (and locked against writers)
-    // until this object goes.
-    std::map<std::int32_t, std::shared_ptr<VolumeSlot>> slots_;
+    // Each volume's checked file (volume 1 first), kept open (and locked
+    // against writers) until this object goes. The component's workers may
+    // open volumes at once.
+    std::vector<VolumeSlot> slots_;
     std::shared_ptr<CheckedFile> carried_;  // a single-file setup's archive
 };
 

@@ -1,4 +1,4 @@
-// Two pieces of the static C++ run-time replaced for the Windows loader,
+// Three pieces of the static C++ run-time replaced for the Windows loader,
 // which is copied onto every medium and so is kept small (scripts/test
 // checks its size).
 //
@@ -15,8 +15,15 @@
 // the loader catches those standard types by name. Every helper of that
 // object is defined here, so the linker never needs the object itself (and
 // would report duplicate symbols if a new one were ever called).
+//
+// shared_from_this throws std::bad_weak_ptr, whose members live in the
+// object of the library's shared-pointer locks (a pool of mutexes, its
+// lock-error classes, their first-initialisation locks); the loader takes
+// no such lock. The class's members are defined here, which puts its
+// virtual table and type beside them.
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <typeinfo>
 
@@ -46,5 +53,12 @@ void __throw_runtime_error(const char* what) { throw qarv::Exception(what); }
 void __throw_range_error(const char* what) { throw qarv::Exception(what); }
 void __throw_overflow_error(const char* what) { throw qarv::Exception(what); }
 void __throw_underflow_error(const char* what) { throw qarv::Exception(what); }
+
+}  // namespace std
+
+namespace std {
+
+const char* bad_weak_ptr::what() const noexcept { return "bad_weak_ptr"; }
+bad_weak_ptr::~bad_weak_ptr() noexcept = default;
 
 }  // namespace std
