@@ -29,6 +29,10 @@ extern InterruptSlot gInterruptSlots[kInterruptSlots];
 // while one lived (0: none).
 extern std::atomic<int> gGuardDepth;
 extern std::atomic<int> gPendingInterrupt;
+// Set once by the thread that ends the process on an interrupt: a guard
+// that begins after it never starts its work (another thread might
+// otherwise create a file after the clean-up has run).
+extern std::atomic<int> gEnding;
 // The one folder removed whole on interrupt (the loader's private folder):
 // a slot like the others, read only while its state is kSlotReady.
 extern InterruptSlot gInterruptFolder;

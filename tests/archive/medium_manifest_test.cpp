@@ -97,17 +97,29 @@ TEST_F(CheckedFileTest, ServesOnlyWhatWasChecked) {
     ASSERT_EQ(reader->Read(read.data(), read.size() + 10), content.size()) << "no byte past the part";
     EXPECT_EQ(read, content);
 
-    // The last block changed in place after the check.
+    // The last block changed in place after the check. Where the system lets
+    // nobody write a file it holds checked (Windows), the write is refused;
+    // elsewhere the read fails rather than hand out the changed bytes.
+    bool changed = false;
     {
         std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
-        out.seekp(static_cast<std::streamoff>(file.size() - 10));
-        out.put('\x01');
+        if (out) {
+            out.seekp(static_cast<std::streamoff>(file.size() - 10));
+            out.put('\x01');
+            out.close();
+            changed = static_cast<bool>(out);
+        }
     }
     std::unique_ptr<TStream> later = opened.File->NewReader();
     ASSERT_TRUE(later->Seek(0));
     EXPECT_EQ(later->Read(read.data(), CheckedFile::kBlockSize), CheckedFile::kBlockSize) << "unchanged blocks still read";
     ASSERT_TRUE(later->Seek(static_cast<std::int64_t>(content.size() - 5)));
-    EXPECT_THROW((void)later->Read(read.data(), 5), platform::EFReadError);
+    if (changed) {
+        EXPECT_THROW((void)later->Read(read.data(), 5), platform::EFReadError);
+    } else {
+        ASSERT_EQ(later->Read(read.data(), 5), 5u);
+        EXPECT_TRUE(std::equal(read.begin(), read.begin() + 5, content.end() - 5));
+    }
 }
 
 }  // namespace

@@ -112,6 +112,37 @@ if [ "$mode" = wine ]; then
 fi
 cp "$work/product$ext" "$work/alone/"
 cp "$work/product$ext" "$work/damaged/"
+
+# --- under wine: media that vouch for themselves ---
+# A single-file setup made from a loader that was itself signed: the
+# loader's signature is left out, and the product runs its own installer
+# beside another medium's setup.1. A medium bound to its loader
+# (create --loader), the loader signed afterwards.
+if [ "$mode" = wine ]; then
+  mkdir -p "$work/fromsigned" "$work/bound"
+  osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -n "qarv loader" \
+    -in "$setup" -out "$work/signed-loader$ext" >/dev/null
+  (
+    cd "$work"
+    "${emulator[@]}" "$qarv" create -q --sfx "signed-loader$ext" -o "fromsigned/product$ext" \
+      --installer "payload/$installer_name" payload/DATA.BIN payload/README.TXT
+    "${emulator[@]}" "$qarv" list "fromsigned/product$ext" >/dev/null
+  ) || fail "a single-file setup made from a signed loader is not read"
+  (
+    cd "$work"
+    "${emulator[@]}" "$qarv" create -q --loader "$setup" -o bound/setup.1 --volume-size $(( $(stat -c %s "$medium/setup.1") )) \
+      --installer "payload/$installer_name" payload/DATA.BIN payload/README.TXT
+  ) || fail "qarv create --loader"
+  [ -f "$work/bound/setup.2" ] && [ -f "$work/bound/$loader" ] || fail "the bound medium is not two volumes and its loader"
+  osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -n "qarv test" \
+    -in "$work/bound/$loader" -out "$work/bound-signed$ext" >/dev/null
+  verify=$(osslsigncode verify -CAfile "$work/cert.pem" -in "$work/bound-signed$ext" 2>&1) || true
+  grep -q "Signature verification: ok" <<<"$verify" || { echo "$verify"; fail "the bound loader's signature does not verify"; }
+  mv "$work/bound-signed$ext" "$work/bound/$loader"
+  (cd "$work" && "${emulator[@]}" "$qarv" test -q bound/setup.1) || fail "qarv test of the bound medium"
+  cp "$work/bound/setup.1" "$work/bound-1.keep"
+  cp "$work/bound/setup.2" "$work/bound-2.keep"
+fi
 old=$(od -An -tu1 -j "$byte" -N1 "$work/product$ext" | tr -d ' ')
 printf "\\$(printf %03o $(( old ^ 1 )))" | dd of="$work/damaged/product$ext" bs=1 seek="$byte" conv=notrunc status=none
 
@@ -232,6 +263,42 @@ wine_outside_ansi_cases() {
   check_installer_log "$single" "$(as_seen "$single")"
 }
 
+# Under wine: a single-file setup from a signed loader beside another
+# medium's setup.1 runs its own installer; the signed bound medium runs as
+# made, and with setup.1 swapped, a byte of setup.2 changed, setup.2 missing
+# or a setup.3 beside them it is refused: status 1, no installer, its TEMP
+# left empty. Wine logs the message box's text on the msgbox channel.
+wine_bound_cases() {
+  local status bound=$work/bound temp=$work/bound-temp
+  cp "$work/notprogram/setup.1" "$work/fromsigned/"
+  status=0
+  (cd "$work/fromsigned" && "${run[@]}" "./product$ext") || status=$?
+  [ $status = 0 ] || fail "exit code $status of a single-file setup made from a signed loader"
+  check_installer_log "$work/fromsigned" "$(as_seen "$work/fromsigned")"
+
+  status=0
+  (cd "$bound" && "${run[@]}" "./$loader") || status=$?
+  [ $status = 0 ] || fail "exit code $status of the signed bound medium"
+  check_installer_log "$bound" "$(as_seen "$bound")"
+
+  local name
+  for name in swapped changed missing extra; do
+    cp "$work/bound-1.keep" "$bound/setup.1"
+    cp "$work/bound-2.keep" "$bound/setup.2"
+    rm -f "$bound/setup.3"
+    case $name in
+      swapped) cp "$work/notprogram/setup.1" "$bound/setup.1" ;;
+      changed) printf '\x55' | dd of="$bound/setup.2" bs=1 seek=10 conv=notrunc status=none ;;
+      missing) rm "$bound/setup.2" ;;
+      extra) cp "$work/bound-2.keep" "$bound/setup.3" ;;
+    esac
+    rm -rf "$temp"; mkdir -p "$temp"
+    gui_error_case "bound-$name" "$bound" "${run[@]}" cmd /c "set TEMP=$(as_seen "$temp")&& $loader"
+    [ ! -e "$bound/demo-install.log" ] || fail "the installer ran from a medium that does not belong ($name)"
+    [ -z "$(ls -A "$temp")" ] || { ls -la "$temp"; fail "the refused medium left files in TEMP ($name)"; }
+  done
+}
+
 no_archive="LOADER: Setup.1 must be in the same directory as the the loader program"
 case $mode in
   console)
@@ -280,6 +347,7 @@ case $mode in
 
     if [ "$mode" = wine ]; then
       wine_outside_ansi_cases
+      wine_bound_cases
     fi
 
     gui_error_case no-archive "$work/empty" "${run[@]}" "./$loader"

@@ -3,6 +3,7 @@
 // sees and what is never done after a failure.
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -309,7 +310,7 @@ TEST_F(RunSequence, VolumesAreUsedOnlyAsTheLoaderRecordsThem) {
     const Case cases[] = {
         {"intact", nullptr, nullptr},
         {"volume 1 swapped for another archive",
-         [&] { fs::copy_file(otherPath, v1, fs::copy_options::overwrite_existing); },
+         [&] { WriteAll(v1, ReadAll(otherPath)); },
          "LOADER: setup.1 does not belong to this setup program; copy the whole "
          "medium again."},
         {"one byte of volume 2 changed",
@@ -367,15 +368,28 @@ TEST_F(RunSequence, AVolumeChangedAfterItsCheckIsNeverReadChanged) {
     const Outcome<MediumManifest> record = MeasureVolumes(Volumes);
     ASSERT_TRUE(record);
     Platform.Record = EncodeMediumManifest(*record);
-    // Volume 1 was checked when its directory was read; its data is read next.
+    // Volume 1 was checked when its directory was read; its data is read
+    // next. Where the system lets nobody write a file the loader holds
+    // checked (Windows), the write is refused and the medium runs as made.
+    bool changed = false;
     Form.QarvCompress1->OnBeforeExtracting = [&](TQarvCompress&, const TlzhFileStats&) {
+        if (changed) return;
         Bytes bytes = ReadAll(Volumes[0]);
         bytes[bytes.size() - 10] ^= 1;
-        WriteAll(Volumes[0], bytes);  // the same file, rewritten in place
+        std::ofstream out(Volumes[0], std::ios::binary | std::ios::in | std::ios::out);  // the same file, in place
+        if (!out) return;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        changed = static_cast<bool>(out);
     };
 
     Activate();
 
+    if (!changed) {
+        EXPECT_TRUE(App.Shown.empty()) << App.Shown.front();
+        EXPECT_EQ(ReadAll(TempFile("INSTALL.EXE")), members.front().Data);
+        return;
+    }
     ASSERT_EQ(App.Shown.size(), 1u);
     EXPECT_NE(App.Shown.front().find("it has changed since it was checked"), std::string::npos) << App.Shown.front();
     EXPECT_TRUE(Platform.Started.empty());

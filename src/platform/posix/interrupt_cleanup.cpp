@@ -26,9 +26,21 @@ std::atomic<bool> gHostedFromTerminal{false};
 std::atomic<std::int64_t> gHostedAt{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free);
 
+[[noreturn]] void WaitToBeEnded() {
+    for (;;) (void)pause();
+}
+
 // Only async-signal-safe calls: unlink, the tree removal, sigaction,
-// sigprocmask, raise.
+// sigprocmask, raise, nanosleep, pause. One thread ends the process: any
+// other that gets here, or begins a guarded step afterwards, waits for
+// that. Guarded steps already under way on other threads finish first, so
+// a file one of them is creating is registered before the clean-up runs.
 [[noreturn]] void EndAsSignalWould(int sig) {
+    if (gEnding.exchange(1) != 0) WaitToBeEnded();
+    for (int waited = 0; gGuardDepth.load() > 0 && waited < 2000; ++waited) {
+        const timespec millisecond{0, 1'000'000};
+        (void)nanosleep(&millisecond, nullptr);
+    }
     RemoveRegisteredFiles([](const char* path) { (void)unlink(path); });
     RemoveRegisteredFolder([](const char* path) { (void)posix::RemoveTreeNow(path); });
     struct sigaction action {};
@@ -82,7 +94,12 @@ void UnregisterTemporaryFile(int slot) { ReleaseSlot(slot); }
 
 void RegisterTemporaryFolder(const std::string& path) { SetFolderSlot(path); }
 
-InterruptGuard::InterruptGuard() { gGuardDepth.fetch_add(1); }
+InterruptGuard::InterruptGuard() {
+    gGuardDepth.fetch_add(1);
+    if (gEnding.load() == 0) return;
+    gGuardDepth.fetch_sub(1);
+    WaitToBeEnded();
+}
 
 InterruptGuard::~InterruptGuard() {
     if (gGuardDepth.fetch_sub(1) != 1) return;
