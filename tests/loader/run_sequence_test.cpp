@@ -628,7 +628,8 @@ TEST_F(RunSequence, HostingStateNamesTheFolderAndTheStartedInstaller) {
 }
 
 // After the window: waiting, the installer's status and the folder's
-// removal where the loader hosts the installer; the classic end elsewhere.
+// removal where the loader hosts the installer; the classic end elsewhere,
+// except that a run that started nothing always removes its folder.
 struct HostCase {
     const char* Name;
     HostedRun Run;
@@ -651,7 +652,8 @@ TEST_P(HostingCases, EndTheRun) {
     EXPECT_EQ(exitCode, c.Hosts ? c.ExitCode : c.Run.ExitCode);
     EXPECT_EQ(platform.Waited, c.Hosts && c.Waits ? std::vector<std::intptr_t>{c.Run.Installer}
                                                    : std::vector<std::intptr_t>{});
-    const bool removes = c.Hosts && !c.Run.TempPath.empty();
+    // A failed run removes its folder whether or not it hosts anything.
+    const bool removes = (c.Hosts || c.Run.ExitCode == kExitFailed) && !c.Run.TempPath.empty();
     EXPECT_EQ(platform.Removed, removes ? std::vector<std::string>{c.Run.TempPath} : std::vector<std::string>{});
 }
 
