@@ -123,11 +123,9 @@ void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
     if (index >= states_.size()) throw EFReadError(cannotRead, "read past the part that was checked");
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, part_.Size - start));
     out.resize(n);
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (!file_->Seek(static_cast<std::int64_t>(offset_ + start)) || !ReadFully(*file_, out))
-            throw EFReadError(cannotRead, "it is shorter than when it was checked");
-    }
+    // Positioned reads: readers of one volume never wait for each other.
+    if (file_->ReadAt(static_cast<std::int64_t>(offset_ + start), out.data(), n) != n)
+        throw EFReadError(cannotRead, "it is shorter than when it was checked");
     Sha256 hash = Sha256::Resume(states_[index], start);
     hash.Update(out);
     const bool last = index + 1 == states_.size();

@@ -8,7 +8,6 @@
 // never handed out: the read fails instead.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,13 +56,13 @@ public:
     [[nodiscard]] std::uint64_t Size() const noexcept { return part_.Size; }
     // Fills `out` with block `index` (resized to its length) as it was
     // checked; platform::EFReadError when the file no longer holds it.
+    // Safe from several threads at once.
     void ReadBlock(std::size_t index, std::vector<std::uint8_t>& out);
 
     CheckedFile(std::unique_ptr<platform::TFileStream> file, std::string path, std::uint64_t offset, ManifestPart part,
                 std::vector<Sha256::ChainState> states);
 
 private:
-    std::mutex mutex_;  // the file's one position
     std::unique_ptr<platform::TFileStream> file_;
     std::string path_;
     std::uint64_t offset_;

@@ -130,6 +130,12 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
     return done;
 }
 
+std::size_t TFileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
+    const Outcome<std::size_t> got = ReadHandleAt(FHandle, FOrigin + offset, buffer, count);
+    if (!got) RaiseReadError(got.Reason());
+    return *got;
+}
+
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     DropReadAhead();
     const auto* in = static_cast<const char*>(buffer);

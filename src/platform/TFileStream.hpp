@@ -79,6 +79,14 @@ public:
     [[nodiscard]] std::int64_t Position() const override { return FPosition; }
     [[nodiscard]] std::int64_t Size() const override;
 
+    // Reads up to `count` bytes from `offset` (counted from the origin)
+    // straight from the file, neither through the buffer nor from the
+    // stream's position, which stays; the bytes read (fewer at the end).
+    // Several threads may read one stream this way at once. On Windows the
+    // system's own file position moves: a stream read with ReadAt is read
+    // with ReadAt alone from then on. EFReadError on failure.
+    [[nodiscard]] std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const;
+
     // Hands the buffered bytes to the OS.
     void Flush();
     // Flushes and forces the file's bytes to the device, so that a file put

@@ -17,6 +17,9 @@ inline constexpr std::intptr_t kNoHandle = -1;
 // Reads until `count` bytes arrived or the file ended; interrupted calls are
 // retried. The bytes read.
 [[nodiscard]] Outcome<std::size_t> ReadHandle(std::intptr_t handle, void* buffer, std::size_t count);
+// The same from `offset`, as one positioned call per piece (safe from
+// several threads at once).
+[[nodiscard]] Outcome<std::size_t> ReadHandleAt(std::intptr_t handle, std::int64_t offset, void* buffer, std::size_t count);
 // Writes all `count` bytes or fails.
 [[nodiscard]] Outcome<> WriteHandle(std::intptr_t handle, const void* buffer, std::size_t count);
 [[nodiscard]] bool SeekHandle(std::intptr_t handle, std::int64_t offset);

@@ -88,6 +88,19 @@ Outcome<std::size_t> ReadHandle(std::intptr_t handle, void* buffer, std::size_t 
     return got;
 }
 
+Outcome<std::size_t> ReadHandleAt(std::intptr_t handle, std::int64_t offset, void* buffer, std::size_t count) {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = pread(Fd(handle), out + got, count - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Outcome<std::size_t>::Failure(LastSystemErrorText());
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
 Outcome<> WriteHandle(std::intptr_t handle, const void* buffer, std::size_t count) {
     const auto* in = static_cast<const char*>(buffer);
     std::size_t done = 0;

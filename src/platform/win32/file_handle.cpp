@@ -91,6 +91,26 @@ Outcome<std::size_t> ReadHandle(std::intptr_t handle, void* buffer, std::size_t 
     return got;
 }
 
+Outcome<std::size_t> ReadHandleAt(std::intptr_t handle, std::int64_t offset, void* buffer, std::size_t count) {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t got = 0;
+    while (got < count) {
+        const DWORD ask = count - got > kLargestCall ? kLargestCall : static_cast<DWORD>(count - got);
+        const auto at = static_cast<std::uint64_t>(offset) + got;
+        OVERLAPPED place{};
+        place.Offset = static_cast<DWORD>(at);
+        place.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD n = 0;
+        if (!ReadFile(H(handle), out + got, ask, &n, &place)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            return Outcome<std::size_t>::Failure(LastSystemErrorText());
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
 Outcome<> WriteHandle(std::intptr_t handle, const void* buffer, std::size_t count) {
     const auto* in = static_cast<const char*>(buffer);
     std::size_t done = 0;
