@@ -2,6 +2,7 @@
 // refuses, and the checked file that serves a medium's bytes only as checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,8 +76,9 @@ TEST_F(CheckedFileTest, ServesOnlyWhatWasChecked) {
     Bytes content(2 * platform::kStreamBufferSize + 1000);
     std::uint32_t x = 7;
     for (auto& byte : content) byte = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
-    Bytes file(100, 0xEE);  // the part starts 100 bytes in, as an archive behind a program
-    file.insert(file.end(), content.begin(), content.end());
+    // The part starts 100 bytes in, as an archive behind a program.
+    Bytes file(100 + content.size(), 0xEE);
+    std::copy(content.begin(), content.end(), file.begin() + 100);
     const std::string path = (Dir / "part").string();
     test::WriteAll(Dir / "part", file);
     const ManifestPart part{content.size(), Sha256Of(content)};
