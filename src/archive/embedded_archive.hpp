@@ -1,7 +1,8 @@
 #pragma once
-// An archive carried inside a program file: a loader followed by the archive,
-// written by `qarv create --sfx`. The archive starts where the program's own
-// file image ends, as its headers describe it (PE: the end of the last
+// An archive carried inside a program file that does not record it: a
+// program made by `qarv create --sfx` before programs recorded their archive
+// (loader_manifest.hpp), which the tool still reads; the loader never guesses.
+// The archive starts where the program's own file image ends, as its headers describe it (PE: the end of the last
 // section's raw data; ELF: the end of the last header table, section or
 // segment). Data appended after the archive, such as the certificate table
 // that Authenticode signing adds, does not move it, and nothing is ever

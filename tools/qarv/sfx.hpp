@@ -1,7 +1,7 @@
 #pragma once
 // qarv create --sfx: one program made of a loader followed by a one-volume
-// archive, which the archive writer writes in one pass. The loader finds the
-// archive where its own program image ends.
+// archive, which the archive writer writes in one pass. The program records
+// its archive's place, size and SHA-256 in its own image (loader_manifest.hpp).
 #include <cstdint>
 #include <string>
 #include <vector>
