@@ -1,5 +1,6 @@
 // Any file as a program image: its layout (PE or ELF: where the image ends,
-// what follows it) must lie inside the file; and, as a loader handed to
+// what follows it) must lie inside the file; the record of a medium it may
+// carry read, and one placed into it read back; and, as a loader handed to
 // `create --sfx`, its resource tree read, given a version resource and an
 // icon, laid out again and read back. Nothing may be read or written outside
 // a buffer, no walk may run long, and an image the writer accepts must come
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/loader_manifest.hpp"
 #include "platform/byte_source.hpp"
 #include "image/pe_image.hpp"
 #include "image/program_layout.hpp"
@@ -39,6 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qarv::platform::MemorySource source(input);
     if (const auto layout = qarv::ReadProgramLayout(source))
         Check(layout->ImageEnd <= layout->AppendedEnd && layout->AppendedEnd <= size && layout->Signed == (layout->AppendedEnd < size));
+    // The record of a medium a program may carry: read from inside the file
+    // only, and written into any image that takes one, read back the same.
+    const auto carried = qarv::ReadProgramManifest(source);
+    if (carried && *carried) {
+        const auto again = qarv::DecodeMediumManifest(qarv::EncodeMediumManifest(**carried));
+        Check(again && *again && **again == **carried);
+    }
+    const qarv::MediumManifest record{qarv::MediumKind::Volumes, 0, {{size, qarv::Sha256Digest{}}}};
+    if (const auto placed = qarv::PlaceMediumManifest(input, qarv::EncodeMediumManifest(record))) {
+        qarv::platform::MemorySource placedSource(placed->Image);
+        const auto back = qarv::ReadProgramManifest(placedSource);
+        Check(back && *back && **back == record);
+    }
     std::optional<qarv::ResourceTree> tree = qarv::ResourceTree::Read(source);
     if (!tree) return 0;
     std::size_t bytes = 0;

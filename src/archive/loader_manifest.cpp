@@ -50,6 +50,11 @@ Placed PlaceInSection(std::span<const std::uint8_t> image, std::span<const std::
     const auto at = static_cast<std::size_t>(room->Offset);
     std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::size_t>(room->Size), std::uint8_t{0});
     std::copy(record.begin(), record.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    // A room that overlaps the headers naming it would be lost by filling it.
+    platform::MemorySource written(out);
+    const std::optional<ElfSection> again = FindElfSection(written, kManifestSectionName);
+    if (!again || again->Offset != room->Offset || again->Size != room->Size)
+        return Placed::Failure("its room for a record of the medium overlaps its headers");
     return LoaderWithManifest{std::move(out), room->Offset};
 }
 
