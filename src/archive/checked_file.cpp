@@ -50,28 +50,34 @@ private:
     std::int64_t position_ = 0;
 };
 
-// Reads exactly `out.size()` bytes; false when the file ends first.
-bool ReadFully(TFileStream& file, std::span<std::uint8_t> out) {
-    return file.Read(out.data(), out.size()) == out.size();
+// The `size` bytes of `file` from `offset` hashed in blocks of kBlockSize;
+// `states`, when given, receives the hash's state at the start of each
+// block. The reason when the file ends first; a failed read raises.
+Outcome<Sha256Digest> HashPart(TStream& file, std::uint64_t offset, std::uint64_t size,
+                               std::vector<Sha256::ChainState>* states) {
+    std::vector<std::uint8_t> block(CheckedFile::kBlockSize);
+    Sha256 hash;
+    if (!file.Seek(static_cast<std::int64_t>(offset))) return Outcome<Sha256Digest>::Failure("cannot seek in it");
+    for (std::uint64_t done = 0; done < size;) {
+        if (states != nullptr) states->push_back(hash.State());
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - done));
+        if (file.Read(block.data(), n) != n) return Outcome<Sha256Digest>::Failure("it is shorter than written");
+        hash.Update({block.data(), n});
+        done += n;
+    }
+    return hash.Final();
 }
 
 }  // namespace
 
 Outcome<ManifestPart> MeasurePart(TStream& file, std::uint64_t offset, std::uint64_t size) {
-    std::vector<std::uint8_t> block(CheckedFile::kBlockSize);
-    Sha256 hash;
     try {
-        if (!file.Seek(static_cast<std::int64_t>(offset))) return Outcome<ManifestPart>::Failure("cannot seek in it");
-        for (std::uint64_t done = 0; done < size;) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - done));
-            if (file.Read(block.data(), n) != n) return Outcome<ManifestPart>::Failure("it is shorter than written");
-            hash.Update({block.data(), n});
-            done += n;
-        }
+        const Outcome<Sha256Digest> digest = HashPart(file, offset, size, nullptr);
+        if (!digest) return Outcome<ManifestPart>::Failure(digest.Reason());
+        return ManifestPart{size, *digest};
     } catch (const Exception& e) {
         return Outcome<ManifestPart>::Failure(e.Reason.empty() ? e.Message : e.Reason);
     }
-    return ManifestPart{size, hash.Final()};
 }
 
 CheckedFile::CheckedFile(std::unique_ptr<TFileStream> file, std::string path, std::uint64_t offset, ManifestPart part,
@@ -92,21 +98,13 @@ CheckedFile::Opened CheckedFile::Open(const std::string& path, std::uint64_t off
 
     std::vector<Sha256::ChainState> states;
     states.reserve(static_cast<std::size_t>(part.Size / kBlockSize) + 1);
-    Sha256 hash;
-    std::vector<std::uint8_t> block(kBlockSize);
     try {
-        if (!file->Seek(static_cast<std::int64_t>(offset))) return {nullptr, PartMismatch::OtherSize, {}};
-        for (std::uint64_t done = 0; done < part.Size;) {
-            states.push_back(hash.State());
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, part.Size - done));
-            if (!ReadFully(*file, {block.data(), n})) return {nullptr, PartMismatch::OtherSize, {}};
-            hash.Update({block.data(), n});
-            done += n;
-        }
+        const Outcome<Sha256Digest> digest = HashPart(*file, offset, part.Size, &states);
+        if (!digest) return {nullptr, PartMismatch::OtherSize, {}};
+        if (*digest != part.Digest) return {nullptr, PartMismatch::OtherContent, {}};
     } catch (const EFReadError& e) {
         return {nullptr, PartMismatch::Missing, e.Reason.empty() ? e.Message : e.Reason};
     }
-    if (hash.Final() != part.Digest) return {nullptr, PartMismatch::OtherContent, {}};
     return {
         std::make_shared<CheckedFile>(std::move(file), path, offset, part, std::move(states)), PartMismatch::None, {}};
 }

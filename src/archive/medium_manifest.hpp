@@ -19,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "archive/archive_format.hpp"
 #include "util/outcome.hpp"
 #include "util/sha256.hpp"
 
@@ -44,7 +45,7 @@ struct MediumManifest {
 
 inline constexpr std::size_t kManifestHeaderSize = 24;
 inline constexpr std::size_t kManifestPartSize = 40;
-inline constexpr std::size_t kMaxManifestParts = 255;
+inline constexpr std::size_t kMaxManifestParts = kMaxArchiveVolumes;  // one part per volume
 // The most a record takes: the room a loader keeps for one where it cannot
 // grow.
 inline constexpr std::size_t kMaxManifestSize = kManifestHeaderSize + kMaxManifestParts * kManifestPartSize;

@@ -57,6 +57,17 @@ protected:
         if (command == "extract") return Qarv({command, named, "-d", (Dir / "out").string()});
         return Qarv({command, named});
     }
+    // The product replaced by `bytes`: the loader calls itself damaged and
+    // starts neither installer.
+    void ExpectTheLoaderRefuses(const Bytes& bytes) const {
+        WriteAll(Product(), bytes);
+        fs::permissions(Product(), fs::perms::owner_all, fs::perm_options::add);
+        const RunResult loader = Loader();
+        EXPECT_EQ(loader.ExitCode, 1) << loader.Err;
+        EXPECT_EQ(loader.Err, "Setup: LOADER: " + kDamaged + ".\n");
+        EXPECT_FALSE(fs::exists(Downloads() / "theirs-started"));
+        EXPECT_FALSE(fs::exists(Downloads() / "ours-started"));
+    }
     // The loader in the terminal, started in the Downloads folder.
     RunResult Loader() const {
         return RunProgram({.Args = {Product().string()}, .WorkingDir = Downloads(),
@@ -76,14 +87,7 @@ class DamagedSetupProgram : public SetupProgramFaults, public ::testing::WithPar
 TEST_P(DamagedSetupProgram, IsReportedAndNothingIsStarted) {
     Bytes bytes = ReadAll(Product());
     GetParam().Damage(bytes, static_cast<std::size_t>(fs::file_size(kLoader)));
-    WriteAll(Product(), bytes);
-    fs::permissions(Product(), fs::perms::owner_all, fs::perm_options::add);
-
-    const RunResult loader = Loader();
-    EXPECT_EQ(loader.ExitCode, 1) << loader.Err;
-    EXPECT_EQ(loader.Err, "Setup: LOADER: " + kDamaged + ".\n");
-    EXPECT_FALSE(fs::exists(Downloads() / "theirs-started"));
-    EXPECT_FALSE(fs::exists(Downloads() / "ours-started"));
+    ExpectTheLoaderRefuses(bytes);
 
     for (const char* command : {"list", "test", "extract"}) {
         const RunResult run = Read(command, Product().string());
@@ -109,13 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SetupProgramFaults, CutInsideItsImageStartsNothing) {
     Bytes bytes = ReadAll(Product());
     bytes.resize(static_cast<std::size_t>(fs::file_size(kLoader)) - 200);
-    WriteAll(Product(), bytes);
-    fs::permissions(Product(), fs::perms::owner_all, fs::perm_options::add);
-    const RunResult loader = Loader();
-    EXPECT_EQ(loader.ExitCode, 1) << loader.Err;
-    EXPECT_EQ(loader.Err, "Setup: LOADER: " + kDamaged + ".\n");
-    EXPECT_FALSE(fs::exists(Downloads() / "theirs-started"));
-    EXPECT_FALSE(fs::exists(Downloads() / "ours-started"));
+    ExpectTheLoaderRefuses(bytes);
 }
 
 // A medium of volumes made with its loader (create --loader): it runs as
