@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/TFileHeaderRec.hpp"
-#include "archive/QarvArchiveWriter.hpp"
-#include "archive/cmp_TQarvCompress.hpp"
-#include "archive/medium_check.hpp"
+#include "archive/format/TFileHeaderRec.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
+#include "archive/component/medium_check.hpp"
 #include "util/sha256.hpp"
 #include "bench_corpus.hpp"
 #include "codec/codec_buffers.hpp"

@@ -12,8 +12,8 @@ set(QARV_PACKAGE_MAINTAINER "qarv developers <qarv@localhost>" CACHE STRING
 # it includes, found by following the includes, so nothing internal ships
 # and nothing a public header needs is missing.
 set(QARV_PUBLIC_HEADERS
-  archive/cmp_TQarvCompress.hpp archive/QarvArchiveWriter.hpp archive/EQK.hpp archive/EArchiveWriter.hpp
-  archive/embedded_archive.hpp archive/archive_open.hpp
+  archive/component/cmp_TQarvCompress.hpp archive/writer/QarvArchiveWriter.hpp archive/format/EQK.hpp archive/writer/EArchiveWriter.hpp
+  archive/component/embedded_archive.hpp archive/component/archive_open.hpp
   codec/codec_buffers.hpp version/cmp_TVersion.hpp version/file_version_block.hpp)
 set(_pending ${QARV_PUBLIC_HEADERS})
 set(_headers)

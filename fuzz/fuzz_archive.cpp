@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "archive/cmp_TQarvCompress.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "archive/TFileHeaderRec.hpp"
-#include "archive/embedded_archive.hpp"
+#include "archive/format/TFileHeaderRec.hpp"
+#include "archive/component/embedded_archive.hpp"
 #include "platform/byte_source.hpp"
 #include "fuzz_check.hpp"
 

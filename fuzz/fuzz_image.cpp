@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/loader_manifest.hpp"
+#include "archive/medium/loader_manifest.hpp"
 #include "platform/byte_source.hpp"
 #include "image/pe_image.hpp"
 #include "image/program_layout.hpp"

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "archive/archive_open.hpp"
-#include "archive/medium_check.hpp"
-#include "archive/medium_options.hpp"
+#include "archive/component/archive_open.hpp"
+#include "archive/component/medium_check.hpp"
+#include "archive/format/medium_options.hpp"
 #include "loader/installer_start.hpp"
 #include "platform/process_wait.hpp"
 #include "util/Exception.hpp"

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "archive/cmp_TQarvCompress.hpp"
-#include "archive/medium_check.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
+#include "archive/component/medium_check.hpp"
 #include "loader/loader_platform.hpp"
 #include "loader/loader_view.hpp"
 #include "util/TComponent.hpp"

@@ -1,6 +1,6 @@
 #include "loader/own_medium_record.hpp"
 
-#include "archive/loader_manifest.hpp"
+#include "archive/medium/loader_manifest.hpp"
 #include "platform/own_resource.hpp"
 
 namespace qarv {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/TFileHeaderRec.hpp"
+#include "archive/format/TFileHeaderRec.hpp"
 #include "codec/codec_buffers.hpp"
 #include "util/TStream.hpp"
 #include "support/files.hpp"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/archive_format.hpp"
+#include "archive/format/archive_format.hpp"
 #include "support/files.hpp"
 #include "util/paths.hpp"
 

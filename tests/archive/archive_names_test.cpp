@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "archive/archive_names.hpp"
+#include "archive/format/archive_names.hpp"
 #include "platform/ansi_text.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The component's properties, the directory through the component, and the
 // error family's messages.
-#include "archive/EQK.hpp"
-#include "archive/cmp_TQarvCompress.hpp"
+#include "archive/format/EQK.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
 #include "archive_fixture.hpp"
 #include "support/files.hpp"
 #include "util/paths.hpp"

@@ -2,8 +2,8 @@
 #include <memory>
 #include <random>
 
-#include "archive/EQK.hpp"
-#include "archive/cmp_TFileHeaders.hpp"
+#include "archive/format/EQK.hpp"
+#include "archive/format/cmp_TFileHeaders.hpp"
 #include "archive_fixture.hpp"
 #include "util/strings.hpp"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <functional>
 
-#include "archive/QarvArchiveWriter.hpp"
-#include "archive/archive_open.hpp"
-#include "archive/embedded_archive.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
+#include "archive/component/archive_open.hpp"
+#include "archive/component/embedded_archive.hpp"
 #include "support/embedded_archive.hpp"
 #include "archive_fixture.hpp"
 #include "support/files.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/cmp_TQarvCompress.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
 #include "archive_fixture.hpp"
 
 namespace qarv::test {

@@ -1,6 +1,6 @@
 // Extract: members to disk, the events and progress it reports, the
 // overwrite rules, the checks, and what a failure or a stop leaves behind.
-#include "archive/EQK.hpp"
+#include "archive/format/EQK.hpp"
 #include "extract_fixture.hpp"
 #include "platform/TFileStream.hpp"
 #include "platform/ansi_text.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/checked_file.hpp"
-#include "archive/medium_manifest.hpp"
+#include "archive/medium/checked_file.hpp"
+#include "archive/medium/medium_manifest.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/files.hpp"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "archive/cmp_TQarvCompress.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
 #include "archive_fixture.hpp"
 #include "platform/TFileStream.hpp"
 #include "platform/files.hpp"

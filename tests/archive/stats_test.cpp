@@ -2,7 +2,7 @@
 #include <limits>
 #include <memory>
 
-#include "archive/cmp_TFileHeaders.hpp"
+#include "archive/format/cmp_TFileHeaders.hpp"
 #include "archive_fixture.hpp"
 
 namespace qarv::test {

@@ -1,6 +1,6 @@
 // Members whose data runs across volumes, and finding volumes that are not
 // where the archive is.
-#include "archive/EQK.hpp"
+#include "archive/format/EQK.hpp"
 #include "extract_fixture.hpp"
 #include "util/paths.hpp"
 

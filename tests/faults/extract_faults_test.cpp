@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/QarvArchiveWriter.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
 #include "support/files.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"

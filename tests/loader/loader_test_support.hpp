@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/QarvArchiveWriter.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
 #include "loader/event_dispatch.hpp"
 #include "loader/loader_platform.hpp"
 #include "loader/loader_view.hpp"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <ostream>
 
-#include "archive/medium_check.hpp"
+#include "archive/component/medium_check.hpp"
 #include "loader/installer_host.hpp"
 #include "loader_test_support.hpp"
 #include "platform/process_wait.hpp"

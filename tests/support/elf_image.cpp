@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "archive/loader_manifest.hpp"
+#include "archive/medium/loader_manifest.hpp"
 #include "util/little_endian.hpp"
 
 namespace qarv::test {

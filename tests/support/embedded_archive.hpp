@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "archive/embedded_archive.hpp"
-#include "archive/loader_manifest.hpp"
+#include "archive/component/embedded_archive.hpp"
+#include "archive/medium/loader_manifest.hpp"
 #include "platform/byte_source.hpp"
 
 namespace qarv {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/embedded_archive.hpp"
-#include "archive/loader_manifest.hpp"
-#include "archive/medium_check.hpp"
+#include "archive/component/embedded_archive.hpp"
+#include "archive/medium/loader_manifest.hpp"
+#include "archive/component/medium_check.hpp"
 #include "support/embedded_archive.hpp"
 #include "platform/byte_source.hpp"
 #include "support/elf_image.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/TFileHeaderRec.hpp"
+#include "archive/format/TFileHeaderRec.hpp"
 #include "codec/codec_buffers.hpp"
 #include "support/files.hpp"
 #include "support/pe_builder.hpp"

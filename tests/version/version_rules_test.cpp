@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "archive/version_rules.hpp"
+#include "archive/component/version_rules.hpp"
 #include "version/cmp_TVersion.hpp"
 #include "version_test_support.hpp"
 

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "archive/EQK.hpp"
-#include "archive/QarvArchiveWriter.hpp"
-#include "archive/cmp_TQarvCompress.hpp"
+#include "archive/format/EQK.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
 #include "writer_test_support.hpp"
 
 namespace qarv {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "archive/QarvArchiveWriter.hpp"
-#include "archive/cmp_TQarvCompress.hpp"
-#include "archive/medium_options.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
+#include "archive/format/medium_options.hpp"
 #include "writer_test_support.hpp"
 
 namespace qarv {

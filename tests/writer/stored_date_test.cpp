@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "archive/QarvArchiveWriter.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
 #include "util/dates.hpp"
 
 namespace qarv {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/QarvArchiveWriter.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
 #include "platform/files.hpp"
 #include "writer_test_support.hpp"
 

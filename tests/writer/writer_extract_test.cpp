@@ -1,8 +1,8 @@
 // Archives from the writer read back through TQarvCompress, the loader's reader.
 #include <gtest/gtest.h>
 
-#include "archive/QarvArchiveWriter.hpp"
-#include "archive/cmp_TQarvCompress.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
 #include "platform/files.hpp"
 #include "util/dates.hpp"
 #include "util/paths.hpp"

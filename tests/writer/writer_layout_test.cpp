@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/QarvArchiveWriter.hpp"
-#include "archive/loader_manifest.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
+#include "archive/medium/loader_manifest.hpp"
 #include "platform/byte_source.hpp"
 #include "support/elf_image.hpp"
 #include "util/crc32.hpp"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <ostream>
 
-#include "archive/QarvArchiveWriter.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
 #include "writer_test_support.hpp"
 
 namespace qarv {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "archive/QarvArchiveWriter.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
 #include "codec/codec_buffers.hpp"
 #include "platform/files.hpp"
 #include "writer_test_support.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/TFileHeaderRec.hpp"
+#include "archive/format/TFileHeaderRec.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 

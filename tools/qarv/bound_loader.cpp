@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "archive/archive_format.hpp"
-#include "archive/loader_manifest.hpp"
+#include "archive/format/archive_format.hpp"
+#include "archive/medium/loader_manifest.hpp"
 #include "commands.hpp"
 #include "output.hpp"
 #include "platform/byte_source.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/medium_manifest.hpp"
+#include "archive/medium/medium_manifest.hpp"
 
 namespace qarv::tool {
 

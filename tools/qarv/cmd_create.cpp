@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "archive/QarvArchiveWriter.hpp"
-#include "archive/archive_format.hpp"
-#include "archive/archive_output.hpp"
-#include "archive/loader_manifest.hpp"
-#include "archive/medium_check.hpp"
-#include "archive/program_writer.hpp"
-#include "archive/EArchiveWriter.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
+#include "archive/format/archive_format.hpp"
+#include "archive/writer/archive_output.hpp"
+#include "archive/medium/loader_manifest.hpp"
+#include "archive/component/medium_check.hpp"
+#include "archive/writer/program_writer.hpp"
+#include "archive/writer/EArchiveWriter.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "create_members.hpp"

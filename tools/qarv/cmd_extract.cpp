@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/EQK.hpp"
-#include "archive/archive_open.hpp"
-#include "archive/cmp_TQarvCompress.hpp"
+#include "archive/format/EQK.hpp"
+#include "archive/component/archive_open.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
 #include "opened_archive.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_open.hpp"
-#include "archive/cmp_TQarvCompress.hpp"
+#include "archive/component/archive_open.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
 #include "opened_archive.hpp"
 #include "archive_text.hpp"
 #include "bound_loader.hpp"
 #include "commands.hpp"
-#include "archive/medium_options.hpp"
+#include "archive/format/medium_options.hpp"
 #include "platform/ansi_text.hpp"
 #include "output.hpp"
 

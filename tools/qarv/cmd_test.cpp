@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/EQK.hpp"
-#include "archive/archive_open.hpp"
-#include "archive/cmp_TQarvCompress.hpp"
-#include "archive/medium_check.hpp"
+#include "archive/format/EQK.hpp"
+#include "archive/component/archive_open.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
+#include "archive/component/medium_check.hpp"
 #include "bound_loader.hpp"
 #include "opened_archive.hpp"
 #include "archive_text.hpp"

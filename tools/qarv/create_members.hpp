@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_names.hpp"
-#include "archive/archive_format.hpp"
+#include "archive/format/archive_names.hpp"
+#include "archive/format/archive_format.hpp"
 #include "create_options.hpp"
 
 namespace qarv::tool {

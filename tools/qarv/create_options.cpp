@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "archive/archive_format.hpp"
+#include "archive/format/archive_format.hpp"
 #include "commands.hpp"
 #include "opened_archive.hpp"
 #include "platform/files.hpp"

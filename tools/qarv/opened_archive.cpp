@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "archive/archive_format.hpp"
-#include "archive/archive_open.hpp"
+#include "archive/format/archive_format.hpp"
+#include "archive/component/archive_open.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "platform/TFileStream.hpp"

@@ -4,8 +4,8 @@
 // layer's (archive/archive_names.hpp), shared with the loader.
 #include <string>
 
-#include "archive/archive_names.hpp"
-#include "archive/cmp_TQarvCompress.hpp"
+#include "archive/format/archive_names.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
 #include "util/code_pages.hpp"
 
 namespace CLI {

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "archive/embedded_archive.hpp"
-#include "archive/loader_manifest.hpp"
+#include "archive/component/embedded_archive.hpp"
+#include "archive/medium/loader_manifest.hpp"
 #include "commands.hpp"
 #include "platform/byte_source.hpp"
 #include "platform/process_path.hpp"

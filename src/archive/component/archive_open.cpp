@@ -1,0 +1,44 @@
+#include "archive/component/archive_open.hpp"
+
+#include "archive/format/archive_format.hpp"
+#include "archive/medium/checked_file.hpp"
+#include "archive/medium/loader_manifest.hpp"
+#include "platform/byte_source.hpp"
+
+namespace qarv {
+
+ArchiveOpening OpenArchive(TQarvCompress& archive, const std::string& path) {
+    switch (OpenEmbeddedArchive(archive, path)) {
+        case EmbeddedArchiveKind::Whole: return ArchiveOpening::Embedded;
+        case EmbeddedArchiveKind::Damaged: return ArchiveOpening::DamagedProgram;
+        case EmbeddedArchiveKind::None:
+        case EmbeddedArchiveKind::Foreign: break;
+    }
+    const std::string volume1 = VolumeName(path, 1);
+    platform::FileSource first(volume1);
+    if (!StartsPlausibleArchive(first, 0, true)) return ArchiveOpening::NotAnArchive;
+    archive.SetCompressedFile(path);
+    return ArchiveOpening::Volume;
+}
+
+EmbeddedArchiveKind OpenEmbeddedArchive(TQarvCompress& archive, const std::string& path) {
+    // A program that records its archive is read by its record; one made
+    // before programs did is found by its image's end.
+    platform::FileSource file(path);
+    const Outcome<std::optional<MediumManifest>> record = ReadProgramManifest(file);
+    if (!record) return EmbeddedArchiveKind::Damaged;
+    if (*record) {
+        const MediumManifest& manifest = **record;
+        if (manifest.Kind != MediumKind::CarriedArchive) return EmbeddedArchiveKind::None;
+        // Held to its record as the loader holds it: one verdict for the file.
+        if (!CheckedFile::Open(path, manifest.ArchiveOffset, manifest.Parts[0], false).File)
+            return EmbeddedArchiveKind::Damaged;
+        archive.SetEmbeddedArchive(path, static_cast<std::int64_t>(manifest.ArchiveOffset));
+        return EmbeddedArchiveKind::Whole;
+    }
+    const EmbeddedArchiveSearch found = LocateEmbeddedArchive(file);
+    if (found.Kind == EmbeddedArchiveKind::Whole) archive.SetEmbeddedArchive(path, found.Offset);
+    return found.Kind;
+}
+
+}  // namespace qarv

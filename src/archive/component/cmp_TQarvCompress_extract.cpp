@@ -1,0 +1,321 @@
+// Extract: every member named in FilesToProcess, looked up in the
+// directory, judged by the overwrite rule when its target exists, decoded
+// into a temporary file in ExtractDirectory, size-checked, stamped with its
+// stored date and only then moved over its target.
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "archive/format/EQK.hpp"
+#include "archive/component/cmp_TQarvCompress.hpp"
+#include "archive/component/member_decoders.hpp"
+#include "archive/component/overwrite_rules.hpp"
+#include "platform/ansi_text.hpp"
+#include "platform/files.hpp"
+#include "platform/work_file.hpp"
+#include "util/application.hpp"
+#include "util/dates.hpp"
+#include "util/paths.hpp"
+#include "util/strings.hpp"
+
+namespace qarv {
+namespace {
+
+constexpr const char* kMsgCannotSetDate = "Cannot set the date of the file just extracted.";
+
+// Runs a clean-up when its scope ends, on every path.
+template <typename F>
+class Finally {
+public:
+    explicit Finally(F f) : action_(std::move(f)) {}
+    ~Finally() { action_(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F action_;
+};
+
+// The date a member's file is given, in the one form every system sets. A
+// date without one (before 1980 or after 2099, as other writers store)
+// fails the member, in a test as in an extraction, with one message.
+std::uint32_t MemberDosDateTime(const TFileHeaderRec& rec) {
+    const std::uint32_t packed = DateTimeToDosDateTime(rec.FileDate());
+    if (packed == 0) throw Exception(kMsgCannotSetDate);
+    return packed;
+}
+
+}  // namespace
+
+void TQarvCompress::Extract() {
+    Abort = false;
+    FDestStream.reset();
+    FSourceStream.reset();
+    try {
+        // Runs before the handlers below, which is the order hosts see:
+        // streams closed, then the list and the target name emptied.
+        const Finally listCleanup([this] {
+            FFilesToProcess.clear();
+            FDestName.clear();
+        });
+        ExtractListedFiles();
+    } catch (const EQKStop&) {
+        if (OnAborted) OnAborted(*this);
+    } catch (const EAbort&) {
+    } catch (...) {
+        Abort = true;
+        throw;
+    }
+}
+
+void TQarvCompress::ExtractListedFiles() {
+    if (!FHeadersLoaded) ReadHeaders();
+    FCurrentVolume = 0;
+    FHeaders->InitTotals(FStats);
+    FHeaders->SumTotals(FStats);
+    // The count is taken once: names a handler adds are not handled, and
+    // names it removes make a later pass fail with the list's index error.
+    const std::size_t count = FFilesToProcess.size();
+    // Decoding ahead pays only when there is a member to decode beside the
+    // one in turn. The workers stop, and their unused work files go, before
+    // any failure reaches the caller.
+    std::optional<MemberDecoders> decoders;
+    if (DecodeThreads > 1 && count > 1)
+        decoders.emplace(*this, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(DecodeThreads), count)));
+    FDecoders = decoders ? &*decoders : nullptr;
+    const Finally forgetDecoders([this] { FDecoders = nullptr; });
+    for (std::size_t index = 0; index < count; ++index) {
+        FSkipFile = false;
+        if (index >= FFilesToProcess.size())
+            throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+        const std::string requested = FFilesToProcess[index];  // a copy: handlers may change the list
+        FListIndex = index;
+        try {
+            ExtractOneEntry(requested);
+        } catch (const EQKStop&) {
+            throw;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& error) {
+            if (!OnMemberFailed) throw;
+            FDestName.clear();
+            OnMemberFailed(*this, requested, error);
+        }
+        FDestName.clear();
+        if (decoders) decoders->Passed(index);
+    }
+}
+
+std::string TQarvCompress::TargetPath() {
+    // Only the last component of a stored name (after '\', '/' or ':', on
+    // every platform) names the target, so no member can leave
+    // ExtractDirectory; a name that reduces to nothing, "." or ".." is
+    // refused when the file is created.
+    FDestName = MemberFileName(FDestName);
+    return AddBackSlash(ExtractDirectory) + FDestName;
+}
+
+// A message is this system's text throughout: its paths are, and a stored
+// name it quotes (ANSI text) is converted like the names shown beside it.
+ArchiveNames TQarvCompress::Names() const { return FNames ? *FNames : ArchiveNames::ForMedium(*FHeaders); }
+
+std::string TQarvCompress::NameInMessage(const std::string& stored) const {
+    return Names().ToSystem(stored);
+}
+
+std::string TQarvCompress::StoredNameAsFileName(const std::string& stored) const {
+    // Where the system has no ANSI code page, the host's choice or the
+    // medium's code page names the file (UTF-8 on Linux), so that the loader
+    // and qarv write the same names.
+    if (std::optional<std::string> name = Names().ToFileName(stored)) return std::move(*name);
+    // Stored names are ANSI text: the system's code page makes them the file
+    // names the A calls made of them. A name it does not define names no
+    // file; only a test, which writes none, goes on with it as shown.
+    if (std::optional<std::string> name = platform::AnsiNameToUtf8(stored)) return std::move(*name);
+    const std::string shown = platform::AnsiToUtf8(stored);
+    if (!TestOnly)
+        throw EQKCouldNotCreateFile(AddBackSlash(ExtractDirectory) + shown,
+                                    "The stored name is not text of the system's ANSI code page");
+    return shown;
+}
+
+std::string TQarvCompress::TargetFileName(const std::string& stored) const {
+    return MemberFileName(StoredNameAsFileName(stored));
+}
+
+void TQarvCompress::ExtractOneEntry(const std::string& requested) {
+    FStatusesToSkip = 0;
+    const std::int32_t found = ExactNames ? FHeaders->IndexOfExactFile(requested) : FHeaders->IndexOfFile(requested);
+    if (found < 0) throw EQKFHFileNotInArchive(NameInMessage(requested));
+    FCurrentEntry = found;
+    FCurrentHeader = &FHeaders->GetFileHeaders(found);
+    FCurrentHeader->FillFileStats(FStats);
+    if (IsBlank(FDestName)) FDestName = TargetFileName(FCurrentHeader->FHeaderRec.FileName());
+
+    if (OnBeforeExtracting) OnBeforeExtracting(*this, FStats);
+    std::string target = TargetPath();
+
+    bool extract = true;
+    if (!TestOnly && platform::FileExists(target)) {
+        extract = ShouldReplaceExisting(Overwrite, target, FCurrentHeader->FHeaderRec);
+        if (extract && OnReplace) {
+            OnReplace(*this, FStats);
+            target = TargetPath();
+        }
+    }
+    if (FSkipFile) extract = false;
+    if (extract) {
+        WriteCurrentFile(target);
+        // Hosts are told the path rather than left to rebuild it from the rules above.
+        if (!TestOnly) FStats.WrittenPath = target;
+    }
+    if (!FSkipFile) FinishFileStatus();
+}
+
+void TQarvCompress::FinishFileStatus() {
+    // Each file counts exactly its CompressedSize towards the total: what
+    // the reads have not counted yet is added now (all of it for a file
+    // left in place).
+    FStats.FilePercent = 100;
+    AddSaturated(FStats.TotalBytesDone, static_cast<std::int64_t>(FStats.CompressedSize) - FStats.FileBytesDone);
+    FStats.FileBytesDone = FStats.CompressedSize;
+    FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalCompressed);
+    FStats.FileDone = true;
+    {
+        const Finally clearDone([this] { FStats.FileDone = false; });
+        if (OnStatus) OnStatus(*this, FStats);
+    }
+    if (OnAfterExtracting) OnAfterExtracting(*this, FStats);
+}
+
+void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
+    if (FDecoders && PlaceDecodedAhead(targetPath)) return;
+    const std::unique_ptr<platform::WorkFile> decoded = DecodeCurrentFile(targetPath);
+    if (!decoded) return;  // a test writes nothing
+    if (const Outcome<> moved = decoded->Commit(); !moved) throw EQKCouldNotCreateFile(targetPath, moved.Reason());
+}
+
+std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::string& targetPath) {
+    const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
+    if (!IsSafeMemberFileName(FDestName)) throw EQKCouldNotCreateFile(targetPath);
+
+    const std::uint8_t firstVolume = rec.FirstVolume();
+    OpenVolume(FSourceStream, firstVolume == 0 ? 1 : firstVolume, FCompressedFile, platform::FileMode::OpenReadShared);
+    // A worker keeps its volumes open for its next member.
+    const Finally closeSource([this] {
+        if (!FOnWorker) FSourceStream.reset();
+    });
+    // A stored 0 stays 0 although volume 1 is open: such a member's LastVolume is 0 too.
+    FCurrentVolume = firstVolume;
+
+    // The member is decoded into a new file beside the target, never into
+    // the target itself: what is there (a hard link, another run's file)
+    // stays untouched until the finished file replaces it in one step.
+    // A level that cannot be created shows as the failure to create the file.
+    std::unique_ptr<platform::WorkFile> temporary;
+    FTargetPath = targetPath;
+    if (!TestOnly) {
+        (void)platform::ForceDirectories(RemoveBackSlash(ExtractFilePath(targetPath)));
+        if (const Outcome<> replaceable = platform::IsReplaceableTarget(targetPath); !replaceable)
+            throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
+        Outcome<std::unique_ptr<platform::WorkFile>> created = platform::WorkFile::Create(targetPath);
+        if (!created) throw EQKCouldNotCreateFile(targetPath, created.Reason());
+        temporary = std::move(*created);
+        FDestStream = temporary->TakeStream();
+    }
+    // Runs before the temporary file's removal: the file is closed first.
+    const Finally closeDest([this] { FDestStream.reset(); });
+
+    FDecodedBytes = 0;
+    FDecodedCrc = 0;
+    FSmallestPassedVolume.clear();
+    FSmallestPassedSize = -1;
+    FCrcRunning = CheckIntegrity && rec.HasIntegrityTag();
+    FSourceStream->Seek(rec.DataOffset());  // a negative offset leaves the volume at its start
+    Decompress();
+
+    if (TestOnly) {
+        CheckDecodedFile(FDecodedBytes);
+        (void)MemberDosDateTime(rec);
+        return nullptr;
+    }
+    FinishTarget();
+    return temporary;
+}
+
+bool TQarvCompress::PlaceDecodedAhead(const std::string& targetPath) {
+    const std::int32_t fileBytesBefore = FStats.FileBytesDone;
+    const std::int32_t totalBytesBefore = FStats.TotalBytesDone;
+    // The checks a decode on this thread makes before its first block, once
+    // a worker has shown that the member's volume opens.
+    bool checked = false;
+    const auto checkTarget = [&] {
+        if (checked || TestOnly) return;
+        checked = true;
+        FTargetPath = targetPath;
+        if (const Outcome<> replaceable = platform::IsReplaceableTarget(targetPath); !replaceable)
+            throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
+    };
+    MemberDecoders::Taken taken = FDecoders->Take(
+        FListIndex, FCurrentEntry, targetPath,
+        [&](std::int32_t fileBytesDone) {
+            checkTarget();
+            ReplayBlockStatus(fileBytesDone);
+        },
+        [] { Application().ProcessMessages(); });
+    if (!taken.Decoded) {
+        // This thread decodes it: the reads count again from the start, and
+        // the status calls already made are not made twice.
+        FStats.FileBytesDone = fileBytesBefore;
+        FStats.TotalBytesDone = totalBytesBefore;
+        FStatusesToSkip = taken.Replayed;
+        return false;
+    }
+    checkTarget();
+    AddSaturated(FStats.TotalBytesDone, static_cast<std::int64_t>(taken.FileBytesDone) - FStats.FileBytesDone);
+    FStats.FileBytesDone = taken.FileBytesDone;
+    FCompressedFile = taken.LastVolume;
+    if (TestOnly) return true;
+    if (const Outcome<> moved = taken.File->Commit(); !moved) throw EQKCouldNotCreateFile(targetPath, moved.Reason());
+    return true;
+}
+
+// The status call the write handler makes for a block, for a block a worker wrote.
+void TQarvCompress::ReplayBlockStatus(std::int32_t fileBytesDone) {
+    if (Abort) throw EQKStop();
+    Application().ProcessMessages();
+    AddSaturated(FStats.TotalBytesDone, static_cast<std::int64_t>(fileBytesDone) - FStats.FileBytesDone);
+    FStats.FileBytesDone = fileBytesDone;
+    FStats.FilePercent = Percent(FStats.FileBytesDone, FStats.CompressedSize);
+    FStats.TotalPercent = Percent(FStats.TotalBytesDone, FStats.TotalCompressed);
+    if (OnStatus) OnStatus(*this, FStats);
+}
+
+// Checks, dates and closes the decoded file while it still has its temporary name.
+void TQarvCompress::FinishTarget() {
+    const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
+    try {
+        FDestStream->Flush();
+        CheckDecodedFile(FDestStream->Size());
+        if (!FDestStream->SetLastWriteDosDateTime(MemberDosDateTime(rec))) throw Exception(kMsgCannotSetDate);
+        FDestStream->Close();
+    } catch (const platform::EFWriteError& e) {
+        throw EQKCouldNotWriteFile(FTargetPath, e.Reason);
+    }
+}
+
+void TQarvCompress::CheckDecodedFile(std::int64_t decodedSize) {
+    const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
+    const bool sizeWrong = decodedSize != rec.OriginalSize();
+    if (!sizeWrong && !(FCrcRunning && FDecodedCrc != rec.IntegrityCrc())) return;
+    // Fewer bytes than recorded, and a volume passed on the way: the data
+    // went on in the next volume too early. Only a member that fails is
+    // blamed on it, since a writer may have recorded the size loosely.
+    // (FileBytesDone saturates at the largest size a record can state.)
+    if (FStats.FileBytesDone < rec.CompressedSize() && !FSmallestPassedVolume.empty())
+        throw EQKDiskFileTooShort(FSmallestPassedVolume, NameInMessage(rec.FileName()));
+    if (sizeWrong) throw EQKWrongDecompressedSize(NameInMessage(rec.FileName()));
+    throw EQKIntegrityCheckFailed(NameInMessage(rec.FileName()));
+}
+
+}  // namespace qarv

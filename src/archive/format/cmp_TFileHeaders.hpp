@@ -1,0 +1,83 @@
+#pragma once
+// The archive's directory: one TFileHeader per 164-byte record of volume 1,
+// in chain order, with the name lookup and the totals of the statistics.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "archive/format/TFileHeaderRec.hpp"
+#include "archive/format/TlzhFileStats.hpp"
+#include "util/TStream.hpp"
+
+namespace qarv {
+
+// One directory entry. Created zero-filled; FLoaded becomes true once a
+// complete record has been read into it.
+class TFileHeader {
+public:
+    // Reads the next 164 bytes of the stream into FHeaderRec; fewer raise
+    // EQKFHCannotReadHeaders and FLoaded stays false.
+    void ReadFromStream(TStream& Stream);
+    // True when the stored name is not blank (codes 0 to 32 trimmed).
+    [[nodiscard]] bool IsValid() const;
+    // The per-file fields of a statistics record (WrittenPath emptied); the totals stay.
+    void FillFileStats(TlzhFileStats& Stats) const;
+
+    bool FLoaded = false;
+    TFileHeaderRec FHeaderRec{};
+};
+
+class TFileHeaders {
+public:
+    TFileHeaders() = default;
+    virtual ~TFileHeaders();
+    TFileHeaders(const TFileHeaders&) = delete;
+    TFileHeaders& operator=(const TFileHeaders&) = delete;
+
+    [[nodiscard]] std::int32_t Count() const noexcept { return static_cast<std::int32_t>(FList.size()); }
+    // The entry at Index; the directory keeps it, and entries do not change
+    // once added. Outside 0..Count-1 raises Exception.
+    [[nodiscard]] const TFileHeader& GetFileHeaders(std::int32_t Index) const;
+    // Takes the entry when it is valid. Otherwise raises
+    // EQKFHInvalidNewFileHeader and Header still owns it.
+    void Add(std::unique_ptr<TFileHeader>&& Header);
+    // Releases every entry; FReserved keeps its value.
+    void Clear() noexcept;
+    // Index of the first entry whose whole stored name equals the part of
+    // Name before its first ';' (a-z folded onto A-Z only, same length);
+    // -1 when none does.
+    [[nodiscard]] std::int32_t IndexOfFile(std::string_view Name) const;
+    // Among the entries IndexOfFile would match, the first whose stored name
+    // is Name byte for byte; IndexOfFile's answer when none is.
+    [[nodiscard]] std::int32_t IndexOfExactFile(std::string_view Name) const;
+    // Replaces the contents with the directory of volume 1.
+    void ReadDirectory(TStream& Stream);
+    // Resets the progress fields and sets the totals and TotalRatio.
+    void InitTotals(TlzhFileStats& Stats) const noexcept;
+    // Sets TotalCompressed and TotalOriginal only.
+    void SumTotals(TlzhFileStats& Stats) const noexcept;
+
+    std::uint8_t FReserved = 0;  // the byte at offset 4 of volume 1; no meaning to the reader
+
+private:
+    std::vector<std::unique_ptr<TFileHeader>> FList;
+    // Sums kept as entries are added: the totals then cost nothing per
+    // call, which keeps a host's GetFileStats loop over every entry linear.
+    // 64-bit, so they are exact; the statistics fields saturate at the
+    // signed 32-bit limits (see SumTotals).
+    std::int64_t FOriginalSum = 0;
+    std::int64_t FCompressedSum = 0;
+    // Name index behind IndexOfFile: folded name -> first index with it,
+    // extended lazily over entries added since the last lookup.
+    mutable std::unordered_map<std::string, std::int32_t> FNameIndex;
+    mutable std::size_t FIndexed = 0;
+};
+
+// The largest record count ReadDirectory accepts for a volume 1 of
+// `volumeSize` bytes (see the definition for the reasoning).
+[[nodiscard]] std::int64_t MaxDirectoryRecords(std::int64_t volumeSize) noexcept;
+
+}  // namespace qarv
