@@ -30,6 +30,19 @@ if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT MSVC)
   add_compile_definitions($<$<COMPILE_LANGUAGE:CXX>:__GXX_TYPEINFO_EQUALITY_INLINE=0>)
 endif()
 
+# The same commit built in another folder gives the same programs: wherever
+# a compiler writes a file's name (__FILE__, assertion texts, debug
+# information) the folders of the sources and of the build are written as
+# relative names. A build tree inside the sources is covered by the first.
+if(NOT MSVC)
+  set(_prefix_maps "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+  string(FIND "${CMAKE_BINARY_DIR}/" "${PROJECT_SOURCE_DIR}/" _binary_in_source)
+  if(NOT _binary_in_source EQUAL 0)
+    list(APPEND _prefix_maps "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+  endif()
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${_prefix_maps}>")
+endif()
+
 # What the loader, copied onto every medium, and its copy of the core library
 # are built with: optimised for size, one section per function and datum so
 # that the linker drops whatever nothing calls, and optimised once more as

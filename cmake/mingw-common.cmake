@@ -26,8 +26,11 @@ set(CMAKE_CXX_FLAGS_INIT
   "-stdlib++-isystem ${_gcc_dir}/include/c++ -stdlib++-isystem ${_gcc_dir}/include/c++/${QARV_MINGW_TRIPLE}")
 # gcc's -posix driver adds winpthread itself; its C++ library needs it. lld
 # looks a symbol up in every library whatever its place on the command line.
+# No link time in the programs' headers: the same commit linked at another
+# time gives the same bytes (and so the same hash, by which Windows judges a
+# program's reputation).
 foreach(kind EXE SHARED MODULE)
-  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-fuse-ld=lld -B${_gcc_dir}/ -L${_gcc_dir} -lpthread")
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-fuse-ld=lld -B${_gcc_dir}/ -L${_gcc_dir} -lpthread -Wl,--no-insert-timestamp")
 endforeach()
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QARV_MINGW_TRIPLE})

@@ -66,12 +66,20 @@ std::string FindLoader(const std::string& nameOrPath, const std::string& option)
         places.push_back(bin.parent_path() / "lib" / "qarv" / "loaders" / named->InstalledName);
         if (*named->ZipName != '\0') places.push_back(bin / named->ZipName);
     }
-#ifdef QARV_BUILD_TREE
-    // A build tree: the tool's own build first (the native loader), then the
-    // preset that builds each loader.
-    if (std::string(named->Name) == "linux" && !QARV_BUILD_TREE_IS_CROSS)
-        places.push_back(fs::path(QARV_BUILD_TREE) / "src" / "loader" / named->BuiltName);
-    places.push_back(fs::path(QARV_SOURCE_TREE) / "build" / named->BuildPreset / "src" / "loader" / named->BuiltName);
+#ifdef QARV_BUILD_TREE_FROM_PROGRAM
+    // Run from its build tree (the folder with the build's cache), the tool
+    // also finds the loaders built there: its own build's first (the native
+    // loader), then the preset's that builds each loader.
+    if (!self.empty()) {
+        const fs::path buildTree = (fs::path(self).parent_path() / QARV_BUILD_TREE_FROM_PROGRAM).lexically_normal();
+        if (IsFile(buildTree / "CMakeCache.txt")) {
+            if (std::string(named->Name) == "linux" && !QARV_BUILD_TREE_IS_CROSS)
+                places.push_back(buildTree / "src" / "loader" / named->BuiltName);
+            places.push_back((buildTree / QARV_SOURCE_TREE_FROM_BUILD_TREE / "build" / named->BuildPreset / "src" /
+                              "loader" / named->BuiltName)
+                                 .lexically_normal());
+        }
+    }
 #endif
     std::string looked;
     for (const fs::path& place : places) {
