@@ -16,6 +16,8 @@ foreach(command IN LISTS commands)
 endforeach()
 string(APPEND include "\n[EXIT STATUS]\n0 success, 1 failure (every failure is named on standard error), 2 usage error.\n\n[SEE ALSO]\nThe README of the qarv sources.\n")
 file(WRITE "${OUTPUT}.include" "${include}")
+# The page's texts and its month in English, whatever the builder's locale.
+set(ENV{LC_ALL} C)
 if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%ct
     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
