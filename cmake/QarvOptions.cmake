@@ -34,13 +34,15 @@ endif()
 # a compiler writes a file's name (__FILE__, assertion texts, debug
 # information) the folders of the sources and of the build are written as
 # relative names. A build tree inside the sources is covered by the first.
+# Only in the builds that ship: the others keep full names, by which a
+# debugger and the sanitizers' reports find the sources from anywhere.
 if(NOT MSVC)
   set(_prefix_maps "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
   string(FIND "${CMAKE_BINARY_DIR}/" "${PROJECT_SOURCE_DIR}/" _binary_in_source)
   if(NOT _binary_in_source EQUAL 0)
     list(APPEND _prefix_maps "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
   endif()
-  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${_prefix_maps}>")
+  add_compile_options("$<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<CONFIG:Release,MinSizeRel>>:${_prefix_maps}>")
 endif()
 
 # What the loader, copied onto every medium, and its copy of the core library
