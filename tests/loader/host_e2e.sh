@@ -185,7 +185,7 @@ unshare -m sh -c 'mount -t tmpfs -o size=2M tmpfs "$1" && TMPDIR=$1 "$2" > /dev/
   sh "$work/small" "$work/room.run" "$work/room.err" "$work/room.left" || status=$?
 cat "$work/room.err"
 [ $status = 1 ] || fail "room: status $status, not 1"
-grep -qxF "Setup: LOADER: Not enough room in $work/small: 6.0 MB needed, 2.0 MB free." "$work/room.err" ||
+grep -qxF "LOADER: Not enough room in $work/small (TMPDIR): 6.0 MB needed, 2.0 MB free." "$work/room.err" ||
   fail "room: not the expected message"
 [ ! -s "$work/room.left" ] || fail "room: something was written: $(cat "$work/room.left")"
 

@@ -226,9 +226,9 @@ console_error_case() {  # folder, program, expected message
   cat "$work/err.txt"
   [ $status = 1 ] || fail "exit code $status after a failure (1 expected)"
   if [ -n "$3" ]; then
-    grep -qxF "Setup: $3." "$work/err.txt" || fail "wrong message on standard error"
+    grep -qxF "$3." "$work/err.txt" || fail "wrong message on standard error"
   else
-    grep -q "^Setup: ." "$work/err.txt" || fail "no message on standard error"
+    grep -q "^LOADER: ." "$work/err.txt" || fail "no message on standard error"
   fi
 }
 
