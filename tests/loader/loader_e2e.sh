@@ -306,7 +306,8 @@ case $mode in
     (cd "$medium" && env -u DISPLAY "./$loader" > "$work/out.txt") || status=$?
     cat "$work/out.txt"
     [ $status = 0 ] || fail "exit code $status"
-    grep -q "100%" "$work/out.txt" || fail "no progress line reached 100%"
+    # Progress is drawn on a terminal only, never into a file.
+    ! grep -q "%" "$work/out.txt" || fail "progress written into a file"
     check_installer_log "$medium" "$medium"
 
     # From another folder: the medium beside the program is used.

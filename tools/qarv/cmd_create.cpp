@@ -77,6 +77,7 @@ void RefuseMissingOutputFolder(const std::string& firstFile) {
 // is worth a warning.
 void CheckInstaller(const CreateOptions& options, const Candidate& installer, const ArchiveNames& names) {
     const InstallerKind kind = KindOfInstaller(installer);
+    if (kind == InstallerKind::Unknown) return;
     const std::string shown = names.ToShown(installer.StoredName);
     if (options.LoaderImage.empty()) {
         if (kind == InstallerKind::Neither)

@@ -303,6 +303,10 @@ void RefuseSharedTargets(const std::vector<Candidate>& members, const ArchiveNam
 }
 
 InstallerKind KindOfInstaller(const Candidate& installer) {
+    std::error_code error;
+    // A file too large to be a member is refused by the writer, naming it, before any of it is read.
+    if (fs::file_size(installer.Source, error) > static_cast<std::uintmax_t>(kMaxMemberSize) || error)
+        return InstallerKind::Unknown;
     platform::FileSource file(SystemTextOf(installer.Source));
     if (IsElfFile(file)) return InstallerKind::Linux;
     std::array<std::uint8_t, 2> start{};

@@ -48,8 +48,9 @@ void RefuseSharedTargets(const std::vector<Candidate>& members, const ArchiveNam
 [[nodiscard]] std::string WindowsNameKey(std::string_view utf8);
 
 // What the installer, the first member, is: a Windows program (a PE image),
-// a Linux one (an ELF image or a "#!" script), or neither.
-enum class InstallerKind { Windows, Linux, Neither };
+// a Linux one (an ELF image or a "#!" script), or neither; Unknown for a
+// file the writer refuses anyway (larger than a member can be).
+enum class InstallerKind { Windows, Linux, Neither, Unknown };
 [[nodiscard]] InstallerKind KindOfInstaller(const Candidate& installer);
 
 }  // namespace qarv::tool
