@@ -48,8 +48,13 @@ Outcome<> MakeFoldersBelow(const std::string& root, std::string_view folders) {
             return LevelFailure(level, LastSystemErrorText());
         const int next = ::openat(current.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
-            if (errno == ELOOP) return LevelFailure(level, "A symbolic link is in the way");
-            return LevelFailure(level, LastSystemErrorText());
+            // O_DIRECTORY with O_NOFOLLOW answers ENOTDIR or ELOOP for a link;
+            // the link itself tells which it is.
+            const std::string reason = LastSystemErrorText();
+            struct stat info {};
+            if (::fstatat(current.Get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+                return LevelFailure(level, "A symbolic link is in the way");
+            return LevelFailure(level, reason);
         }
         current.Reset(next);
         start = end + 1;
