@@ -129,6 +129,14 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
         {"icon for a Linux loader", {"--sfx", QARV_LOADER_PATH, "--icon", "payload/DATA.BIN"}, 2, "is no Windows loader"},
         {"both version sources", {"--sfx", "windows", "--version-info", "x", "--no-version-info"}, 2, "excludes"},
         {"volumes", {"--sfx", "loaders/not-a-program", "--volume-size", "1M"}, 2, "--sfx"},
+        // A first member that the loader's system cannot start: refused here, not on the user's machine.
+        {"no Windows installer", {"--sfx", "windows"}, 2,
+         "qarv: --installer: the first member, DATA.BIN, is not a Windows program, and the loader "},
+        {"a script for Windows", {"--sfx", "windows", "--installer", "payload/INSTALL.EXE"}, 2,
+         "INSTALL.EXE, is not a Windows program"},
+        {"no Linux installer", {"--sfx", QARV_LOADER_PATH}, 2,
+         "DATA.BIN, is not a Linux program, and the loader " QARV_LOADER_PATH
+         " would start it; --installer names the installer, which is stored first"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"create"};
