@@ -34,24 +34,20 @@ void CheckPlainParts(std::string_view below, char delimiter) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view path(reinterpret_cast<const char*>(data), size);
     const qarv::StoredPathFault fault = qarv::CheckStoredPath(path);
+    if (fault != qarv::StoredPathFault::None) {
+        Check(!qarv::StoredPathFaultText(fault).empty());
+        return 0;
+    }
     for (const char delimiter : {'/', '\\'}) {
-        const qarv::Outcome<std::string> below = qarv::StoredPathBelowFolder(path, delimiter);
-        Check(static_cast<bool>(below) == (fault == qarv::StoredPathFault::None));
-        if (!below) {
-            Check(below.Reason() == qarv::StoredPathFaultText(fault) && !below.Reason().empty());
-            continue;
-        }
-        Check(below->size() == path.size() && below->size() <= qarv::kMaxStoredPathLength);
-        CheckPlainParts(*below, delimiter);
-        const std::string_view folders = qarv::StoredPathFolders(*below, delimiter);
-        Check(folders.empty() || (below->starts_with(folders) && (*below)[folders.size()] == delimiter));
+        const std::string below = qarv::StoredPathBelowFolder(path, delimiter);
+        Check(below.size() == path.size() && below.size() <= qarv::kMaxStoredPathLength);
+        CheckPlainParts(below, delimiter);
+        const std::string_view folders = qarv::StoredPathFolders(below, delimiter);
+        Check(folders.empty() || (below.starts_with(folders) && below[folders.size()] == delimiter));
     }
     // Below a folder, as this system joins and normalises paths: still inside it.
-    if (fault == qarv::StoredPathFault::None) {
-        const std::filesystem::path base("/extract/here");
-        const std::string inside =
-            (base / *qarv::StoredPathBelowFolder(path, '/')).lexically_normal().generic_string();
-        Check(inside.starts_with("/extract/here/"));
-    }
+    const std::filesystem::path base("/extract/here");
+    const std::string inside = (base / qarv::StoredPathBelowFolder(path, '/')).lexically_normal().generic_string();
+    Check(inside.starts_with("/extract/here/"));
     return 0;
 }

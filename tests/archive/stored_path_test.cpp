@@ -50,14 +50,12 @@ TEST(StoredPath, LimitsDepthAndLength) {
 }
 
 TEST(StoredPath, BelowTheFolderWithTheSystemsDelimiter) {
-    const Outcome<std::string> below = StoredPathBelowFolder("a\\b/c.txt", '/');
-    ASSERT_TRUE(below);
-    EXPECT_EQ(*below, "a/b/c.txt");
-    EXPECT_EQ(StoredPathFolders(*below, '/'), "a/b");
+    const std::string below = StoredPathBelowFolder("a\\b/c.txt", '/');
+    EXPECT_EQ(below, "a/b/c.txt");
+    EXPECT_EQ(StoredPathBelowFolder("a\\b/c.txt", '\\'), "a\\b\\c.txt");
+    EXPECT_EQ(StoredPathFolders(below, '/'), "a/b");
     EXPECT_EQ(StoredPathFolders("c.txt", '/'), "");
-    const Outcome<std::string> refused = StoredPathBelowFolder("..\\x", '\\');
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.Reason(), "the stored path has a part \".\" or \"..\"");
+    EXPECT_EQ(StoredPathFaultText(CheckStoredPath("..\\x")), "the stored path has a part \".\" or \"..\"");
 }
 
 }  // namespace

@@ -120,9 +120,9 @@ std::string TQarvCompress::TargetName(const std::string& name) const {
     // refused when the file is created.
     if (!KeepFolders) return MemberFileName(name);
     // Keeping folders: the whole path, once the hostile-path rule has passed it.
-    Outcome<std::string> below = StoredPathBelowFolder(name, PathDelim);
-    if (!below) throw EQKCouldNotCreateFile(AddBackSlash(ExtractDirectory) + Shown(name), below.Reason());
-    return std::move(*below);
+    if (const StoredPathFault fault = CheckStoredPath(name); fault != StoredPathFault::None)
+        throw EQKCouldNotCreateFile(AddBackSlash(ExtractDirectory) + name, std::string(StoredPathFaultText(fault)));
+    return StoredPathBelowFolder(name, PathDelim);
 }
 
 bool TQarvCompress::IsSafeTargetName(const std::string& name) const {
@@ -130,14 +130,12 @@ bool TQarvCompress::IsSafeTargetName(const std::string& name) const {
 }
 
 void TQarvCompress::MakeTargetFolders(const std::string& targetPath) const {
+    // The extraction folder is the host's and made as it is given; what lies
+    // below it comes from the archive and is made without following a link
+    // planted there.
     const std::string_view folders = KeepFolders ? StoredPathFolders(FDestName, PathDelim) : std::string_view();
-    if (folders.empty()) {
-        (void)platform::ForceDirectories(RemoveBackSlash(ExtractFilePath(targetPath)));
-        return;
-    }
-    // The extraction folder is the host's; what lies below it comes from the
-    // archive and is made without following a link planted there.
-    if (!ExtractDirectory.empty()) (void)platform::ForceDirectories(ExtractDirectory);
+    (void)platform::ForceDirectories(RemoveBackSlash(folders.empty() ? ExtractFilePath(targetPath) : AddBackSlash(ExtractDirectory)));
+    if (folders.empty()) return;
     if (const Outcome<> made = platform::MakeFoldersBelow(ExtractDirectory, folders); !made)
         throw EQKCouldNotCreateFile(targetPath, made.Reason());
 }

@@ -54,9 +54,7 @@ std::string_view StoredPathFaultText(StoredPathFault fault) noexcept {
     return {};
 }
 
-Outcome<std::string> StoredPathBelowFolder(std::string_view path, char delimiter) {
-    if (const StoredPathFault fault = CheckStoredPath(path); fault != StoredPathFault::None)
-        return Outcome<std::string>::Failure(std::string(StoredPathFaultText(fault)));
+std::string StoredPathBelowFolder(std::string_view path, char delimiter) {
     std::string below(path);
     for (char& c : below)
         if (kSeparators.find(c) != std::string_view::npos) c = delimiter;

@@ -21,7 +21,6 @@
 #include <string>
 #include <string_view>
 
-#include "util/outcome.hpp"
 
 namespace qarv {
 
@@ -48,9 +47,9 @@ enum class StoredPathFault : std::uint8_t {
 // Why a path with `fault` is refused, as a sentence fragment for a message.
 [[nodiscard]] std::string_view StoredPathFaultText(StoredPathFault fault) noexcept;
 
-// The path below the extraction folder that `path` names, its parts joined
-// by `delimiter`; the reason when CheckStoredPath refuses it.
-[[nodiscard]] Outcome<std::string> StoredPathBelowFolder(std::string_view path, char delimiter);
+// The path below the extraction folder that `path`, which CheckStoredPath
+// passes, names: its parts joined by `delimiter`.
+[[nodiscard]] std::string StoredPathBelowFolder(std::string_view path, char delimiter);
 
 // The folders part of a path StoredPathBelowFolder gave (without the last
 // `delimiter`); empty for a member that lies in the folder itself.
