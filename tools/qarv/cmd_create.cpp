@@ -65,9 +65,11 @@ void LockOutput(platform::OutputLock& lock, const std::string& firstFile) {
 // A folder that is not there is named as such, before the lock file beside
 // the output would fail for it with a less telling reason.
 void RefuseMissingOutputFolder(const std::string& firstFile) {
-    const std::string folder = RemoveBackSlash(ExtractFilePath(firstFile));
-    if (folder.empty() || ExtractFilePath(firstFile) == folder || platform::DirectoryExists(folder)) return;
-    throw ToolError(fmt::format("cannot write {}: the folder {} does not exist", Shown(firstFile), Shown(folder)));
+    const fs::path folder = PathOf(firstFile).parent_path();
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error)) return;
+    throw ToolError(fmt::format("cannot write {}: the folder {} does not exist", Shown(firstFile),
+                                Shown(SystemTextOf(folder))));
 }
 
 // The loader starts the first member: with a loader of known kind, a first
