@@ -134,7 +134,8 @@ void TQarvCompress::MakeTargetFolders(const std::string& targetPath) const {
     // below it comes from the archive and is made without following a link
     // planted there.
     const std::string_view folders = KeepFolders ? StoredPathFolders(FDestName, PathDelim) : std::string_view();
-    (void)platform::ForceDirectories(RemoveBackSlash(folders.empty() ? ExtractFilePath(targetPath) : AddBackSlash(ExtractDirectory)));
+    const std::string levels = folders.empty() ? ExtractFilePath(targetPath) : AddBackSlash(ExtractDirectory);
+    (void)platform::ForceDirectories(RemoveBackSlash(levels));
     if (folders.empty()) return;
     if (const Outcome<> made = platform::MakeFoldersBelow(ExtractDirectory, folders); !made)
         throw EQKCouldNotCreateFile(targetPath, made.Reason());
