@@ -1,6 +1,6 @@
 // Arbitrary bytes as an archive: volume 1, and when the input's last byte
 // says so, a volume 2 cut from the end of the input. The listed members are
-// extracted into a scratch folder. Every damaged or hostile input must end
+// extracted into a scratch folder, flat and then with their stored folders. Every damaged or hostile input must end
 // in a clean run or an error of the system's own family (never a crash,
 // hang or exhausted memory), and nothing may appear or change outside the
 // extraction folder: a sentinel file beside it is checked after every run.
@@ -84,6 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t i = 0; i < count; ++i) archive.FilesToProcess().push_back(archive.GetFileStats(i).FileName);
         archive.Extract();
         // A second run meets existing targets and applies the overwrite rule.
+        for (std::int32_t i = 0; i < count; ++i) archive.FilesToProcess().push_back(archive.GetFileStats(i).FileName);
+        archive.Extract();
+    } catch (const qarv::Exception&) {
+        // The archive's errors and the run-time errors of the system's own
+        // family are the expected outcome of a damaged input; anything else
+        // (std::bad_alloc, std::out_of_range, ...) leaves and is reported.
+    }
+    // The same members with their stored folders (every stored path is
+    // hostile), beside a link planted in the target that leads out of it.
+    fs::create_directories(root / "target", ec);
+    fs::create_directory_symlink(root, root / "target" / "lnk", ec);
+    archive.KeepFolders = true;
+    try {
+        const std::int32_t count = std::min(archive.GetFileCount(), kMaxMembers);
         for (std::int32_t i = 0; i < count; ++i) archive.FilesToProcess().push_back(archive.GetFileStats(i).FileName);
         archive.Extract();
     } catch (const qarv::Exception&) {

@@ -6,6 +6,7 @@
 #include "archive/component/medium_check.hpp"
 #include "archive/format/medium_options.hpp"
 #include "loader/installer_start.hpp"
+#include "platform/directories.hpp"
 #include "platform/process_wait.hpp"
 #include "util/Exception.hpp"
 #include "util/paths.hpp"
@@ -74,7 +75,8 @@ std::string DirectoryOf(const std::string& programPath) {
 
 }  // namespace
 
-std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free) {
+std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free,
+                        std::string_view chosenBy) {
     constexpr double kTenthOfMegabyte = 1024.0 * 1024.0 / 10.0;
     // Rounded so that the figures never hide the shortage: up what is
     // needed, down what is free.
@@ -87,7 +89,8 @@ std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::ui
     const auto megabytes = [](std::uint64_t tenthsOf) {
         return std::to_string(tenthsOf / 10) + "." + std::to_string(tenthsOf % 10) + " MB";
     };
-    return std::string(kMsgNoRoom) + folder + ": " + megabytes(tenths(needed, true)) + " needed, " +
+    const std::string variable = chosenBy.empty() ? std::string() : " (" + std::string(chosenBy) + ")";
+    return std::string(kMsgNoRoom) + folder + variable + ": " + megabytes(tenths(needed, true)) + " needed, " +
            megabytes(tenths(free, false)) + " free";
 }
 
@@ -136,10 +139,12 @@ void TForm1::CheckRoom() {
     }
     const std::optional<std::uint64_t> free = FPlatform.FreeRoom(FTempPath);
     if (!free || *free >= needed) return;
-    // Named as the user knows it: the temporary folder the private one is made in.
+    // Named as the user knows it: the temporary folder the private one is
+    // made in, and the setting that chooses another.
     const std::string parent = ExtractFilePath(RemoveBackSlash(FTempPath));
     const std::string base = RemoveBackSlash(parent);
-    throw Exception(RoomMessage(base.empty() || base.back() == ':' ? parent : base, needed, *free));
+    throw Exception(RoomMessage(base.empty() || base.back() == ':' ? parent : base, needed, *free,
+                                platform::kTemporaryFolderVariable));
 }
 
 void TForm1::RunLoader() {
@@ -148,6 +153,7 @@ void TForm1::RunLoader() {
         QarvCompress1->ReadHeaders();
         const MediumOptions medium = ReadMediumOptions(QarvCompress1->Headers());
         FWaitRequested = medium.WaitForInstaller;
+        QarvCompress1->KeepFolders = medium.KeepFolders;
 
         const std::optional<std::string> tempPath = FPlatform.CreateTemporaryPath();
         if (!tempPath) throw Exception(kMsgNoTempPath);

@@ -56,8 +56,10 @@ struct HostedRun {
     int ExitCode = kExitFailed;
 };
 
-// "LOADER: Not enough room in FOLDER: 6.0 MB needed, 2.0 MB free".
-[[nodiscard]] std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free);
+// "LOADER: Not enough room in FOLDER: 6.0 MB needed, 2.0 MB free"; with
+// `chosenBy` (the setting that names the folder) "... in FOLDER (TMPDIR): ...".
+[[nodiscard]] std::string RoomMessage(const std::string& folder, std::uint64_t needed, std::uint64_t free,
+                                      std::string_view chosenBy = {});
 
 class TForm1 : public TComponent {
 public:

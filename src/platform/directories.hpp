@@ -3,6 +3,7 @@
 // a fresh folder to unpack into.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qarv::platform {
 
@@ -21,5 +22,13 @@ namespace qarv::platform {
 // system lets programs run, since a noexec /tmp is common and the unpacked
 // installer must start from there.
 [[nodiscard]] std::optional<std::string> CreatePrivateTempDirectory();
+
+// The setting a user changes to unpack elsewhere, named where the folder is
+// too small; empty where the classic message stays as it is (Windows).
+#ifdef _WIN32
+inline constexpr std::string_view kTemporaryFolderVariable{};
+#else
+inline constexpr std::string_view kTemporaryFolderVariable = "TMPDIR";
+#endif
 
 }  // namespace qarv::platform

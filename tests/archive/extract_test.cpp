@@ -379,6 +379,71 @@ TEST_F(ExtractTest, StoredPathsCannotLeaveTheExtractDirectory) {
     EXPECT_EQ(ReadAll(dir / "sentinel"), Text("untouched"));
 }
 
+// A medium that keeps its folders: each member lands under its whole stored
+// path, made below the extraction folder; a hostile path fails its member
+// with nothing written outside, with one thread and with decoders ahead.
+TEST_F(ExtractTest, KeptFoldersAreRebuiltAndHostilePathsNeverLeaveTheFolder) {
+    const struct {
+        const char* stored;
+        const char* target;  // relative to out/, '/' between parts; nullptr: refused
+    } cases[] = {
+        {"x86\\foo.dll", "x86/foo.dll"}, {"x64/foo.dll", "x64/foo.dll"}, {"a\\b/c\\d.txt", "a/b/c/d.txt"},
+        {"..\\evil.txt", nullptr},       {"../evil.txt", nullptr},       {"a\\..\\..\\evil.txt", nullptr},
+        {"C:evil.txt", nullptr},          {"\\abs.txt", nullptr},         {"/abs.txt", nullptr},
+        {"a\\\\b.txt", nullptr},          {"a\\.\\b.txt", nullptr},        {"CON\\b.txt", nullptr},
+        {"a\\aux.txt", nullptr},          {"a.\\b.txt", nullptr},         {"a \\b.txt", nullptr},
+        {"a\\b\x01.txt", nullptr},
+    };
+    WriteAll(dir / "sentinel", Text("untouched"));
+    for (const int threads : {1, 4}) {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(std::string(row.stored) + " threads " + std::to_string(threads));
+            fs::remove_all(Out());
+            // A second member beside it keeps the decoders ahead busy.
+            Prepare(ArchiveBuilder().Add("first.txt", Text("first")).Add(row.stored, Text("payload")));
+            c.KeepFolders = true;
+            c.DecodeThreads = threads;
+            ListAll();
+            if (row.target) {
+                c.Extract();
+                EXPECT_EQ(ReadAll(Out() / row.target), Text("payload"));
+            } else {
+                EXPECT_THROW(c.Extract(), EQKCouldNotCreateFile);
+            }
+        }
+    }
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) top.push_back(entry.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"out", "sentinel", "src"}));
+    EXPECT_EQ(ReadAll(dir / "sentinel"), Text("untouched"));
+}
+
+#ifndef _WIN32
+// A link planted where a member's folder belongs is never followed: the
+// member fails, and nothing arrives where the link leads.
+TEST_F(ExtractTest, KeptFoldersAreNeverMadeThroughAPlantedLink) {
+    fs::create_directories(dir / "elsewhere");
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        fs::remove_all(Out());
+        Prepare(ArchiveBuilder().Add("first.txt", Text("first")).Add("lib\\evil.so", Text("payload")));
+        fs::create_directories(Out());
+        fs::create_directory_symlink(dir / "elsewhere", Out() / "lib");
+        c.KeepFolders = true;
+        c.DecodeThreads = threads;
+        ListAll();
+        try {
+            c.Extract();
+            FAIL() << "extracted through a link";
+        } catch (const EQKCouldNotCreateFile& e) {
+            EXPECT_EQ(e.Reason, "lib: A symbolic link is in the way");
+        }
+        EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+    }
+}
+#endif
+
 TEST_F(ExtractTest, FolderAtTheTargetIsNamedAsTheReason) {
     Prepare(ArchiveBuilder().Add("a.txt", Text("a")));
     fs::create_directories(Out() / "a.txt");

@@ -55,10 +55,11 @@ const std::string kSeparator = "a file or folder name cannot hold '\\': it separ
 
 TEST_P(CreateNames, AreRefusedForTheSystemsTheyGoTo) {
     const NameCase& c = GetParam();
-    WriteAll(Dir / "payload" / "fine.txt", "fine");
+    WriteAll(Dir / "payload" / "fine.txt", "#!fine");
     WriteAll(Dir / "payload" / c.File, "x");
     WriteStandInLinuxLoader(Dir / "loader");
-    const RunResult run = c.ForLinux ? Create({"--sfx", "./loader", "-o", "product.run", "payload"})
+    const RunResult run = c.ForLinux ? Create({"--sfx", "./loader", "-o", "product.run", "--installer",
+                                               "payload/fine.txt", "payload"})
                                      : Create({"-o", "setup.1", "payload"});
     if (c.Refusal.empty()) {
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
@@ -103,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 // whole and unmixed, must be what is left.
 TEST_F(CreateRuns, ASecondRunFailsWhileTheFirstWrites) {
     if (!Works({"strace", "-o", "/dev/null", "true"})) GTEST_SKIP() << "strace is missing or may not trace here";
-    WriteAll(Dir / "first" / "first.txt", std::string(100000, 'f'));
-    WriteAll(Dir / "second" / "second.txt", "second");
+    WriteAll(Dir / "first" / "first.txt", "#!" + std::string(100000, 'f'));
+    WriteAll(Dir / "second" / "second.txt", "#!second");
     fs::create_directories(Dir / "out");
     const std::string tool = ShellQuote(kTool);
     const std::string script =
@@ -184,6 +185,7 @@ TEST_P(CreateLeftovers, AreRemovedAndNamedAndNothingElse) {
     std::minstd_rand noise(5);
     std::string bytes(5000, '\0');  // three volumes of 2K: it hardly compresses
     for (char& b : bytes) b = static_cast<char>(noise());
+    bytes.replace(0, 2, "#!");  // a script: the medium's first member is a program
     WriteAll(Dir / "in" / "a.bin", bytes);
     WriteStandInLinuxLoader(Dir / "loader");
     for (int n = 1; n <= 5; ++n) WriteAll(Dir / ("setup." + std::to_string(n)), "earlier volume " + std::to_string(n));
@@ -251,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 // write, the second runs whole meanwhile, then the first goes on. Neither
 // may take the other's work file for its own leftover.
 TEST_F(CreateRuns, RunsOnOutputsWithALongSharedPrefixLeaveEachOtherAlone) {
-    WriteAll(Dir / "in" / "a.txt", "a");
+    WriteAll(Dir / "in" / "a.txt", "#!a");
     WriteStandInLinuxLoader(Dir / "loader");
     const std::string shared(70, 'p');
     const std::string first = shared + "-aarch64.run", second = shared + "-x86_64.run";
@@ -276,7 +278,7 @@ TEST_F(CreateRuns, RunsOnOutputsWithALongSharedPrefixLeaveEachOtherAlone) {
 
 // A lock file that a killed run left (nobody holds it) does not stop the next run.
 TEST_F(CreateRuns, AnUnheldLockFileIsTakenOver) {
-    WriteAll(Dir / "in" / "a.txt", "a");
+    WriteAll(Dir / "in" / "a.txt", "#!a");
     WriteAll(Dir / "setup.1.lock", "");
     const RunResult run = Create({"-o", "setup.1", "in"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;

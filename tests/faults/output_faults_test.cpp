@@ -52,6 +52,7 @@ protected:
         std::mt19937 rng(11);
         std::string payload(400'000, '\0');
         for (char& c : payload) c = static_cast<char>(rng());
+        payload.replace(0, 2, "#!");  // a script, which a Linux setup may start
         WriteAll(In(Command::Encode), payload);
         WriteStandInLinuxLoader(Root / "loader");
         const RunResult encoded = RunProgram({.Args = Arguments(Command::Encode, In(Command::Decode))});

@@ -64,7 +64,7 @@ protected:
         fs::permissions(Product(), fs::perms::owner_all, fs::perm_options::add);
         const RunResult loader = Loader();
         EXPECT_EQ(loader.ExitCode, 1) << loader.Err;
-        EXPECT_EQ(loader.Err, "Setup: LOADER: " + kDamaged + ".\n");
+        EXPECT_EQ(loader.Err, "LOADER: " + kDamaged + ".\n");
         EXPECT_FALSE(fs::exists(Downloads() / "theirs-started"));
         EXPECT_FALSE(fs::exists(Downloads() / "ours-started"));
     }
@@ -178,7 +178,7 @@ TEST_F(SetupProgramFaults, ABoundMediumRunsOnlyAsMade) {
             continue;
         }
         EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_NE(run.Err.find("Setup: LOADER: " + c.Message + "."), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("LOADER: " + c.Message + "."), std::string::npos) << run.Err;
         EXPECT_FALSE(fs::exists(medium / "ours-started"));
         EXPECT_TRUE(fs::is_empty(temp)) << "the private folder is removed";
         EXPECT_EQ(test.ExitCode, 1);

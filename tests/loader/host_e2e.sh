@@ -168,6 +168,50 @@ for mode in ends ignores; do
 done
 set +m
 
+# --- progress stays off pipes and files; the installer's output is its own ---
+# In a pipe that the reader closes after one line, the installer still runs
+# and the loader ends with its status; into files, nothing but what the
+# installer writes arrives.
+mkdir -p "$work/pipe"
+cat > "$work/pipe/install.sh" <<'SCRIPT'
+#!/bin/sh
+touch "$OUT/pipe-ran"
+echo "the installer's first line"
+exit 5
+SCRIPT
+make_run pipe "$work/pipe/install.sh"
+first=$(OUT=$work/out "$work/pipe.run" | head -1; echo "status ${PIPESTATUS[0]}")
+[ "$first" = "the installer's first line
+status 5" ] || fail "in a pipe: $first"
+[ -e "$work/out/pipe-ran" ] || fail "in a pipe: the installer did not run"
+status=0
+OUT=$work/out "$work/pipe.run" > "$work/out/stdout.txt" 2> "$work/out/stderr.txt" || status=$?
+[ $status = 5 ] || fail "into files: status $status, not the installer's 5"
+[ "$(cat "$work/out/stdout.txt")" = "the installer's first line" ] || fail "into files: $(cat "$work/out/stdout.txt")"
+[ ! -s "$work/out/stderr.txt" ] || fail "into files: $(cat "$work/out/stderr.txt")"
+expect_empty_tmp "pipes and files"
+
+# --- a medium that keeps its folders: two foo.dll arrive whole ---
+mkdir -p "$work/tree/x86" "$work/tree/x64"
+echo "32-bit" > "$work/tree/x86/foo.dll"
+echo "64-bit" > "$work/tree/x64/foo.dll"
+cat > "$work/tree/install.sh" <<'SCRIPT'
+#!/bin/sh
+cd "$(dirname "$0")" && cat x86/foo.dll x64/foo.dll > "$OUT/tree" && printf '%s\n' "$@" > "$OUT/tree-args"
+SCRIPT
+(cd "$work/tree" && "$qarv" create -q --sfx "$setup" -o "$work/tree.run" --installer install.sh .) 2> "$work/out/tree.err" &&
+  fail "create stored two foo.dll flat"
+grep -qF 'x64\foo.dll and x86\foo.dll would both be extracted as foo.dll' "$work/out/tree.err" ||
+  fail "create: $(cat "$work/out/tree.err")"
+[ ! -e "$work/tree.run" ] || fail "create wrote a medium it refused"
+(cd "$work/tree" && "$qarv" create -q --sfx "$setup" --keep-folders -o "$work/tree.run" --installer install.sh .)
+(cd "$work" && OUT=$work/out "$work/tree.run" /S) || fail "keep folders: status $?"
+[ "$(cat "$work/out/tree")" = "32-bit
+64-bit" ] || fail "keep folders: $(cat "$work/out/tree")"
+[ "$(cat "$work/out/tree-args")" = "$work
+/S" ] || fail "keep folders: the installer's arguments: $(cat "$work/out/tree-args")"
+expect_empty_tmp "keep folders"
+
 # --- cases in a private mount namespace ---
 if ! unshare -m true 2>/dev/null; then
   echo "skipped: the room and the missing GUI libraries (mount namespaces are not permitted here)"
@@ -185,7 +229,7 @@ unshare -m sh -c 'mount -t tmpfs -o size=2M tmpfs "$1" && TMPDIR=$1 "$2" > /dev/
   sh "$work/small" "$work/room.run" "$work/room.err" "$work/room.left" || status=$?
 cat "$work/room.err"
 [ $status = 1 ] || fail "room: status $status, not 1"
-grep -qxF "Setup: LOADER: Not enough room in $work/small: 6.0 MB needed, 2.0 MB free." "$work/room.err" ||
+grep -qxF "LOADER: Not enough room in $work/small (TMPDIR): 6.0 MB needed, 2.0 MB free." "$work/room.err" ||
   fail "room: not the expected message"
 [ ! -s "$work/room.left" ] || fail "room: something was written: $(cat "$work/room.left")"
 
@@ -199,6 +243,6 @@ OUT=$work/out unshare -m sh -c 'for lib in $1; do mount --bind /dev/null "$lib";
 cat "$work/nogui.log"
 ! grep -q "error while loading shared libraries" "$work/nogui.log" || fail "the loader needs GUI libraries to start"
 [ $status = 7 ] || fail "without GUI libraries: status $status, not the installer's 7"
-grep -q "100%" "$work/nogui.log" || fail "without GUI libraries: no console progress"
+! grep -q "%" "$work/nogui.log" || fail "without GUI libraries: progress written into a file"
 expect_empty_tmp "without GUI libraries"
 echo "passed"

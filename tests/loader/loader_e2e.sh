@@ -153,6 +153,15 @@ printf "\\$(printf %03o $(( old ^ 1 )))" | dd of="$work/damaged/product$ext" bs=
 )
 cp "$setup" "$work/notprogram/"
 
+# --- a medium that keeps its folders: x86\foo.dll and x64\foo.dll ---
+mkdir -p "$work/kept" "$work/tree/x86" "$work/tree/x64"
+head -c 32 /dev/urandom > "$work/tree/x86/foo.dll"
+head -c 64 /dev/urandom > "$work/tree/x64/foo.dll"
+cp "$demo" "$work/tree/$installer_name"
+(cd "$work/tree" && "${emulator[@]}" "$qarv" create -q --keep-folders -o ../kept/setup.1 --installer "$installer_name" .) ||
+  fail "qarv create --keep-folders"
+cp "$setup" "$work/kept/"
+
 wait_for() {  # file, seconds
   for _ in $(seq 1 $(($2 * 10))); do [ -s "$1" ] && { sleep 0.3; return 0; }; sleep 0.1; done
   return 1
@@ -226,9 +235,9 @@ console_error_case() {  # folder, program, expected message
   cat "$work/err.txt"
   [ $status = 1 ] || fail "exit code $status after a failure (1 expected)"
   if [ -n "$3" ]; then
-    grep -qxF "Setup: $3." "$work/err.txt" || fail "wrong message on standard error"
+    grep -qxF "$3." "$work/err.txt" || fail "wrong message on standard error"
   else
-    grep -q "^Setup: ." "$work/err.txt" || fail "no message on standard error"
+    grep -q "^LOADER: ." "$work/err.txt" || fail "no message on standard error"
   fi
 }
 
@@ -299,6 +308,22 @@ wine_bound_cases() {
   done
 }
 
+# The medium that keeps its folders, run by the loader: its installer sees
+# both folders beside it; qarv extract brings back both foo.dll whole.
+kept_folders_case() {  # command to start the loader with...
+  local status=0
+  (cd "$work/kept" && "$@" "./$loader") || status=$?
+  [ $status = 0 ] || fail "keep folders: exit code $status"
+  local log=$work/kept/demo-install.log
+  wait_for "$log" 60 || fail "keep folders: the demo installer did not run"
+  grep -qxF "  x86 (0 bytes)" "$log" && grep -qxF "  x64 (0 bytes)" "$log" ||
+    { cat "$log"; fail "keep folders: the folders were not made beside the installer"; }
+  rm "$log"
+  (cd "$work" && "${emulator[@]}" "$qarv" extract -q kept/setup.1 -d kept-out) || fail "keep folders: qarv extract"
+  cmp "$work/tree/x86/foo.dll" "$work/kept-out/x86/foo.dll" && cmp "$work/tree/x64/foo.dll" "$work/kept-out/x64/foo.dll" ||
+    fail "keep folders: qarv extract did not bring both foo.dll back"
+}
+
 no_archive="LOADER: Setup.1 must be in the same directory as the the loader program"
 case $mode in
   console)
@@ -306,7 +331,8 @@ case $mode in
     (cd "$medium" && env -u DISPLAY "./$loader" > "$work/out.txt") || status=$?
     cat "$work/out.txt"
     [ $status = 0 ] || fail "exit code $status"
-    grep -q "100%" "$work/out.txt" || fail "no progress line reached 100%"
+    # Progress is drawn on a terminal only, never into a file.
+    ! grep -q "%" "$work/out.txt" || fail "progress written into a file"
     check_installer_log "$medium" "$medium"
 
     # From another folder: the medium beside the program is used.
@@ -321,6 +347,7 @@ case $mode in
     # the decoder (the size tells): either way the copy is refused.
     console_error_case "$work/damaged" "./product$ext" ""
     [ ! -e "$work/damaged/demo-install.log" ] || fail "the installer ran from a damaged setup"
+    kept_folders_case env -u DISPLAY
     console_error_case "$work/notprogram" "./$loader" \
       "LOADER: Cannot start the installation program README.TXT: Exec format error"
     ;;
@@ -344,6 +371,8 @@ case $mode in
     (cd "$work/alone" && "${run[@]}" "./product$ext") || status=$?
     [ $status = 0 ] || fail "exit code $status of the single-file setup"
     check_installer_log "$work/alone" "$(as_seen "$work/alone")"
+
+    kept_folders_case "${run[@]}"
 
     if [ "$mode" = wine ]; then
       wine_outside_ansi_cases

@@ -11,10 +11,17 @@
 #include "archive/component/medium_check.hpp"
 #include "loader/installer_host.hpp"
 #include "loader_test_support.hpp"
+#include "platform/directories.hpp"
 #include "platform/process_wait.hpp"
 
 namespace qarv::test {
 namespace {
+
+// How the room message names the setting that chooses the temporary folder here.
+std::string RoomVariable() {
+    const std::string_view variable = platform::kTemporaryFolderVariable;
+    return variable.empty() ? std::string() : " (" + std::string(variable) + ")";
+}
 
 const std::vector<std::string> kFailedWindow = {"repaint", "progress hidden", "button shown"};
 
@@ -551,7 +558,7 @@ TEST_F(RunSequence, RefusesAMediumLargerThanTheRoomBeforeWritingAnything) {
     Activate();
 
     EXPECT_EQ(App.Shown, std::vector<std::string>{"LOADER: Not enough room in " + Dir.string() +
-                                                  ": 6.0 MB needed, 2.0 MB free."});
+                                                  RoomVariable() + ": 6.0 MB needed, 2.0 MB free."});
     EXPECT_EQ(View.StateChanges(), kFailedWindow);
     EXPECT_TRUE(Platform.Started.empty());
     EXPECT_TRUE(fs::is_empty(Temp)) << "nothing may be written";
@@ -607,6 +614,8 @@ TEST_F(RunSequence, NamesFilesInTheSystemsTextThroughTheRecordedCodePage) {
 }
 
 TEST(RoomMessage, RoundsWhatIsNeededUpAndWhatIsFreeDown) {
+    EXPECT_EQ(RoomMessage("/tmp", 6 * 1024 * 1024, 2 * 1024 * 1024, "TMPDIR"),
+              "LOADER: Not enough room in /tmp (TMPDIR): 6.0 MB needed, 2.0 MB free");
     EXPECT_EQ(RoomMessage("/tmp", 6 * 1024 * 1024, 2 * 1024 * 1024),
               "LOADER: Not enough room in /tmp: 6.0 MB needed, 2.0 MB free");
     EXPECT_EQ(RoomMessage("/tmp", 2 * 1024 * 1024 + 1, 2 * 1024 * 1024 - 1),

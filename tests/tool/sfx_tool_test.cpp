@@ -40,7 +40,7 @@ Bytes WindowsLoader(const std::u16string& company) {
 class SfxTool : public ScratchTest {
 public:
     void SetUp() override {
-        WriteAll(Dir / "payload" / "INSTALL.EXE", std::string(5000, 'i') + "installer");
+        WriteAll(Dir / "payload" / "INSTALL.EXE", "#!" + std::string(5000, 'i') + "installer");
         WriteAll(Dir / "payload" / "DATA.BIN", std::string(3000, 'd'));
         fs::create_directories(Dir / "loaders");
         fs::create_directories(Dir / "out");
@@ -129,6 +129,14 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
         {"icon for a Linux loader", {"--sfx", QARV_LOADER_PATH, "--icon", "payload/DATA.BIN"}, 2, "is no Windows loader"},
         {"both version sources", {"--sfx", "windows", "--version-info", "x", "--no-version-info"}, 2, "excludes"},
         {"volumes", {"--sfx", "loaders/not-a-program", "--volume-size", "1M"}, 2, "--sfx"},
+        // A first member that the loader's system cannot start: refused here, not on the user's machine.
+        {"no Windows installer", {"--sfx", "windows"}, 2,
+         "qarv: --installer: the first member, DATA.BIN, is not a Windows program, and the loader "},
+        {"a script for Windows", {"--sfx", "windows", "--installer", "payload/INSTALL.EXE"}, 2,
+         "INSTALL.EXE, is not a Windows program"},
+        {"no Linux installer", {"--sfx", QARV_LOADER_PATH}, 2,
+         "DATA.BIN, is not a Linux program, and the loader " QARV_LOADER_PATH
+         " would start it; --installer names the installer, which is stored first"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"create"};
@@ -195,16 +203,19 @@ TEST_F(SfxTool, AWindowsSetupCarriesTheProductsVersionInformation) {
 TEST_F(SfxTool, ALoaderBesideTheVolumesRecordsThem) {
     WriteAll(Dir / "loaders" / "setup-linux", MinimalElf());
     WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe", WindowsLoader(u"Loader Co"));
+    // The installer is a program of the loader's system: a script, a PE image.
+    WriteAll(Dir / "windows" / "INSTALL.EXE", WindowsLoader(u"Product Co"));
     struct Case {
         const char* Loader;
         const char* Written;  // beside volume 1
+        const char* Installer;
     };
-    for (const Case& c : {Case{"linux", "setup"}, Case{"windows", "setup.exe"}}) {
+    for (const Case& c : {Case{"linux", "setup", "payload/INSTALL.EXE"}, Case{"windows", "setup.exe", "windows/INSTALL.EXE"}}) {
         SCOPED_TRACE(c.Loader);
         fs::remove_all(Dir / "out");
         fs::create_directories(Dir / "out");
         const RunResult create = Qarv({"create", "-q", "--loader", c.Loader, "--volume-size", "2K", "-o", "out/setup.1",
-                                       "--installer", "payload/INSTALL.EXE", "payload/DATA.BIN"});
+                                       "--installer", c.Installer, "payload/DATA.BIN"});
         ASSERT_EQ(create.ExitCode, 0) << create.Err;
         std::vector<std::string> volumes;
         for (int n = 1; fs::exists(Dir / "out" / ("setup." + std::to_string(n))); ++n)
@@ -259,7 +270,7 @@ TEST_F(SfxTool, SourceDateEpochGivesTheSameBytesFromTouchedSources) {
                                                        std::vector<std::string>{"--sfx", "linux", "-o", "out/product.run"}}) {
             std::vector<std::string> arguments = {QARV_TOOL_PATH, "create", "-q"};
             arguments.insert(arguments.end(), output.begin(), output.end());
-            arguments.push_back("payload");
+            arguments.insert(arguments.end(), {"--installer", "payload/INSTALL.EXE", "payload"});
             const RunResult run = RunProgram({.Args = arguments, .WorkingDir = Dir,
                                               .Env = {{"QARV_LOADER_DIR", (Dir / "loaders").string()},
                                                       {"SOURCE_DATE_EPOCH", epoch}}});

@@ -455,12 +455,77 @@ TEST_F(Tool, FailuresExit1AndLeaveNothingBehind) {
     EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"install.exe", "long", "semi", "tree"}));
 }
 
-TEST_F(Tool, WarnsWhenMembersShareAFileName) {
-    WriteAll(Dir / "t" / "one" / "Same.txt", "1");
-    WriteAll(Dir / "t" / "two" / "same.TXT", "2");
-    const RunResult r = Run({"create", "-o", "a.1", "t"});
+// Two members that the loader would write to one file are refused, naming
+// both, with nothing written; --keep-folders compares whole stored paths and
+// brings the tree back whole, as a medium records it.
+TEST_F(Tool, RefusesMembersThatWouldMeetInOneFileAndKeepsFoldersWhenAsked) {
+    WriteAll(Dir / "t" / "setup.sh", "#!/bin/sh\n");
+    WriteAll(Dir / "t" / "x86" / "foo.dll", "32");
+    WriteAll(Dir / "t" / "x64" / "foo.dll", "64 bits");
+    // Folders that differ in letter case alone: one folder on Windows.
+#ifndef _WIN32
+    WriteAll(Dir / "u" / "Ä" / "a.txt", "1");
+    WriteAll(Dir / "u" / "ä" / "A.TXT", "2");
+    WriteAll(Dir / "v" / "One" / "a.txt", "1");
+    WriteAll(Dir / "v" / "one" / "a.txt", "2");
+#endif
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Message;  // empty: created
+    } const cases[] = {
+        {{"--installer", "t/setup.sh", "t"},
+         "qarv: x64\\foo.dll and x86\\foo.dll would both be extracted as foo.dll: the loader keeps only the last part of "
+         "a name, letter case aside; nothing written (--keep-folders keeps their folders)\n"},
+        {{"--keep-folders", "--installer", "t/setup.sh", "t"}, ""},
+#ifndef _WIN32
+        {{"--keep-folders", "--installer", "t/setup.sh", "u"},
+         "qarv: Ä\\a.txt and ä\\A.TXT would be extracted as one file: Windows does not tell their names apart; "
+         "nothing written\n"},
+        {{"--keep-folders", "--installer", "t/setup.sh", "v"},
+         "qarv: One\\a.txt and one\\a.txt would be extracted as one file: Windows does not tell their names apart; "
+         "nothing written\n"},
+#endif
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Dir / "m");
+        fs::create_directories(Dir / "m");
+        std::vector<std::string> args = {"create", "-q", "-o", "m/setup.1"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const RunResult r = Run(args);
+        if (!c.Message.empty()) {
+            EXPECT_EQ(r.ExitCode, 1) << c.Args.back();
+            EXPECT_EQ(r.Err, c.Message);
+            EXPECT_TRUE(fs::is_empty(Dir / "m")) << "nothing may be written";
+            continue;
+        }
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_TRUE(ListJson("m/setup.1")["KeepFolders"].get<bool>());
+        ASSERT_EQ(Run({"extract", "-q", "m/setup.1", "-d", "out"}).ExitCode, 0);
+        EXPECT_EQ(ReadText(Dir / "out" / "x86" / "foo.dll"), "32");
+        EXPECT_EQ(ReadText(Dir / "out" / "x64" / "foo.dll"), "64 bits");
+        // The user's choice wins over the medium's: flat, one foo.dll.
+        ASSERT_EQ(Run({"extract", "-q", "--flat", "m/setup.1", "-d", "flat"}).ExitCode, 0);
+        EXPECT_FALSE(fs::exists(Dir / "flat" / "x86"));
+        EXPECT_TRUE(fs::exists(Dir / "flat" / "foo.dll"));
+    }
+    // Any archive extracts with its folders when asked.
+    ASSERT_EQ(Run({"create", "-q", "-o", "plain.1", "--installer", "t/setup.sh", "t/x86"}).ExitCode, 0);
+    EXPECT_FALSE(ListJson("plain.1")["KeepFolders"].get<bool>());
+}
+
+// What create says before it writes anything: a first member that is no
+// program (a warning: plain volumes may be meant for anything), and an
+// output folder that does not exist (named as such, not the lock file).
+TEST_F(Tool, NamesAFirstMemberThatIsNoProgramAndAMissingOutputFolder) {
+    WriteAll(Dir / "data.bin", "data");
+    RunResult r = Run({"create", "-q", "-o", "a.1", "data.bin"});
     EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_NE(r.Err.find("warning: one\\Same.txt and two\\same.TXT both extract as same.TXT"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err, "qarv: warning: the first member, data.bin, is not a program, and the loader starts the first "
+                     "member; --installer names the installer\n");
+    r = Run({"create", "-q", "-o", "m/setup.1", "data.bin"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "qarv: cannot write m/setup.1: the folder m does not exist\n");
+    EXPECT_FALSE(fs::exists(Dir / "m"));
 }
 
 TEST_F(Tool, EarlierVolumesInTheTreeAreLeftOut) {
@@ -478,7 +543,7 @@ TEST_F(Tool, LinksToFilesAreStoredUnderTheirNames) {
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links need privileges on Windows";
 #else
-    WriteAll(Dir / "t" / "lib" / "libfoo.so.1", "the library");
+    WriteAll(Dir / "t" / "lib" / "libfoo.so.1", "#! the library");
     fs::create_symlink("libfoo.so.1", Dir / "t" / "lib" / "libfoo.so");
     fs::create_symlink(Dir / "t" / "lib" / "libfoo.so.1", Dir / "t" / "lib" / "abs.so");
     RunResult r = Run({"create", "-q", "-o", "a.1", "t"});
@@ -489,7 +554,7 @@ TEST_F(Tool, LinksToFilesAreStoredUnderTheirNames) {
     for (const json& member : listing["Members"]) stored.push_back(member["FileName"]);
     EXPECT_EQ(stored, (std::vector<std::string>{"lib\\abs.so", "lib\\libfoo.so", "lib\\libfoo.so.1"}));
     ASSERT_EQ(Run({"extract", "-q", "a.1", "-d", "out"}).ExitCode, 0);
-    for (const char* name : {"abs.so", "libfoo.so", "libfoo.so.1"}) EXPECT_EQ(ReadText(Dir / "out" / name), "the library");
+    for (const char* name : {"abs.so", "libfoo.so", "libfoo.so.1"}) EXPECT_EQ(ReadText(Dir / "out" / name), "#! the library");
 
     // The very same path given twice goes in once.
     r = Run({"create", "-q", "-o", "b.1", "--installer", "t/lib/libfoo.so", "t/lib/libfoo.so", "./t/lib/libfoo.so"});

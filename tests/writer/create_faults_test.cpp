@@ -54,7 +54,11 @@ protected:
     void SetUp() override {
         fs::create_directories(Dir / "src");
         // About 2.3 MiB stored: three volumes of 1 MiB, read in 32 blocks.
-        test::WriteAll(Dir / "src" / "payload.bin", test::RandomBytes(2 << 20, 5));
+        // A script to the tool, so that the medium's first member is a program.
+        Bytes payload = test::RandomBytes(2 << 20, 5);
+        payload[0] = '#';
+        payload[1] = '!';
+        test::WriteAll(Dir / "src" / "payload.bin", payload);
         for (int n = 1; n <= kEarlierVolumes; ++n) test::WriteAll(Volume(n), EarlierVolume(n));
     }
 
@@ -175,7 +179,8 @@ TEST_F(CreateFaults, FullDiskLeavesTheEarlierArchiveWhole) {
     EXPECT_EQ(test::ReadText(Dir / "content.txt"), "earlier volume 1earlier volume 2earlier volume 3earlier volume 4earlier volume 5");
 }
 
-// Thousands of members: every one stored once, duplicates found, the letter-case warning still given.
+// Thousands of members: every one stored once, duplicates found, two names
+// that one file would take refused (kept apart by --keep-folders).
 TEST_F(CreateFaults, ManyMembersKeepDuplicateAndLetterCaseRules) {
     constexpr int kFolders = 30, kFilesPerFolder = 100;
     for (int d = 0; d < kFolders; ++d) {
@@ -188,16 +193,29 @@ TEST_F(CreateFaults, ManyMembersKeepDuplicateAndLetterCaseRules) {
             test::WriteAll(folder / name, test::Text("x"));
         }
     }
+    test::WriteAll(Dir / "many" / "d5" / "f5_7.txt", test::Text("#!/bin/sh\n"));
     test::WriteAll(Dir / "many" / "d0" / "Readme.TXT", test::Text("a"));
     test::WriteAll(Dir / "many" / "d1" / "README.txt", test::Text("b"));
-    // The installer sits inside the folder too: stored once, first.
-    const test::RunResult run = test::RunProgram({.Args = {QARV_TOOL_PATH, "create", "-o", "out.1", "--no-file-version",
-                                                           "--installer", "many/d5/f5_7.txt", "many", "many/d2"},
-                                                  .WorkingDir = Dir});
-    ASSERT_EQ(ShellStatus(run), 0) << run.Err;
-    const std::string& out = run.Out;
+    const auto create = [this](std::vector<std::string> options) {
+        // The installer sits inside the folder too: stored once, first.
+        std::vector<std::string> args = {QARV_TOOL_PATH, "create", "-o", "out.1", "--no-file-version",
+                                         "--installer", "many/d5/f5_7.txt", "many", "many/d2"};
+        args.insert(args.begin() + 2, options.begin(), options.end());
+        return test::RunProgram({.Args = args, .WorkingDir = Dir});
+    };
+    const test::RunResult flat = create({});
+    EXPECT_EQ(ShellStatus(flat), 1);
+    EXPECT_EQ(flat.Err, "qarv: d0\\Readme.TXT and d1\\README.txt would both be extracted as README.txt: the loader "
+                        "keeps only the last part of a name, letter case aside; nothing written (--keep-folders keeps "
+                        "their folders)\n");
+    EXPECT_FALSE(fs::exists(Dir / "out.1"));
+    EXPECT_FALSE(fs::exists(Dir / "out.1.lock"));
+
+    const test::RunResult kept = create({"--keep-folders"});
+    ASSERT_EQ(ShellStatus(kept), 0) << kept.Err;
+    const std::string& out = kept.Out;
     EXPECT_NE(out.find("\n3002 members in 1 volume: out.1\n"), std::string::npos) << out.substr(out.size() - 200);
-    EXPECT_EQ(run.Err, "qarv: warning: d0\\Readme.TXT and d1\\README.txt both extract as README.txt\n");
+    EXPECT_EQ(kept.Err, "");
 }
 
 }  // namespace

@@ -16,15 +16,17 @@ namespace {
 
 TEST(MediumOptions, EveryCombinationReadsBack) {
     for (const bool wait : {false, true})
-        for (const int codePage : {0, 1250, 1251, 1252}) {
-            const MediumOptions options{wait, codePage};
-            const std::int32_t link = EncodeMediumOptions(options);
-            if (options == MediumOptions{}) {
-                EXPECT_EQ(link, 0) << "nothing to record keeps the classic link";
-                continue;
+        for (const bool keepFolders : {false, true})
+            for (const int codePage : {0, 1250, 1251, 1252}) {
+                const MediumOptions options{wait, codePage, keepFolders};
+                const std::int32_t link = EncodeMediumOptions(options);
+                if (options == MediumOptions{}) {
+                    EXPECT_EQ(link, 0) << "nothing to record keeps the classic link";
+                    continue;
+                }
+                EXPECT_EQ(DecodeMediumOptions(link), std::optional<MediumOptions>(options))
+                    << wait << " " << keepFolders << " " << codePage;
             }
-            EXPECT_EQ(DecodeMediumOptions(link), std::optional<MediumOptions>(options)) << wait << " " << codePage;
-        }
 }
 
 TEST(MediumOptions, ClassicLinksRecordNone) {
@@ -44,7 +46,7 @@ TEST_F(MediumOptionsInArchives, AreReadFromTheDirectoryAndChangeNothingElse) {
         writer.AddMemory("data.bin", test::RandomBytes(3000, 2), 40000.0);
         return writer.Write(PathOf(name)).VolumePaths.front();
     };
-    const MediumOptions options{true, 1251};
+    const MediumOptions options{true, 1251, true};
     for (const auto& [name, expected] : {std::pair{"plain.1", MediumOptions{}}, std::pair{"options.1", options}}) {
         TQarvCompress compress;
         compress.SetCompressedFile(write(name, expected));

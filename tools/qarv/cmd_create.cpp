@@ -62,6 +62,39 @@ void LockOutput(platform::OutputLock& lock, const std::string& firstFile) {
                                     firstFile, LockFileName(firstFile)));
 }
 
+// A folder that is not there is named as such, before the lock file beside
+// the output would fail for it with a less telling reason.
+void RefuseMissingOutputFolder(const std::string& firstFile) {
+    const fs::path folder = PathOf(firstFile).parent_path();
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error)) return;
+    throw ToolError(fmt::format("cannot write {}: the folder {} does not exist", Shown(firstFile),
+                                Shown(SystemTextOf(folder))));
+}
+
+// The loader starts the first member: with a loader of known kind, a first
+// member that is no program for its system would be refused only on the
+// user's machine ("Bad EXE format"), so it is a usage error here. Plain
+// volumes may go to either loader; a first member that is no program at all
+// is worth a warning.
+void CheckInstaller(const CreateOptions& options, const Candidate& installer, const ArchiveNames& names) {
+    const InstallerKind kind = KindOfInstaller(installer);
+    if (kind == InstallerKind::Unknown) return;
+    const std::string shown = names.ToShown(installer.StoredName);
+    if (options.LoaderImage.empty()) {
+        if (kind == InstallerKind::Neither)
+            Print(stderr, "qarv: warning: the first member, {}, is not a program, and the loader starts the first "
+                          "member; --installer names the installer\n", shown);
+        return;
+    }
+    const bool windows = IsWindowsImage(options.LoaderImage);
+    if (kind == (windows ? InstallerKind::Windows : InstallerKind::Linux)) return;
+    throw CLI::ValidationError(
+        "--installer", fmt::format("the first member, {}, is not a {} program, and the loader {} would start it; "
+                                   "--installer names the installer, which is stored first",
+                                   shown, windows ? "Windows" : "Linux", options.LoaderPath));
+}
+
 // The program in front of a single-file setup's archive. A Windows setup
 // shows the product's identity, not the loader's: the installer's version
 // information unless another file's is given.
@@ -149,7 +182,8 @@ void RunCreate(const CreateOptions& options) {
     writer.SetLatestDate(options.LatestDate);
     // Where names are converted, the code page goes with them, so that the
     // Linux loader and every later reader convert them back alike.
-    writer.SetMediumOptions({options.Wait, platform::SystemHasAnsiCodePage() ? 0 : names.CodePage()});
+    writer.SetMediumOptions(
+        {options.Wait, platform::SystemHasAnsiCodePage() ? 0 : names.CodePage(), options.KeepFolders});
     const bool sfx = !options.Sfx.empty();
 
     // The file the output begins with: the program, or volume 1.
@@ -157,12 +191,16 @@ void RunCreate(const CreateOptions& options) {
     int warnings = 0;  // files left out with a warning: the archive is made, the status is a failure
     // Every archive may reach Windows, except a Linux single-file setup.
     const NameSystems systems = sfx && !IsWindowsImage(options.LoaderImage) ? NameSystems::Linux : NameSystems::Windows;
+    RefuseMissingOutputFolder(firstFile);
     const std::vector<Candidate> members = CollectMembers(options, PathOf(firstFile), names, systems, warnings);
     if (members.empty()) throw ToolError("nothing to archive");
+    // Refused before anything is written: a medium the loader cannot run
+    // as the user expects is found here, not on the user's machine.
+    RefuseSharedTargets(members, names, options.KeepFolders);
+    CheckInstaller(options, members.front(), names);
     platform::OutputLock lock;
     LockOutput(lock, firstFile);
     RemoveLeftovers(options.Output, sfx);
-    WarnAboutSharedTargets(members, names);
     if (sfx) writer.SetProgramImage(ProgramImage(options, members.front()));
     // The medium's loader is made before any volume, so that a loader that
     // cannot take the product's identity stops the run before it writes.

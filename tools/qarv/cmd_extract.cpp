@@ -15,6 +15,7 @@
 #include "archive/format/EQK.hpp"
 #include "archive/component/archive_open.hpp"
 #include "archive/component/cmp_TQarvCompress.hpp"
+#include "archive/format/medium_options.hpp"
 #include "opened_archive.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
@@ -49,6 +50,8 @@ struct ExtractOptions {
     bool PromptDisk = false;
     bool NoCheck = false;
     bool Quiet = false;
+    bool Flat = false;         // --flat: every member under its last part, whatever the medium says
+    bool KeepFolders = false;  // --keep-folders: every member under its whole stored path
     int Threads = MachineDecodeThreads();
     int CodePage = kCodePageAsRecorded;
     std::vector<std::string> Names;
@@ -150,6 +153,9 @@ void RunExtract(const ExtractOptions& options) {
 
     ProgressBar bar(!options.Quiet);
     compress.ExtractDirectory = options.Directory;
+    // As the loader does for the medium, unless the user chooses.
+    compress.KeepFolders = options.KeepFolders || (!options.Flat && compress.HeadersLoaded() &&
+                                                   ReadMediumOptions(compress.Headers()).KeepFolders);
     compress.Overwrite = kPolicies.at(Lower(options.Overwrite));
     compress.CheckIntegrity = !options.NoCheck;
     ExtractionReport report;
@@ -228,6 +234,13 @@ void RegisterExtractCommand(CLI::App& app) {
     cmd->add_flag("--prompt-disk", options->PromptDisk,
                   "ask on the terminal for the folder of a missing volume instead of failing");
     cmd->add_flag("--no-check", options->NoCheck, "do not check the members' integrity tags");
+    auto* flat = cmd->add_flag("--flat", options->Flat,
+                               "write every member under the last part of its name, side by side (the default "
+                               "unless the archive was made with --keep-folders)");
+    cmd->add_flag("--keep-folders", options->KeepFolders,
+                  "write every member under its whole stored path, making its folders (the default for an "
+                  "archive made with --keep-folders)")
+        ->excludes(flat);
     cmd->add_flag("-q,--quiet", options->Quiet, "print nothing but errors (no member lines, no progress bar)");
     cmd->add_option("-j,--threads", options->Threads,
                     fmt::format("members decoded side by side (default: one per core, at most 8; here {})",
@@ -240,7 +253,9 @@ void RegisterExtractCommand(CLI::App& app) {
                     "with * and ? as wildcards; a folder picks the members under it");
     cmd->footer(
         "Each member is written under the last part of its stored name, so the folder receives a flat set\n"
-        "of files, as the loader unpacks them. --overwrite: always replaces; never keeps an existing file;\n"
+        "of files, as the loader unpacks them; an archive made with --keep-folders gets its folders back, as\n"
+        "the loader makes them (a stored path that is absolute, names a drive or a device, or holds an empty\n"
+        "part, . or .., is refused, and no folder is made through a symbolic link). --overwrite: always replaces; never keeps an existing file;\n"
         "date replaces an older one; version replaces it when the stored version is newer than the file's\n"
         "own (or it has none); versiondate decides by version, then by date when the versions are equal.\n"
         "A member that fails (damaged, or its volume missing) is named and the others are still extracted;\n"

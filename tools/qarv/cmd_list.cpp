@@ -74,6 +74,8 @@ void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals,
                CountOf(totals.Volumes, "volume", "volumes"));
     if (medium.WaitForInstaller)
         Print("The Windows loader waits for the installer, ends with its exit code and removes its folder.\n");
+    if (medium.KeepFolders)
+        Print("The loader and qarv extract write each member under its stored folders.\n");
     for (const BoundLoader& loader : loaders)
         Print("Bound to its loader {}: it runs these {} only as it records them.\n", loader.Path,
               CountOf(static_cast<std::int64_t>(loader.Manifest.Parts.size()), "volume", "volumes"));
@@ -107,6 +109,7 @@ void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& mem
         {"TotalCompressed", totals.Compressed},
         {"TotalRatio", RatioPercent(totals.Compressed, totals.Original)},
         {"WaitForInstaller", medium.WaitForInstaller},
+        {"KeepFolders", medium.KeepFolders},
         // What the medium records; null when it records none.
         {"CodePage", medium.CodePage != 0 ? nlohmann::ordered_json(medium.CodePage) : nlohmann::ordered_json()},
         // The loaders beside volume 1 that record this medium (create --loader).

@@ -3,14 +3,20 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "archive/format/stored_path.hpp"
 #include "commands.hpp"
 #include "output.hpp"
 #include "system_paths.hpp"
+#include "image/elf_image.hpp"
+#include "image/program_layout.hpp"
+#include "platform/byte_source.hpp"
 #include "util/paths.hpp"
 #include "util/strings.hpp"
 #include "version/file_version_block.hpp"
@@ -204,15 +210,110 @@ std::string MemberVersion(const CreateOptions& options, const Candidate& member,
     return version;
 }
 
-void WarnAboutSharedTargets(const std::vector<Candidate>& members, const ArchiveNames& names) {
-    std::map<std::string, std::string> firstByTarget;
-    for (const Candidate& member : members) {
-        const std::string target = MemberFileName(member.StoredName);
-        const auto [it, inserted] = firstByTarget.emplace(FoldName(target), member.StoredName);
-        if (!inserted)
-            Print(stderr, "qarv: warning: {} and {} both extract as {}\n", names.ToShown(it->second),
-                       names.ToShown(member.StoredName), names.ToShown(target));
+namespace {
+
+// One code point from UTF-8 at `at`, moving past it; a byte that does not
+// start a sequence stands for itself (names here are well formed).
+char32_t NextCodePoint(std::string_view text, std::size_t& at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    if (length == 1 || at + length > text.size()) return static_cast<char32_t>(text[at++] & 0xFF);
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(at + i) & 0x3F);
+    at += length;
+    return code;
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
+}
+
+// The upper-case letter Windows' table gives for `code`, for the letters of
+// the code pages names are stored in.
+char32_t WindowsUpper(char32_t code) {
+    const auto inPairs = [code](char32_t first, char32_t last) { return code >= first && code <= last; };
+    if (inPairs('a', 'z')) return code - 0x20;
+    if (inPairs(0xE0, 0xFE) && code != 0xF7) return code - 0x20;  // Latin-1: à..þ
+    if (code == 0xFF) return 0x178;                               // ÿ
+    // Latin Extended-A: upper and lower case side by side, the lower one
+    // odd in these runs and even in the others.
+    if (inPairs(0x100, 0x137) && code != 0x130 && code != 0x131) return (code & 1) != 0 ? code - 1 : code;
+    if (inPairs(0x14A, 0x177)) return (code & 1) != 0 ? code - 1 : code;
+    if (inPairs(0x139, 0x148) || inPairs(0x179, 0x17E)) return (code & 1) == 0 ? code - 1 : code;
+    if (code == 0x192) return 0x191;                   // ƒ
+    if (inPairs(0x430, 0x44F)) return code - 0x20;     // Cyrillic а..я
+    if (inPairs(0x450, 0x45F)) return code - 0x50;     // ѐ..џ
+    if (code == 0x491) return 0x490;                   // ґ
+    return code;
+}
+
+// Whole stored paths compare with either separator between their folders.
+std::string PathKey(std::string_view utf8) {
+    std::string key = WindowsNameKey(utf8);
+    for (char& c : key)
+        if (c == '/') c = kStoredNameSeparator;
+    return key;
+}
+
+}  // namespace
+
+std::string WindowsNameKey(std::string_view utf8) {
+    std::string key;
+    key.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) AppendUtf8(key, WindowsUpper(NextCodePoint(utf8, at)));
+    return key;
+}
+
+void RefuseSharedTargets(const std::vector<Candidate>& members, const ArchiveNames& names, bool keepFolders) {
+    std::unordered_map<std::string, const Candidate*> firstByTarget;
+    for (const Candidate& member : members) {
+        const std::string shown = names.ToShown(member.StoredName);
+        if (keepFolders) {
+            if (const StoredPathFault fault = CheckStoredPath(names.ToSystem(member.StoredName));
+                fault != StoredPathFault::None)
+                throw ToolError(fmt::format("cannot store {} with --keep-folders: {}", shown, StoredPathFaultText(fault)));
+        }
+        const std::string target = keepFolders ? names.ToSystem(member.StoredName) : MemberFileName(names.ToSystem(member.StoredName));
+        const auto [it, inserted] = firstByTarget.emplace(keepFolders ? PathKey(target) : WindowsNameKey(target), &member);
+        if (inserted) continue;
+        const std::string first = names.ToShown(it->second->StoredName);
+        if (keepFolders)
+            throw ToolError(fmt::format("{} and {} would be extracted as one file: Windows does not tell their names "
+                                        "apart; nothing written",
+                                        first, shown));
+        throw ToolError(fmt::format("{} and {} would both be extracted as {}: the loader keeps only the last part of a "
+                                    "name, letter case aside; nothing written (--keep-folders keeps their folders)",
+                                    first, shown, Shown(target)));
+    }
+}
+
+InstallerKind KindOfInstaller(const Candidate& installer) {
+    std::error_code error;
+    // A file too large to be a member is refused by the writer, naming it, before any of it is read.
+    if (fs::file_size(installer.Source, error) > static_cast<std::uintmax_t>(kMaxMemberSize) || error)
+        return InstallerKind::Unknown;
+    platform::FileSource file(SystemTextOf(installer.Source));
+    if (IsElfFile(file)) return InstallerKind::Linux;
+    std::array<std::uint8_t, 2> start{};
+    if (file.ReadAt(0, start) && start[0] == '#' && start[1] == '!') return InstallerKind::Linux;
+    const std::optional<ProgramLayout> layout = ReadProgramLayout(file);
+    if (layout && layout->Kind == ProgramKind::Windows) return InstallerKind::Windows;
+    return InstallerKind::Neither;
 }
 
 }  // namespace qarv::tool

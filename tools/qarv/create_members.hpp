@@ -5,6 +5,7 @@
 // with each; and the lock file that keeps a second run off the output.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/format/archive_names.hpp"
@@ -33,8 +34,23 @@ struct Candidate {
 // text given for all, or none.
 [[nodiscard]] std::string MemberVersion(const CreateOptions& options, const Candidate& member, const ArchiveNames& names);
 
-// Extraction keeps only the last part of each name, letter case aside:
-// members that share it overwrite one another.
-void WarnAboutSharedTargets(const std::vector<Candidate>& members, const ArchiveNames& names);
+// Refuses (ToolError) two members that the loader would write to one file:
+// the same last part of their names, or with `keepFolders` the same whole
+// stored path, compared as Windows compares file names (letter case aside,
+// for every letter the supported code pages hold), since a medium may run
+// there. With `keepFolders` every stored path must also pass the loader's
+// rule for stored paths (archive/format/stored_path.hpp).
+void RefuseSharedTargets(const std::vector<Candidate>& members, const ArchiveNames& names, bool keepFolders);
+
+// A name as Windows compares file names: UTF-8 text with every lower-case
+// letter of Latin-1, Latin Extended-A and Cyrillic (what code pages 1250,
+// 1251 and 1252 hold) made upper-case.
+[[nodiscard]] std::string WindowsNameKey(std::string_view utf8);
+
+// What the installer, the first member, is: a Windows program (a PE image),
+// a Linux one (an ELF image or a "#!" script), or neither; Unknown for a
+// file the writer refuses anyway (larger than a member can be).
+enum class InstallerKind { Windows, Linux, Neither, Unknown };
+[[nodiscard]] InstallerKind KindOfInstaller(const Candidate& installer);
 
 }  // namespace qarv::tool

@@ -113,6 +113,9 @@ GivenCreateOptions AddCreateOptions(CLI::App& command, CreateOptions& options) {
     cmd->add_flag("--wait", options.Wait,
                   "the Windows loader waits for the installer, ends with its exit code and removes its "
                   "temporary folder (the Linux loader always does)");
+    cmd->add_flag("--keep-folders", options.KeepFolders,
+                  "the loader (and qarv extract) write each member under its stored folders inside the folder "
+                  "they unpack into, rather than all side by side");
     cmd->add_option("--sfx", options.Sfx,
                     "write one self-extracting program: this loader (windows, windows-i686, linux, or a path) "
                     "followed by the archive; -o names the program")

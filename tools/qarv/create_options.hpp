@@ -31,6 +31,7 @@ struct CreateOptions {
     bool Quiet = false;
     int CodePage = kDefaultCodePage;
     bool Wait = false;
+    bool KeepFolders = false;  // the loader and extract rebuild the stored folders
     std::string Sfx;  // a loader name or path: one self-extracting program
     std::string MediumLoader;      // --loader: a loader name or path, written beside the volumes
     std::string MediumLoaderName;  // --loader-name: its file name there (default setup.exe, or setup for Linux)

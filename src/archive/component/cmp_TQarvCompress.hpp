@@ -142,6 +142,14 @@ public:
     // thread. A member whose volume a worker cannot find is decoded at its
     // turn on the caller's thread, where OnNewDisk can be asked.
     std::int32_t DecodeThreads = 1;
+    // Writes each member under its whole stored path below ExtractDirectory,
+    // making its folders there, instead of under the last part of its name
+    // (a medium's MediumOptions::KeepFolders). Every path is checked by the
+    // hostile-path rule (stored_path.hpp) and its folders are made without
+    // following links; a path the rule refuses fails its member with
+    // EQKCouldNotCreateFile. Target names (SetDestName, DestName) are then
+    // such paths, with this system's delimiter.
+    bool KeepFolders = false;
 
     // A host may call this from OnBeforeExtracting or OnReplace to leave the
     // current member alone: it is neither written nor reported as done.
@@ -149,7 +157,8 @@ public:
     [[nodiscard]] bool SkipFile() const noexcept { return FSkipFile; }
     // A host may call this from OnBeforeExtracting or OnReplace to give the
     // current member another target name in ExtractDirectory (a name in the
-    // system's own form, say); only its last path component is used.
+    // system's own form, say); only its last path component is used, or
+    // under KeepFolders the whole path, checked as a stored one.
     void SetDestName(std::string name) { FDestName = std::move(name); }
     // The file name the member stored as `stored` gets in ExtractDirectory
     // unless a host gives another: its last part, in this system's form.
@@ -202,6 +211,12 @@ private:
     void FinishTarget();
     [[nodiscard]] std::int32_t ReadSource(TQSKBuffer& Buf, std::int32_t count);
     [[nodiscard]] std::string TargetPath();
+    // The target below ExtractDirectory that a name in this system's form
+    // gives: its last part, or its checked whole path under KeepFolders.
+    [[nodiscard]] std::string TargetName(const std::string& name) const;
+    [[nodiscard]] bool IsSafeTargetName(const std::string& name) const;
+    // Makes the folder the current member's target lies in.
+    void MakeTargetFolders(const std::string& targetPath) const;
     [[nodiscard]] std::string StoredNameAsFileName(const std::string& stored) const;
     // The host's names (SetNames), else those of the medium's code page.
     [[nodiscard]] ArchiveNames Names() const;

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "archive/format/EQK.hpp"
+#include "archive/format/stored_path.hpp"
 #include "archive/component/cmp_TQarvCompress.hpp"
 #include "archive/component/member_decoders.hpp"
 #include "archive/component/overwrite_rules.hpp"
 #include "platform/ansi_text.hpp"
 #include "platform/files.hpp"
+#include "platform/member_folders.hpp"
 #include "platform/work_file.hpp"
 #include "util/application.hpp"
 #include "util/dates.hpp"
@@ -107,12 +109,36 @@ void TQarvCompress::ExtractListedFiles() {
 }
 
 std::string TQarvCompress::TargetPath() {
-    // Only the last component of a stored name (after '\', '/' or ':', on
-    // every platform) names the target, so no member can leave
+    FDestName = TargetName(FDestName);
+    return AddBackSlash(ExtractDirectory) + FDestName;
+}
+
+std::string TQarvCompress::TargetName(const std::string& name) const {
+    // Flat: only the last component of a stored name (after '\', '/' or ':',
+    // on every platform) names the target, so no member can leave
     // ExtractDirectory; a name that reduces to nothing, "." or ".." is
     // refused when the file is created.
-    FDestName = MemberFileName(FDestName);
-    return AddBackSlash(ExtractDirectory) + FDestName;
+    if (!KeepFolders) return MemberFileName(name);
+    // Keeping folders: the whole path, once the hostile-path rule has passed it.
+    if (const StoredPathFault fault = CheckStoredPath(name); fault != StoredPathFault::None)
+        throw EQKCouldNotCreateFile(AddBackSlash(ExtractDirectory) + name, std::string(StoredPathFaultText(fault)));
+    return StoredPathBelowFolder(name, PathDelim);
+}
+
+bool TQarvCompress::IsSafeTargetName(const std::string& name) const {
+    return KeepFolders ? CheckStoredPath(name) == StoredPathFault::None : IsSafeMemberFileName(name);
+}
+
+void TQarvCompress::MakeTargetFolders(const std::string& targetPath) const {
+    // The extraction folder is the host's and made as it is given; what lies
+    // below it comes from the archive and is made without following a link
+    // planted there.
+    const std::string_view folders = KeepFolders ? StoredPathFolders(FDestName, PathDelim) : std::string_view();
+    const std::string levels = folders.empty() ? ExtractFilePath(targetPath) : AddBackSlash(ExtractDirectory);
+    (void)platform::ForceDirectories(RemoveBackSlash(levels));
+    if (folders.empty()) return;
+    if (const Outcome<> made = platform::MakeFoldersBelow(ExtractDirectory, folders); !made)
+        throw EQKCouldNotCreateFile(targetPath, made.Reason());
 }
 
 // A message is this system's text throughout: its paths are, and a stored
@@ -140,7 +166,7 @@ std::string TQarvCompress::StoredNameAsFileName(const std::string& stored) const
 }
 
 std::string TQarvCompress::TargetFileName(const std::string& stored) const {
-    return MemberFileName(StoredNameAsFileName(stored));
+    return TargetName(StoredNameAsFileName(stored));
 }
 
 void TQarvCompress::ExtractOneEntry(const std::string& requested) {
@@ -197,7 +223,7 @@ void TQarvCompress::WriteCurrentFile(const std::string& targetPath) {
 
 std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::string& targetPath) {
     const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
-    if (!IsSafeMemberFileName(FDestName)) throw EQKCouldNotCreateFile(targetPath);
+    if (!IsSafeTargetName(FDestName)) throw EQKCouldNotCreateFile(targetPath);
 
     const std::uint8_t firstVolume = rec.FirstVolume();
     OpenVolume(FSourceStream, firstVolume == 0 ? 1 : firstVolume, FCompressedFile, platform::FileMode::OpenReadShared);
@@ -215,7 +241,7 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
     std::unique_ptr<platform::WorkFile> temporary;
     FTargetPath = targetPath;
     if (!TestOnly) {
-        (void)platform::ForceDirectories(RemoveBackSlash(ExtractFilePath(targetPath)));
+        MakeTargetFolders(targetPath);
         if (const Outcome<> replaceable = platform::IsReplaceableTarget(targetPath); !replaceable)
             throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
         Outcome<std::unique_ptr<platform::WorkFile>> created = platform::WorkFile::Create(targetPath);

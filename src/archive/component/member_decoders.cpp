@@ -40,7 +40,7 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
         } catch (const std::exception&) {
             continue;  // a name this system cannot give fails at its turn
         }
-        if (!IsSafeMemberFileName(m.Name)) continue;
+        if (!host.IsSafeTargetName(m.Name)) continue;
         m.TargetPath = AddBackSlash(host.ExtractDirectory) + m.Name;
         // A file the rule is sure to keep is not decoded for nothing; should a
         // host decide otherwise at its turn, the host's thread decodes it.
@@ -59,6 +59,7 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
         worker->FHeadersLoaded = true;
         worker->FNames = host.Names();
         worker->ExtractDirectory = host.ExtractDirectory;
+        worker->KeepFolders = host.KeepFolders;
         worker->TestOnly = host.TestOnly;
         worker->CheckIntegrity = host.CheckIntegrity;
         worker->FOnWorker = true;

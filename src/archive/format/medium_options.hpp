@@ -11,7 +11,8 @@
 // options never reads as having some:
 //
 //   bits 24..31  0x51, the marker
-//   bits 16..23  flags: bit 0 = the loader waits for the installer
+//   bits 16..23  flags: bit 0 = the loader waits for the installer,
+//                bit 1 = members keep their stored folders
 //   bits  0..15  the ANSI code page of the stored names; 0: not recorded
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,9 @@ struct MediumOptions {
     bool WaitForInstaller = false;
     // The code page the names are stored in; 0 when the medium does not say.
     int CodePage = 0;
+    // Each member is written below the extraction folder under its whole
+    // stored path (stored_path.hpp), not under its last part alone.
+    bool KeepFolders = false;
 
     friend bool operator==(const MediumOptions&, const MediumOptions&) = default;
 };

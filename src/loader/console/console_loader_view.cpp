@@ -15,35 +15,47 @@ namespace qarv::console {
 namespace {
 
 constexpr int kBarWidth = 30;
-constexpr int kLineStep = 10;  // percent between lines when not on a terminal
 
 }  // namespace
 
 void ConsoleApplication::ShowException(const std::exception& error) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", Title.c_str(), ExceptionDisplayText(error).c_str());
+    const std::string text = ExceptionDisplayText(error);
+    // The loader's own messages name themselves ("LOADER: ..."); the title
+    // in front of them would only say it twice.
+    if (text.starts_with(kMsgPrefix))
+        std::fprintf(stderr, "%s\n", text.c_str());
+    else
+        std::fprintf(stderr, "%s: %s\n", Title.c_str(), text.c_str());
 }
 
-ConsoleLoaderView::ConsoleLoaderView(TApplication& application, std::FILE* out, bool interactive)
-    : application_(application), out_(out), interactive_(interactive) {}
+std::FILE* ProgressTerminal() {
+    if (platform::IsTerminal(stderr)) return stderr;
+    if (platform::IsTerminal(stdout)) return stdout;
+    return nullptr;
+}
+
+ConsoleLoaderView::ConsoleLoaderView(TApplication& application, std::FILE* terminal)
+    : application_(application), out_(terminal) {}
 
 ConsoleLoaderView::~ConsoleLoaderView() { EndLine(); }
 
 void ConsoleLoaderView::Draw() {
-    if (!progressVisible_ || position_ == drawn_) return;
-    if (!interactive_ && drawn_ >= 0 && position_ / kLineStep == drawn_ / kLineStep && position_ != 100) return;
+    if (out_ == nullptr || !progressVisible_ || position_ == drawn_) return;
     const int filled = position_ * kBarWidth / 100;
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                             std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
-    std::fprintf(out_, "%s%.*s [%s] %3d%%%s", interactive_ ? "\r" : "", static_cast<int>(form::kLabelCaption.size()),
-                 form::kLabelCaption.data(), bar.c_str(), position_, interactive_ ? "" : "\n");
+    // A write that fails (a terminal hung up) is left at that: progress is
+    // never a reason to end the run.
+    std::fprintf(out_, "\r%.*s [%s] %3d%%", static_cast<int>(form::kLabelCaption.size()), form::kLabelCaption.data(),
+                 bar.c_str(), position_);
     std::fflush(out_);
-    lineOpen_ = interactive_;
+    lineOpen_ = true;
     drawn_ = position_;
 }
 
 void ConsoleLoaderView::EndLine() {
-    if (!lineOpen_) return;
+    if (out_ == nullptr || !lineOpen_) return;
     std::fputc('\n', out_);
     std::fflush(out_);
     lineOpen_ = false;
@@ -71,7 +83,7 @@ int RunConsoleLoader(LoaderPlatform& platform) {
     StartApplication(application);
     HostedRun run;
     {
-        ConsoleLoaderView view(application, stdout, platform::IsTerminal(stdout));
+        ConsoleLoaderView view(application, ProgressTerminal());
         TForm1 form(view, platform, application);
         // The terminal is shown as soon as the program starts: that is the
         // activation. After a failure there is no window to keep open.
@@ -80,6 +92,7 @@ int RunConsoleLoader(LoaderPlatform& platform) {
     }
     // The progress line is finished: the installer has the terminal.
     std::fflush(stdout);
+    std::fflush(stderr);
     const int exitCode = HostInstaller(run, platform);
     SetApplication(nullptr);
     return exitCode;
