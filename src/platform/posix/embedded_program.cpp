@@ -1,0 +1,125 @@
+#include "platform/embedded_program.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace qarv::platform {
+namespace {
+
+// Newer kernels make a memory file executable only when asked (and older
+// ones refuse the flag they do not know).
+constexpr unsigned kMemoryFileExecutable = 0x0010U;  // MFD_EXEC
+
+int MemoryFileOf(std::span<const std::uint8_t> image, const char* name) {
+    int file = ::memfd_create(name, MFD_CLOEXEC | kMemoryFileExecutable);
+    if (file < 0 && errno == EINVAL) file = ::memfd_create(name, MFD_CLOEXEC);
+    if (file < 0) return -1;
+    for (std::size_t done = 0; done < image.size();) {
+        const ssize_t written = ::write(file, image.data() + done, image.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            ::close(file);
+            return -1;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return file;
+}
+
+// In the child between fork and exec: only calls that are safe there.
+[[noreturn]] void BecomeHelper(int image, int channel, const char* name) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0)
+        for (const int fd : {0, 1, 2}) ::dup2(null, fd);
+    // The image may itself sit on descriptor 3: it moves out of the way first.
+    if (image == 3) image = ::fcntl(image, F_DUPFD_CLOEXEC, 4);
+    if (channel == 3) {
+        if (::fcntl(3, F_SETFD, 0) < 0) ::_exit(127);
+    } else if (::dup2(channel, 3) < 0) {
+        ::_exit(127);
+    }
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (const int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    char* const argv[] = {const_cast<char*>(name), nullptr};
+    ::fexecve(image, argv, environ);
+    ::_exit(127);
+}
+
+}  // namespace
+
+HelperProgram::~HelperProgram() { Finish(); }
+
+bool HelperProgram::Send(std::span<const std::uint8_t> bytes) noexcept {
+    if (channel_ < 0) return false;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t sent = ::send(channel_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        done += static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+int HelperProgram::Receive(int timeoutMs) noexcept {
+    if (channel_ < 0) return kChannelClosed;
+    pollfd wait{channel_, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&wait, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return kChannelClosed;
+        if (ready == 0) return kChannelEmpty;
+        std::uint8_t byte = 0;
+        const ssize_t got = ::recv(channel_, &byte, 1, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 1) return byte;
+        return kChannelClosed;
+    }
+}
+
+void HelperProgram::Finish() noexcept {
+    if (channel_ >= 0) ::close(channel_);
+    channel_ = -1;
+    if (process_ <= 0) return;
+    while (::waitpid(static_cast<pid_t>(process_), nullptr, 0) < 0 && errno == EINTR) {
+    }
+    process_ = 0;
+}
+
+void HelperProgram::Stop() noexcept {
+    if (process_ > 0) ::kill(static_cast<pid_t>(process_), SIGKILL);
+    Finish();
+}
+
+std::unique_ptr<HelperProgram> StartHelperProgram(std::span<const std::uint8_t> image, const char* name) {
+    const int file = MemoryFileOf(image, name);
+    if (file < 0) return nullptr;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        ::close(file);
+        return nullptr;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) BecomeHelper(file, ends[1], name);
+    ::close(file);
+    ::close(ends[1]);
+    if (child < 0) {
+        ::close(ends[0]);
+        return nullptr;
+    }
+    return std::make_unique<HelperProgram>(child, ends[0]);
+}
+
+}  // namespace qarv::platform
