@@ -12,6 +12,7 @@
 # (create --loader) runs, and with another medium's setup.1 swapped in it is
 # refused: status 1, no installer, nothing left.
 set -euo pipefail
+tests=$(cd "$(dirname "$0")" && pwd)
 loader=$1 qarv=$(realpath "$2") emulator=$3 work=$4
 
 fail() { echo "FAILED ($loader): $*" >&2; exit 1; }
@@ -22,17 +23,7 @@ work=$(cd "$work" && pwd)
 export TMPDIR=$work/tmp INSTALL_LOG=$work/installer.log
 unset DISPLAY
 
-cat > "$work/payload/install.sh" <<'SCRIPT'
-#!/bin/sh
-here=$(dirname "$0")
-{
-  echo "folder: $1"
-  shift
-  for argument in "$@"; do echo "argument: $argument"; done
-  cat "$here/data.txt"
-} > "$INSTALL_LOG"
-exit 7
-SCRIPT
+cp "$tests/log_installer.sh" "$work/payload/install.sh"
 head -c 300000 /dev/urandom > "$work/payload/bulk.bin"
 echo "unpacked beside the installer" > "$work/payload/data.txt"
 members=(--installer payload/install.sh payload/data.txt payload/bulk.bin)

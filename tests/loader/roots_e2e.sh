@@ -19,6 +19,7 @@
 # after the other cases, when the Debian root cannot be made because
 # Debian's mirror cannot be reached.
 set -euo pipefail
+tests=$(cd "$(dirname "$0")" && pwd)
 setup=$(realpath "$1") qarv=$(realpath "$2") work=$3
 
 skip() { echo "skipped: $*"; exit 77; }
@@ -41,17 +42,7 @@ ldd_says=$(ldd "$setup" 2>&1 || true)
 grep -qE "not a dynamic executable|statically linked" <<<"$ldd_says" || { echo "$ldd_says"; fail "ldd finds libraries"; }
 
 # --- the setup: a shell installer, a file beside it ---
-cat > "$work/payload/install.sh" <<'SCRIPT'
-#!/bin/sh
-here=$(dirname "$0")
-{
-  echo "folder: $1"
-  shift
-  for argument in "$@"; do echo "argument: $argument"; done
-  cat "$here/data.txt"
-} > "$INSTALL_LOG"
-exit 7
-SCRIPT
+cp "$tests/log_installer.sh" "$work/payload/install.sh"
 echo "unpacked beside the installer" > "$work/payload/data.txt"
 (cd "$work" && "$qarv" create -q --sfx linux -o product.run --installer payload/install.sh payload/data.txt) ||
   fail "qarv create --sfx linux"
