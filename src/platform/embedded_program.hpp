@@ -28,7 +28,8 @@ public:
     // has arrived; negative: until something arrives or the helper ends).
     [[nodiscard]] int Receive(int timeoutMs) noexcept;
     // Closes the channel, which tells the helper to end, and waits until it
-    // has ended, so that no process of it is left for anyone to reap.
+    // has ended (ending it after a few seconds if it does not), so that no
+    // process of it is left for anyone to reap.
     void Finish() noexcept;
     // Ends the helper at once, whatever it is doing, and then finishes.
     void Stop() noexcept;

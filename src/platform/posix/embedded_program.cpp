@@ -93,9 +93,19 @@ void HelperProgram::Finish() noexcept {
     if (channel_ >= 0) ::close(channel_);
     channel_ = -1;
     if (process_ <= 0) return;
-    while (::waitpid(static_cast<pid_t>(process_), nullptr, 0) < 0 && errno == EINTR) {
-    }
+    const auto pid = static_cast<pid_t>(process_);
     process_ = 0;
+    // A helper ends as soon as it sees the channel closed; one that hangs
+    // (a display that stopped answering) must not keep this program waiting.
+    constexpr int kGraceSteps = 100;  // of 50 ms: 5 seconds
+    for (int step = 0; step < kGraceSteps; ++step) {
+        const pid_t ended = ::waitpid(pid, nullptr, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR)) return;
+        ::usleep(50000);
+    }
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 void HelperProgram::Stop() noexcept {
