@@ -13,8 +13,9 @@
 #   installer gets the medium's folder and the arguments, the loader ends
 #   with 7 and leaves its temporary folder empty; in the busybox root also
 #   without any /proc, and a damaged copy is refused there with status 1;
-# - started through this machine's dynamic loader, as `ld.so ./product.run`,
-#   it runs the same.
+# - started through a dynamic loader, as `ld.so ./product.run`, it runs the
+#   same: this machine's (which hands a static program to the kernel) and
+#   Debian 11's (which relocates it as its own main program; x86_64 only).
 # Needs root (chroot, mount namespaces). Exits 77 (skipped) without it, and,
 # after the other cases, when the Debian root cannot be made because
 # Debian's mirror cannot be reached.
@@ -54,12 +55,12 @@ printf '%s\n' "folder: /work" "argument: /S" "argument: two words" "unpacked bes
 # Runs a setup in ROOT as a user there would, its temporary folder and log
 # under /work; `proc` mounts the root's own /proc in a private mount
 # namespace, `noproc` runs it without any. Sets status.
-run_in_root() {  # root proc|noproc program
-  local root=$1 proc=$2 program=$3
+run_in_root() {  # root proc|noproc program [launcher]
+  local root=$1 proc=$2 program=$3 launcher=${4:-}
   rm -rf "$root/work"
   mkdir -p "$root/work/tmp" "$root/proc"
   cp "$work/$program" "$root/work/"
-  local inside="PATH=/usr/sbin:/usr/bin:/sbin:/bin; cd /work && INSTALL_LOG=/work/installer.log TMPDIR=/work/tmp ./$program /S 'two words'"
+  local inside="PATH=/usr/sbin:/usr/bin:/sbin:/bin; cd /work && INSTALL_LOG=/work/installer.log TMPDIR=/work/tmp $launcher ./$program /S 'two words'"
   status=0
   if [ "$proc" = proc ]; then
     unshare --mount --fork sh -c 'mount -t proc proc "$1/proc" && exec chroot "$1" /bin/sh -c "$2"' \
@@ -127,5 +128,8 @@ if [ ! -x "$debian/bin/sh" ]; then
 fi
 run_in_root "$debian" proc product.run
 expect_installer_ran "$debian" "Debian 11"
+# Its dynamic loader (glibc 2.31) relocates the program itself, as older ones do.
+run_in_root "$debian" proc product.run /lib64/ld-linux-x86-64.so.2
+expect_installer_ran "$debian" "Debian 11, through its dynamic loader"
 
-echo "passed: Debian 11, busybox, through $ld_so"
+echo "passed: busybox, through $ld_so, Debian 11 and through its dynamic loader"

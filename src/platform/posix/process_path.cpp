@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/directories.hpp"
+#include "platform/posix/program_entry.hpp"
 
 namespace qarv::platform {
 namespace {
@@ -24,11 +25,13 @@ std::string LinkTarget(const char* link) {
 }  // namespace
 
 std::string ProgramFilePath() {
-    std::string path = LinkTarget("/proc/self/exe");
+    std::string path = posix::StartedByDynamicLoader() ? std::string() : LinkTarget("/proc/self/exe");
     if (!path.empty()) return path;
     // Without /proc (a chroot or a container that mounts none): the name the
-    // program was started by, as the kernel recorded it at the start. It is
-    // relative to the folder the program started in, which this process
+    // program was started by, as the kernel recorded it at the start; loaded
+    // by a dynamic loader (which /proc/self/exe then names): the file that
+    // loader was asked to run, which it records in the same place. Either
+    // is relative to the folder the program started in, which this process
     // has not left when it asks.
     const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
     if (started == nullptr || *started == '\0') return {};
