@@ -20,7 +20,9 @@ bool StartedByDynamicLoader() noexcept { return gStartedByDynamicLoader != 0; }
 
 #if defined(__x86_64__) && defined(__PIE__)
 
-extern "C" const ElfW(Ehdr) __ehdr_start;
+// The program's own ELF header, placed by the linker; hidden, so that it is
+// reached relative to the code, without a relocated pointer.
+extern "C" [[gnu::visibility("hidden")]] const ElfW(Ehdr) __ehdr_start;
 
 namespace {
 
