@@ -12,7 +12,9 @@
 #   busybox, each in a private mount namespace with its own /proc: the
 #   installer gets the medium's folder and the arguments, the loader ends
 #   with 7 and leaves its temporary folder empty; in the busybox root also
-#   without any /proc, and a damaged copy is refused there with status 1;
+#   without any /proc, and with a display named (the window program cannot
+#   start there: the terminal, silently), and a damaged copy is refused
+#   there with status 1;
 # - started through a dynamic loader, as `ld.so ./product.run`, it runs the
 #   same: this machine's (which hands a static program to the kernel) and
 #   Debian 11's (which relocates it as its own main program; x86_64 only).
@@ -90,6 +92,12 @@ run_in_root "$bare" proc product.run
 expect_installer_ran "$bare" "busybox"
 run_in_root "$bare" noproc product.run
 expect_installer_ran "$bare" "busybox without /proc"
+# A display named where the window program has no libraries at all: the
+# terminal, without a word about the window.
+run_in_root "$bare" proc product.run "env DISPLAY=:99"
+expect_installer_ran "$bare" "busybox with a display named"
+grep -q "100%" "$work/run.log" || fail "busybox with a display named: no progress on the terminal"
+! grep -qi "error\|shared librar" "$work/run.log" || fail "busybox with a display named: the window's failure was shown"
 run_in_root "$bare" proc damaged.run
 [ $status = 1 ] || fail "a damaged setup: status $status, not 1"
 grep -q "^Setup: LOADER: " "$work/run.log" || fail "a damaged setup: no message"
