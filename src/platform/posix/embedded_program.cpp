@@ -37,16 +37,19 @@ int MemoryFileOf(std::span<const std::uint8_t> image, const char* name) {
 
 // In the child between fork and exec: only calls that are safe there.
 [[noreturn]] void BecomeHelper(int image, int channel, const char* name) {
+    // Either may sit where the helper's standard descriptors or its channel
+    // go (this program started with some of them closed): both move above
+    // those first.
+    constexpr int kAbove = 10;
+    image = ::fcntl(image, F_DUPFD_CLOEXEC, kAbove);
+    channel = ::fcntl(channel, F_DUPFD_CLOEXEC, kAbove);
+    if (image < 0 || channel < 0) ::_exit(127);
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0)
         for (const int fd : {0, 1, 2}) ::dup2(null, fd);
-    // The image may itself sit on descriptor 3: it moves out of the way first.
-    if (image == 3) image = ::fcntl(image, F_DUPFD_CLOEXEC, 4);
-    if (channel == 3) {
-        if (::fcntl(3, F_SETFD, 0) < 0) ::_exit(127);
-    } else if (::dup2(channel, 3) < 0) {
-        ::_exit(127);
-    }
+    if (null > 3) ::close(null);
+    if (::dup2(channel, 3) < 0) ::_exit(127);
+    // The helper starts as a program should, whatever this one changed.
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     for (const int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &defaults, nullptr);
@@ -121,8 +124,14 @@ std::unique_ptr<HelperProgram> StartHelperProgram(std::span<const std::uint8_t> 
         ::close(file);
         return nullptr;
     }
+    // No handler of this program may run in the child before its exec: an
+    // interrupt's clean-up there would be this program's.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, &previous);
     const pid_t child = ::fork();
     if (child == 0) BecomeHelper(file, ends[1], name);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     ::close(file);
     ::close(ends[1]);
     if (child < 0) {
