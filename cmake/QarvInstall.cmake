@@ -75,7 +75,9 @@ endif()
 # The loaders. On Windows setup.exe is a program beside qarv.exe. Elsewhere a
 # loader is no command but a stub that goes onto media: it is data where
 # `qarv create --sfx` looks, together with the Windows loaders of the mingw
-# builds when they are given (QARV_WINDOWS_LOADER_X86_64, _I686).
+# builds when they are given (QARV_WINDOWS_LOADER_X86_64, _I686), and the
+# Linux loaders for other processors of the cross builds
+# (QARV_LINUX_LOADER_AARCH64, _ARMHF, _RISCV64).
 set(QARV_LOADER_DIR "lib/qarv/loaders")
 set(QARV_WINDOWS_LOADER_X86_64 "" CACHE FILEPATH "setup.exe of a Windows x86_64 build, shipped as a loader")
 set(QARV_WINDOWS_LOADER_I686 "" CACHE FILEPATH "setup.exe of a Windows i686 build, shipped as a loader")
@@ -94,5 +96,13 @@ foreach(_arch x86_64 i686)
   if(QARV_WINDOWS_LOADER_${_var})
     install(PROGRAMS "${QARV_WINDOWS_LOADER_${_var}}" DESTINATION "${QARV_LOADER_DIR}"
             RENAME "setup-windows-${_arch}.exe" COMPONENT loader)
+  endif()
+endforeach()
+foreach(_arch aarch64 armhf riscv64)
+  string(TOUPPER "${_arch}" _var)
+  set(QARV_LINUX_LOADER_${_var} "" CACHE FILEPATH "setup of the linux-${_arch} build, shipped as a loader")
+  if(QARV_LINUX_LOADER_${_var})
+    install(PROGRAMS "${QARV_LINUX_LOADER_${_var}}" DESTINATION "${QARV_LOADER_DIR}"
+            RENAME "setup-linux-${_arch}" COMPONENT loader)
   endif()
 endforeach()

@@ -1,5 +1,7 @@
-// setup: the Linux loader. The terminal when it is started on one or there
-// is no display; otherwise its window, loaded only then (window_part.hpp).
+// setup: the Linux loader, one static program that needs nothing of the
+// system but the kernel. The terminal when it is started on one or there is
+// no display; otherwise its window, a program of its own started only then
+// (window_client.hpp).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,7 +14,7 @@
 #include "platform/process_wait.hpp"
 #include "platform/terminal.hpp"
 #ifdef QARV_LOADER_FLTK
-#include "loader/fltk/window_part.hpp"
+#include "loader/fltk/window_client.hpp"
 #endif
 
 namespace {
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
     qarv::SystemLoaderPlatform platform(qarv::platform::ProgramArguments(argc, argv));
 #ifdef QARV_LOADER_FLTK
     if (WantsWindow()) {
-        const int exitCode = qarv::fltk::RunWindowPart(platform);
+        const int exitCode = qarv::fltk::RunWindowLoader(platform);
         if (exitCode != qarv::fltk::kNoDisplay) return exitCode;
     }
 #else

@@ -117,12 +117,12 @@ GivenCreateOptions AddCreateOptions(CLI::App& command, CreateOptions& options) {
                   "the loader (and qarv extract) write each member under its stored folders inside the folder "
                   "they unpack into, rather than all side by side");
     cmd->add_option("--sfx", options.Sfx,
-                    "write one self-extracting program: this loader (windows, windows-i686, linux, or a path) "
-                    "followed by the archive; -o names the program")
+                    "write one self-extracting program: this loader (windows, windows-i686, linux, linux-aarch64, "
+                    "linux-armhf, linux-riscv64, or a path) followed by the archive; -o names the program")
         ->type_name("LOADER");
     cmd->add_option("--loader", options.MediumLoader,
-                    "write the volumes and, beside volume 1, this loader (windows, windows-i686, linux, or a path) "
-                    "bound to them: it runs only this medium, each volume checked before it is used")
+                    "write the volumes and, beside volume 1, this loader (windows, windows-i686, linux, linux-aarch64, "
+                    "linux-armhf, linux-riscv64, or a path) bound to them: it runs only this medium, each volume checked before it is used")
         ->type_name("LOADER");
     cmd->add_option("--loader-name", options.MediumLoaderName,
                     "with --loader: the loader's file name beside volume 1 (default setup.exe, or setup for a "

@@ -44,6 +44,9 @@ const std::vector<NamedLoader>& NamedLoaders() {
         {"windows", "setup-windows-x86_64.exe", "setup.exe", "mingw64", "setup.exe"},
         {"windows-i686", "setup-windows-i686.exe", "i686/setup.exe", "mingw32", "setup.exe"},
         {"linux", "setup-linux", "", "default", "setup"},
+        {"linux-aarch64", "setup-linux-aarch64", "", "linux-aarch64", "setup"},
+        {"linux-armhf", "setup-linux-armhf", "", "linux-armhf", "setup"},
+        {"linux-riscv64", "setup-linux-riscv64", "", "linux-riscv64", "setup"},
     };
     return loaders;
 }

@@ -11,7 +11,7 @@ namespace qarv::tool {
 // The loaders that --sfx knows by name, and the file names under which the
 // packages install them.
 struct NamedLoader {
-    const char* Name;           // windows, windows-i686, linux
+    const char* Name;           // windows, windows-i686, linux, linux-aarch64, ...
     const char* InstalledName;  // in <prefix>/lib/qarv/loaders/
     const char* ZipName;        // beside qarv.exe in the Windows .zip; empty: none
     const char* BuildPreset;    // the preset whose build tree holds it

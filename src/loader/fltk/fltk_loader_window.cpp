@@ -5,11 +5,12 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Progress.H>
+#include <FL/fl_ask.H>
 #include <FL/x.H>
 
+#include <cstdlib>
 #include <string>
 
-#include "loader/event_dispatch.hpp"
 #include "loader/form_layout.hpp"
 
 namespace qarv::fltk {
@@ -54,17 +55,21 @@ public:
         : Fl_Double_Window(width, height, kCaption.c_str()), FOwner(owner) {}
 
     int handle(int event) override {
-        // Being shown or taking the focus is the window's activation.
-        if (event == FL_SHOW || event == FL_FOCUS) FOwner.ScheduleActivation();
-        return Fl_Double_Window::handle(event);
+        // Being shown is the window's activation; later ones change nothing.
+        const int handled = Fl_Double_Window::handle(event);
+        if (event == FL_SHOW && !FOwner.shown_) {
+            FOwner.shown_ = true;
+            FOwner.onShown_();
+        }
+        return handled;
     }
 
 private:
     FltkLoaderWindow& FOwner;
 };
 
-FltkLoaderWindow::FltkLoaderWindow(FltkApplication& application, LoaderPlatform& platform)
-    : application_(application), form_(*this, platform, application) {
+FltkLoaderWindow::FltkLoaderWindow(std::function<void()> onShown, std::function<void()> onClosed)
+    : onShown_(std::move(onShown)), onClosed_(std::move(onClosed)) {
     Fl::set_font(kFont, kFontName.c_str());
     window_ = std::make_unique<Window>(*this, form::kClientWidth, form::kClientHeight);
     window_->xclass("setup");
@@ -80,12 +85,7 @@ FltkLoaderWindow::FltkLoaderWindow(FltkApplication& application, LoaderPlatform&
                             kButtonCaption.c_str());
     button_->labelfont(kFont);
     button_->labelsize(form::kFontHeight);
-    button_->callback(
-        [](Fl_Widget*, void* self) {
-            auto& view = *static_cast<FltkLoaderWindow*>(self);
-            DispatchEvent(view.application_, [&view] { view.form_.Button1Click(); });
-        },
-        this);
+    button_->callback([](Fl_Widget*, void* self) { static_cast<FltkLoaderWindow*>(self)->Closed(); }, this);
     button_->hide();
 
     progressBar_ = new Fl_Progress(form::kProgressBar.Left, form::kProgressBar.Top, form::kProgressBar.Width,
@@ -107,7 +107,7 @@ FltkLoaderWindow::FltkLoaderWindow(FltkApplication& application, LoaderPlatform&
     window_->callback(
         [](Fl_Widget*, void* self) {
             if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-            static_cast<FltkLoaderWindow*>(self)->Close();
+            static_cast<FltkLoaderWindow*>(self)->Closed();
         },
         this);
 }
@@ -118,11 +118,6 @@ void FltkLoaderWindow::Show() {
     window_->position((Fl::w() - window_->w()) / 2, (Fl::h() - window_->h()) / 2);
     window_->show();
     KeepAbove(*window_);
-}
-
-void FltkLoaderWindow::ScheduleActivation() {
-    // Run from the event loop rather than inside the event handler.
-    application_.Post([this] { DispatchEvent(application_, [this] { form_.FormActivate(); }); });
 }
 
 void FltkLoaderWindow::SetProgressPosition(int position) {
@@ -145,18 +140,29 @@ void FltkLoaderWindow::SetButtonVisible(bool visible) {
     }
 }
 
-void FltkLoaderWindow::RepaintNow() {
-    if (!window_->shown()) return;
-    window_->wait_for_expose();
-    window_->redraw();
-    Fl::flush();
+void FltkLoaderWindow::Hide() { window_->hide(); }
+
+void FltkLoaderWindow::Closed() {
+    // During a run the window only disappears: the loader completes the run
+    // and starts the installer.
+    window_->hide();
+    onClosed_();
 }
 
-void FltkLoaderWindow::Close() {
-    // During a run the window only disappears: the run completes and starts
-    // the installer, then the loop sees the termination request.
-    window_->hide();
-    application_.Terminate();
+void FltkLoaderWindow::ShowError(const std::string& text) {
+    fl_message_title(kCaption.c_str());
+    fl_alert("%s", text.c_str());
+}
+
+bool OpenDisplay() {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') return false;
+    // FLTK ends the process when it cannot connect, so the connection is made
+    // here first and handed over.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    fl_open_display(display);
+    return true;
 }
 
 }  // namespace qarv::fltk

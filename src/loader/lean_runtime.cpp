@@ -1,10 +1,10 @@
-// Three pieces of the static C++ run-time replaced for the Windows loader,
-// which is copied onto every medium and so is kept small (scripts/test
-// checks its size).
+// Three pieces of the static C++ run-time replaced for the loader (Windows
+// and Linux link the run-time into the program), which is copied onto every
+// medium and so is kept small (scripts/test checks its size).
 //
 // The default terminate handler prints the escaping exception's demangled
-// type: it links the whole demangler (some 45 KB) into a program without a
-// console. Every exception the loader raises is caught and shown; should one
+// type: it links the whole demangler (some 45 KB, and on Linux printf's
+// machinery with it). Every exception the loader raises is caught and shown; should one
 // ever escape, ending at once is what the default handler does after printing.
 //
 // The helpers that the library's containers and strings call to throw
