@@ -66,8 +66,12 @@ if(TARGET qarv_tool)
   if(NOT WIN32)
     install(FILES "${PROJECT_SOURCE_DIR}/tools/qarv/qarv.bash-completion"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME qarv COMPONENT tool)
+    # The copyright file in Debian's machine-readable form; beside it what
+    # each license asks of a product that ships a loader, and the README
+    # that the manual points to.
     configure_file("${PROJECT_SOURCE_DIR}/cmake/copyright.in" "${PROJECT_BINARY_DIR}/copyright" @ONLY)
-    install(FILES "${PROJECT_BINARY_DIR}/copyright"
+    install(FILES "${PROJECT_BINARY_DIR}/copyright" "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES"
+                  "${PROJECT_SOURCE_DIR}/README.md"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/qarv" COMPONENT tool)
   endif()
 endif()
