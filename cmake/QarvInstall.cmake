@@ -42,9 +42,11 @@ install(TARGETS qarv qarv_defaults EXPORT qarvTargets
 install(EXPORT qarvTargets NAMESPACE qarv:: DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qarv" COMPONENT library)
 
 configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/qarvConfig.cmake.in"
-  "${PROJECT_BINARY_DIR}/qarvConfig.cmake" INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qarv")
+  "${PROJECT_BINARY_DIR}/qarvConfig.cmake" INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qarv"
+  PATH_VARS CMAKE_INSTALL_BINDIR)
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/qarvConfigVersion.cmake" COMPATIBILITY SameMajorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/qarvConfig.cmake" "${PROJECT_BINARY_DIR}/qarvConfigVersion.cmake"
+              "${PROJECT_SOURCE_DIR}/cmake/QarvAddSetup.cmake"
         DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qarv" COMPONENT library)
 
 # The prefix is written when installing, not when configuring: a package is
