@@ -65,9 +65,11 @@ if(TARGET qarv_tool)
   if(TARGET qarv_man_page)
     install(FILES "${PROJECT_BINARY_DIR}/tools/qarv/qarv.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tool)
   endif()
-  if(NOT WIN32)
-    install(FILES "${PROJECT_SOURCE_DIR}/tools/qarv/qarv.bash-completion"
+  if(NOT WIN32 AND TARGET qarv_man_page)
+    install(FILES "${PROJECT_BINARY_DIR}/tools/qarv/qarv.bash-completion"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME qarv COMPONENT tool)
+  endif()
+  if(NOT WIN32)
     # The copyright file in Debian's machine-readable form; beside it what
     # each license asks of a product that ships a loader, and the README
     # that the manual points to.
