@@ -63,7 +63,16 @@ install(FILES "${PROJECT_BINARY_DIR}/pkgconfig/qarv.pc" DESTINATION "${CMAKE_INS
 if(TARGET qarv_tool)
   install(TARGETS qarv_tool RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tool)
   if(TARGET qarv_man_page)
-    install(FILES "${PROJECT_BINARY_DIR}/tools/qarv/qarv.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tool)
+    # Its SEE ALSO names the documentation folder of the prefix installed
+    # into (a package's /usr, not the build's /usr/local), so the page is
+    # finished when installing, as qarv.pc is.
+    set(_man "${PROJECT_BINARY_DIR}/tools/qarv/installed/qarv.1")
+    install(CODE "
+      include(\"${PROJECT_SOURCE_DIR}/tools/qarv/make_man_page.cmake\")
+      qarv_finish_man_page(\"${PROJECT_BINARY_DIR}/tools/qarv/qarv.1.unfinished\"
+                           \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/qarv\" \"${_man}\")"
+      COMPONENT tool)
+    install(FILES "${_man}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tool)
   endif()
   if(NOT WIN32 AND TARGET qarv_man_page)
     install(FILES "${PROJECT_BINARY_DIR}/tools/qarv/qarv.bash-completion"

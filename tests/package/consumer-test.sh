@@ -17,6 +17,13 @@ PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --cflags --libs qarv | g
 
 setup=$work/consumer/consumer-setup.run
 fail() { echo "consumer-test: $*" >&2; exit 1; }
+
+# The manual's SEE ALSO names only files the installation holds.
+see_also=$(zcat "$work/prefix/share/man/man1/qarv.1.gz" | sed -n '/^\.SH SEE ALSO/,$p' | sed -n 's/^\.I //p' | sed 's/\\-/-/g')
+[ -n "$see_also" ] || fail "the manual's SEE ALSO names no file"
+for file in $see_also; do
+  [ -f "$file" ] || fail "the manual's SEE ALSO names $file, which is not installed"
+done
 # The setup on the terminal, whatever display the test runs under.
 run_setup() { (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$setup" 2>&1); }
 expect_output() {

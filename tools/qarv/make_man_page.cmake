@@ -2,8 +2,23 @@
 # command's description and options written from the program's own --help,
 # so the two never disagree.
 # Run with -DQARV=<program> -DTEMPLATE=<qarv.1.in> -DVERSION=<version>
-# -DDOC_DIR=<where README.md is installed> -DOUTPUT=<path of qarv.1>.
+# -DDOC_DIR=<where README.md is installed> -DOUTPUT=<path of qarv.1>: it
+# writes <OUTPUT>.unfinished, the page without its documentation folder, and
+# the page for DOC_DIR as OUTPUT and OUTPUT.gz. Included, it only defines
+# qarv_finish_man_page(), with which installing names the folder of its prefix.
 cmake_policy(VERSION 3.25)
+
+# The page for the documentation folder `doc_dir`, and its gzip beside it.
+function(qarv_finish_man_page unfinished doc_dir output)
+  file(READ "${unfinished}" page)
+  string(REPLACE "@QARV_DOC_DIR@" "${doc_dir}" page "${page}")
+  file(WRITE "${output}" "${page}")
+  file(ARCHIVE_CREATE OUTPUT "${output}.gz" PATHS "${output}" FORMAT raw COMPRESSION GZip)
+endfunction()
+if(NOT DEFINED QARV)
+  return()
+endif()
+
 include("${CMAKE_CURRENT_LIST_DIR}/help_options.cmake")
 
 # Text as roff takes it: backslashes and hyphens escaped, no line starting
@@ -70,9 +85,9 @@ endforeach()
 
 file(READ "${TEMPLATE}" page)
 set(QARV_VERSION "${VERSION}")
-set(QARV_DOC_DIR "${DOC_DIR}")
+set(QARV_DOC_DIR "@QARV_DOC_DIR@")  # named when the page is finished
 set(QARV_SYNOPSIS "${synopsis}")
 set(QARV_COMMANDS "${commands}")
 string(CONFIGURE "${page}" page @ONLY)
-file(WRITE "${OUTPUT}" "${page}")
-file(ARCHIVE_CREATE OUTPUT "${OUTPUT}.gz" PATHS "${OUTPUT}" FORMAT raw COMPRESSION GZip)
+file(WRITE "${OUTPUT}.unfinished" "${page}")
+qarv_finish_man_page("${OUTPUT}.unfinished" "${DOC_DIR}" "${OUTPUT}")
