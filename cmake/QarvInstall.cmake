@@ -42,9 +42,11 @@ install(TARGETS qarv qarv_defaults EXPORT qarvTargets
 install(EXPORT qarvTargets NAMESPACE qarv:: DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qarv" COMPONENT library)
 
 configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/qarvConfig.cmake.in"
-  "${PROJECT_BINARY_DIR}/qarvConfig.cmake" INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qarv")
+  "${PROJECT_BINARY_DIR}/qarvConfig.cmake" INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qarv"
+  PATH_VARS CMAKE_INSTALL_BINDIR)
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/qarvConfigVersion.cmake" COMPATIBILITY SameMajorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/qarvConfig.cmake" "${PROJECT_BINARY_DIR}/qarvConfigVersion.cmake"
+              "${PROJECT_SOURCE_DIR}/cmake/QarvAddSetup.cmake"
         DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qarv" COMPONENT library)
 
 # The prefix is written when installing, not when configuring: a package is
@@ -61,13 +63,28 @@ install(FILES "${PROJECT_BINARY_DIR}/pkgconfig/qarv.pc" DESTINATION "${CMAKE_INS
 if(TARGET qarv_tool)
   install(TARGETS qarv_tool RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tool)
   if(TARGET qarv_man_page)
-    install(FILES "${PROJECT_BINARY_DIR}/tools/qarv/qarv.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tool)
+    # Its SEE ALSO names the documentation folder of the prefix installed
+    # into (a package's /usr, not the build's /usr/local), so the page is
+    # finished when installing, as qarv.pc is.
+    set(_man "${PROJECT_BINARY_DIR}/tools/qarv/installed/qarv.1")
+    install(CODE "
+      include(\"${PROJECT_SOURCE_DIR}/tools/qarv/make_man_page.cmake\")
+      qarv_finish_man_page(\"${PROJECT_BINARY_DIR}/tools/qarv/qarv.1.unfinished\"
+                           \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/doc/qarv\" \"${_man}\")"
+      COMPONENT tool)
+    install(FILES "${_man}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tool)
+  endif()
+  if(NOT WIN32 AND TARGET qarv_man_page)
+    install(FILES "${PROJECT_BINARY_DIR}/tools/qarv/qarv.bash-completion"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME qarv COMPONENT tool)
   endif()
   if(NOT WIN32)
-    install(FILES "${PROJECT_SOURCE_DIR}/tools/qarv/qarv.bash-completion"
-            DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME qarv COMPONENT tool)
+    # The copyright file in Debian's machine-readable form; beside it what
+    # each license asks of a product that ships a loader, and the README
+    # that the manual points to.
     configure_file("${PROJECT_SOURCE_DIR}/cmake/copyright.in" "${PROJECT_BINARY_DIR}/copyright" @ONLY)
-    install(FILES "${PROJECT_BINARY_DIR}/copyright"
+    install(FILES "${PROJECT_BINARY_DIR}/copyright" "${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES"
+                  "${PROJECT_SOURCE_DIR}/README.md"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/qarv" COMPONENT tool)
   endif()
 endif()

@@ -60,5 +60,10 @@ bool ForceDirectories(const std::string& dir);
 // Removes the file at `path`. False on failure; the callers only tidy up,
 // so there is no reason to report.
 bool RemoveFile(const std::string& path) noexcept;
+// Removes the file at `path` unless a process that created it is still
+// writing it (a file opened with FileMode::CreateNew stays marked so until
+// its creator closes it or ends, however it ends). For tidying up after a
+// run that was killed without touching one that is still going.
+bool RemoveFileNoOneWrites(const std::string& path) noexcept;
 
 }  // namespace qarv::platform

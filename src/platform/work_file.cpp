@@ -1,8 +1,10 @@
 #include "platform/work_file.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <unordered_map>
 
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
@@ -157,6 +159,29 @@ std::optional<WorkFileKind> WorkFile::KindOf(std::string_view fileName, std::str
     if (rest.size() != kRandomLength || rest.find_first_not_of(kRandomLetters) != std::string_view::npos)
         return std::nullopt;
     return kind;
+}
+
+std::vector<FoundWorkFile> WorkFile::FindIn(const std::string& folder, const std::vector<std::string>& targetNames) {
+    // A work name holds its target's part between the leading dot and the
+    // last marker: one look-up per name in the folder, however many targets.
+    std::unordered_map<std::string, std::vector<const std::string*>> byPart;
+    for (const std::string& target : targetNames) byPart[TargetPart(target)].push_back(&target);
+    std::vector<std::string> names = FileNamesIn(folder);
+    std::sort(names.begin(), names.end());
+    std::vector<FoundWorkFile> found;
+    for (std::string& name : names) {
+        const std::size_t marker = name.rfind(kMarker);
+        if (!name.starts_with('.') || marker == std::string::npos || marker == 0) continue;
+        const auto candidates = byPart.find(name.substr(1, marker - 1));
+        if (candidates == byPart.end()) continue;
+        for (const std::string* target : candidates->second) {
+            if (const std::optional<WorkFileKind> kind = KindOf(name, *target)) {
+                found.push_back({std::move(name), *target, *kind});
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace qarv::platform

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/TFileStream.hpp"
 #include "util/outcome.hpp"
@@ -25,6 +26,13 @@
 namespace qarv::platform {
 
 enum class WorkFileKind { New, MovedAside };
+
+// A work file found in a folder: its name, and the target name it was made for.
+struct FoundWorkFile {
+    std::string Name;
+    std::string TargetName;
+    WorkFileKind Kind = WorkFileKind::New;
+};
 
 class WorkFile {
 public:
@@ -59,6 +67,11 @@ public:
     // none. How a tool that holds the target's lock finds what a killed run
     // left behind.
     [[nodiscard]] static std::optional<WorkFileKind> KindOf(std::string_view fileName, std::string_view targetName);
+    // The work files in `folder` (as ExtractFilePath gives it) made for one
+    // of `targetNames` (names without folder), in name order: what killed
+    // runs writing those targets left there, and nothing of anyone else's.
+    [[nodiscard]] static std::vector<FoundWorkFile> FindIn(const std::string& folder,
+                                                           const std::vector<std::string>& targetNames);
 
 private:
     explicit WorkFile(std::string targetPath);

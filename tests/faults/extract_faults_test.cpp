@@ -302,10 +302,11 @@ TEST_F(ExtractFaults, AnUncreatableFolderIsNamedOnce) {
     EXPECT_EQ(result.Err, "qarv: cannot create the folder " + folder + ": Not a directory\n");
 }
 
-// Members whose names differ in letter case alone: each under its own name
-// where the file system tells them apart; where it does not (a tmpfs with
-// case folding, where the kernel offers one), the later one is named and
-// skipped, with status 1, and the first stays as written.
+// Members whose names differ in letter case alone, all asked for with
+// --all-case-twins (by default only the first is, as by the loader): each
+// under its own name where the file system tells them apart; where it does
+// not (a tmpfs with case folding, where the kernel offers one), the later
+// one is named and skipped, with status 1, and the first stays as written.
 class CaseTwins : public ScratchTest {
 protected:
     void SetUp() override {
@@ -315,7 +316,7 @@ protected:
         writer.Write((Dir / "setup.1").string());
     }
     std::vector<std::string> ExtractArgs(const fs::path& out) const {
-        return {QARV_TOOL_PATH, "extract", "-q", (Dir / "setup.1").string(), "-d", out.string()};
+        return {QARV_TOOL_PATH, "extract", "-q", "--all-case-twins", (Dir / "setup.1").string(), "-d", out.string()};
     }
 };
 

@@ -52,7 +52,7 @@ expect_installer_ran() {  # folder, what
 }
 expect_refused() {  # what
   [ $status = 1 ] || fail "$1: status $status, not 1"
-  grep -q "^Setup: LOADER: " "$work/run.log" || fail "$1: no message"
+  grep -q "^LOADER: " "$work/run.log" || fail "$1: no message"
   [ ! -e "$INSTALL_LOG" ] || fail "$1: the installer ran"
   [ -z "$(ls -A "$TMPDIR")" ] || fail "$1: the loader left files behind"
 }

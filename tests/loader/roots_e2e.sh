@@ -93,14 +93,15 @@ expect_installer_ran "$bare" "busybox"
 run_in_root "$bare" noproc product.run
 expect_installer_ran "$bare" "busybox without /proc"
 # A display named where the window program has no libraries at all: the
-# terminal, without a word about the window.
+# console, without a word about the window (its output here is a file, where
+# no progress line is drawn, so nothing at all).
 run_in_root "$bare" proc product.run "env DISPLAY=:99"
 expect_installer_ran "$bare" "busybox with a display named"
-grep -q "100%" "$work/run.log" || fail "busybox with a display named: no progress on the terminal"
+[ ! -s "$work/run.log" ] || fail "busybox with a display named: the loader wrote of its window"
 ! grep -qi "error\|shared librar" "$work/run.log" || fail "busybox with a display named: the window's failure was shown"
 run_in_root "$bare" proc damaged.run
 [ $status = 1 ] || fail "a damaged setup: status $status, not 1"
-grep -q "^Setup: LOADER: " "$work/run.log" || fail "a damaged setup: no message"
+grep -q "^LOADER: " "$work/run.log" || fail "a damaged setup: no message"
 [ ! -e "$bare/work/installer.log" ] || fail "the installer ran from a damaged setup"
 [ -z "$(ls -A "$bare/work/tmp")" ] || fail "a damaged setup left files behind"
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.hpp"
 #include "platform/work_file.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
@@ -55,6 +56,30 @@ TEST_F(WorkFiles, NamesStandForTheWholeTargetName) {
             }
         }
     }
+}
+
+// What a killed run left is found by its targets' names alone and removed;
+// a work file still being written and a user's own hidden files are not.
+TEST_F(WorkFiles, LeftoversOfTargetsAreFoundAndOnlyUnwrittenOnesRemoved) {
+    const Outcome<std::unique_ptr<WorkFile>> writing = WorkFile::Create("a.bin");
+    ASSERT_TRUE(writing) << writing.Reason();
+    const std::unique_ptr<platform::TFileStream> stream = (*writing)->TakeStream();
+    for (const char* name : {".b.bin.qarv-abc123", ".b.bin.qarv-old-xyz789", ".b.bin.qarv-notes", ".b.bin",
+                             ".c.bin.qarv-abc123", "b.bin"})
+        test::WriteAll(name, "x");
+    const std::vector<platform::FoundWorkFile> found = WorkFile::FindIn("", {"a.bin", "b.bin"});
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].Name, ExtractFileName((*writing)->Path()));
+    EXPECT_EQ(found[0].TargetName, "a.bin");
+    EXPECT_EQ(found[1].Name, ".b.bin.qarv-abc123");
+    EXPECT_EQ(found[1].Kind, WorkFileKind::New);
+    EXPECT_EQ(found[2].Name, ".b.bin.qarv-old-xyz789");
+    EXPECT_EQ(found[2].Kind, WorkFileKind::MovedAside);
+
+    EXPECT_FALSE(platform::RemoveFileNoOneWrites((*writing)->Path()));  // its creator still writes it
+    EXPECT_TRUE(platform::FileExists((*writing)->Path()));
+    EXPECT_TRUE(platform::RemoveFileNoOneWrites(".b.bin.qarv-abc123"));
+    EXPECT_FALSE(platform::FileExists(".b.bin.qarv-abc123"));
 }
 
 }  // namespace

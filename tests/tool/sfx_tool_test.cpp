@@ -19,6 +19,7 @@
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
 #include "util/little_endian.hpp"
+#include "image/elf_image.hpp"
 #include "image/pe_checksum.hpp"
 
 namespace qarv::test {
@@ -257,6 +258,46 @@ TEST_F(SfxTool, ALoaderBesideTheVolumesRecordsThem) {
         EXPECT_EQ(run.ExitCode, 2) << u.Message;
         EXPECT_NE(run.Err.find(u.Message), std::string::npos) << run.Err;
         EXPECT_TRUE(fs::is_empty(Dir / "out")) << u.Message;
+    }
+}
+
+// test gives the verdict of the loader beside volume 1: a loader that could
+// not read its record, or whose image is cut, fails the medium, named, as
+// --loader does; a user's script under the loader's name is only warned of.
+TEST_F(SfxTool, TestGivesTheVerdictOfTheLoaderBesideTheVolumes) {
+    WriteAll(Dir / "loaders" / "setup-linux", MinimalElf());
+    ASSERT_EQ(Qarv({"create", "-q", "--loader", "linux", "--volume-size", "2K", "-o", "out/setup.1", "--installer",
+                    "payload/INSTALL.EXE", "payload/DATA.BIN"}).ExitCode, 0);
+    const Bytes bound = ReadAll(Dir / "out" / "setup");
+    platform::MemorySource source(bound);
+    const std::optional<ElfSection> record = FindElfSection(source, kManifestSectionName);
+    ASSERT_TRUE(record);
+    Bytes overwritten = bound;
+    std::fill_n(overwritten.begin() + static_cast<std::ptrdiff_t>(record->Offset), 16, std::uint8_t{'x'});
+    const Bytes cut(bound.begin(), bound.begin() + static_cast<std::ptrdiff_t>(bound.size() / 2));
+    const std::string script = "#!/bin/sh\nexec ./install.sh\n";
+    struct Case {
+        const char* What;
+        Bytes Loader;
+        int Status;               // of test without --loader
+        const char* Said;         // on standard error
+        const char* SaidByOption;  // with --loader out/setup, which always fails here
+    };
+    for (const Case& c : {Case{"record overwritten", overwritten, 1, "out/setup: its record of the medium is not one",
+                               "--loader: out/setup: its record of the medium is not one"},
+                          Case{"image cut", cut, 1, "out/setup: its image is cut", "--loader: out/setup: its image is cut"},
+                          Case{"a script", Bytes(script.begin(), script.end()), 0,
+                               "warning: out/setup is not a loader program", "out/setup records no medium of volumes"}}) {
+        SCOPED_TRACE(c.What);
+        WriteAll(Dir / "out" / "setup", c.Loader);
+        const RunResult test = Qarv({"test", "-q", "out/setup.1"});
+        EXPECT_EQ(test.ExitCode, c.Status) << test.Err;
+        EXPECT_NE(test.Err.find(c.Said), std::string::npos) << test.Err;
+        const RunResult named = Qarv({"test", "-q", "--loader", "out/setup", "out/setup.1"});
+        EXPECT_EQ(named.ExitCode, 1) << named.Err;
+        EXPECT_NE(named.Err.find(c.SaidByOption), std::string::npos) << named.Err;
+        // list still lists, with the loader's problem as a warning.
+        EXPECT_EQ(Qarv({"list", "out/setup.1"}).ExitCode, 0);
     }
 }
 

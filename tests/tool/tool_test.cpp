@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "archive/format/TFileHeaderRec.hpp"
+#include "archive/writer/QarvArchiveWriter.hpp"
 #include "codec/codec_buffers.hpp"
 #include "support/files.hpp"
 #include "support/pe_builder.hpp"
@@ -526,6 +528,57 @@ TEST_F(Tool, NamesAFirstMemberThatIsNoProgramAndAMissingOutputFolder) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "qarv: cannot write m/setup.1: the folder m does not exist\n");
     EXPECT_FALSE(fs::exists(Dir / "m"));
+}
+
+// Members whose names differ in case alone: the loader extracts the first,
+// and so does extract, with test's warning; --all-case-twins gives each.
+TEST_F(Tool, CaseTwinsAreExtractedAsTheLoaderExtractsThem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the twins cannot be made as files here";
+#endif
+    // create refuses such twins, so the archive comes from the writer, in
+    // the byte order create would store them: X.BIN first.
+    QarvArchiveWriter writer;
+    for (const char* name : {"X.BIN", "X.bin", "x.bin"}) {
+        const std::string content = std::string("t/") + name;
+        writer.AddMemory(name, std::vector<std::uint8_t>(content.begin(), content.end()), 45000.5);
+    }
+    writer.Write((Dir / "a.1").string());
+    const RunResult test = Run({"test", "-q", "a.1"});
+    const RunResult extract = Run({"extract", "-q", "-d", "out", "a.1"});
+    EXPECT_EQ(extract.ExitCode, 0) << extract.Err;
+    EXPECT_EQ(Listing(Dir / "out"), std::vector<std::string>{"X.BIN"});
+    EXPECT_EQ(ReadText(Dir / "out" / "X.BIN"), "t/X.BIN");
+    for (const char* twin : {"X.bin: an earlier member has the same name; this one is never extracted",
+                             "x.bin: an earlier member has the same name"}) {
+        EXPECT_NE(test.Err.find(twin), std::string::npos) << test.Err;
+        EXPECT_NE(extract.Err.find(twin), std::string::npos) << extract.Err;
+    }
+    ASSERT_EQ(Run({"extract", "-q", "--all-case-twins", "-d", "every", "a.1"}).ExitCode, 0);
+    EXPECT_EQ(Listing(Dir / "every"), (std::vector<std::string>{"X.BIN", "X.bin", "x.bin"}));
+}
+
+// A killed extraction's work files for these members in this folder go
+// before anything is written, counted; nothing else does.
+TEST_F(Tool, ExtractRemovesTheWorkFilesOfAStoppedExtraction) {
+    WriteAll(Dir / "t" / "a.txt", "a");
+    WriteAll(Dir / "t" / "b.txt", "b");
+    ASSERT_EQ(Run({"create", "-q", "-o", "a.1", "t"}).ExitCode, 0);
+    const std::vector<std::string> leftovers = {".a.txt.qarv-abc123", ".b.txt.qarv-k9k9k9"};
+    const std::vector<std::string> others = {".a.txt.qarv-notes", ".a.txt.qarv-old-abc123", ".c.txt.qarv-abc123",
+                                             ".a.txt", ".a.txt.qarv-abc1234"};
+    for (const std::string& name : leftovers) WriteAll(Dir / "out" / name, std::string(1000, 'w'));
+    for (const std::string& name : others) WriteAll(Dir / "out" / name, "mine");
+    const RunResult extract = Run({"extract", "-q", "-d", "out", "a.1"});
+    EXPECT_EQ(extract.ExitCode, 0) << extract.Err;
+    EXPECT_NE(extract.Err.find("qarv: removed 2 work files left by an earlier extraction that was stopped"),
+              std::string::npos) << extract.Err;
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"a.txt", "b.txt"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(Dir / "out"), expected);
+    // A second run finds nothing to remove and says nothing of it.
+    EXPECT_EQ(Run({"extract", "-q", "-d", "out", "a.1"}).Err, "");
 }
 
 TEST_F(Tool, EarlierVolumesInTheTreeAreLeftOut) {

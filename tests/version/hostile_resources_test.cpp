@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct HostileTree {
     const char* Name;
     std::function<Bytes()> Section;
 };
+// How the test list shows a case: by its name, not its bytes.
+void PrintTo(const HostileTree& tree, std::ostream* out) { *out << tree.Name; }
 
 const HostileTree kHostileTrees[] = {
     // One type, one name, one language whose data entry claims almost 4 GiB.
@@ -193,6 +196,7 @@ struct HostileLoader {
     std::function<void(Bytes&, const test::PeLayout&)> Break;
     const char* Reason;
 };
+void PrintTo(const HostileLoader& loader, std::ostream* out) { *out << loader.Name; }
 
 const HostileLoader kHostileLoaders[] = {
     {"the section table past SizeOfHeaders",

@@ -2,6 +2,7 @@
 // The loader a medium of volumes was made with (`create --loader`): it lies
 // beside volume 1 and records each volume's size and SHA-256. `list` names
 // it; `test` holds the volumes to its record before it decodes a member.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,15 @@ struct BoundLoader {
     MediumManifest Manifest;
 };
 
-// The programs in volume 1's folder that record a medium of volumes; a
-// program whose record is malformed is named on standard error and left out.
-[[nodiscard]] std::vector<BoundLoader> FindBoundLoaders(const std::string& volume1Path);
+// What becomes of a program beside the volumes that, as their loader, would
+// refuse them (its image cut, its record malformed): a ToolError naming it
+// and why (test gives the loader's verdict), or a warning (list shows the rest).
+enum class RefusingLoader : std::uint8_t { Fails, Warns };
+
+// The programs in volume 1's folder that record a medium of volumes. A file
+// of a loader's name that is no program at all (a user's script) is only
+// named in a warning.
+[[nodiscard]] std::vector<BoundLoader> FindBoundLoaders(const std::string& volume1Path, RefusingLoader refusing);
 
 // The loader named by --loader: a ToolError when it records no medium of volumes.
 [[nodiscard]] BoundLoader ReadBoundLoader(const std::string& path);

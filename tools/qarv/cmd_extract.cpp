@@ -23,6 +23,7 @@
 #include "output.hpp"
 #include "platform/files.hpp"
 #include "platform/terminal.hpp"
+#include "platform/work_file.hpp"
 #include "progress.hpp"
 #include "system_paths.hpp"
 #include "util/paths.hpp"
@@ -52,6 +53,7 @@ struct ExtractOptions {
     bool Quiet = false;
     bool Flat = false;         // --flat: every member under its last part, whatever the medium says
     bool KeepFolders = false;  // --keep-folders: every member under its whole stored path
+    bool AllCaseTwins = false;
     int Threads = MachineDecodeThreads();
     int CodePage = kCodePageAsRecorded;
     std::vector<std::string> Names;
@@ -87,6 +89,41 @@ struct ChosenMembers {
     std::int64_t Compressed = 0;
 };
 
+// The loader looks a member up by its name with letter case folded, so of
+// members whose names differ in case alone it extracts the first, on every
+// system: so does extract, with test's warning, unless --all-case-twins.
+void LeaveOutCaseTwins(const TQarvCompress& compress, std::vector<std::string>& members, const ArchiveNames& names) {
+    std::erase_if(members, [&](const std::string& member) {
+        const std::int32_t first = compress.Headers().IndexOfFile(member);
+        if (first < 0 || compress.Headers().IndexOfExactFile(member) == first) return false;
+        Print(stderr, "qarv: warning: {}: an earlier member has the same name; this one is never extracted\n",
+              names.ToShown(member));
+        return true;
+    });
+}
+
+// A killed extraction leaves the work files of the members it was decoding;
+// the ones this extraction would make (the same members into the same
+// folder) are removed before it writes, unless a run still writes them.
+// Nothing else is touched, a user's hidden files included.
+void RemoveLeftovers(const TQarvCompress& compress, const ExtractOptions& options, const std::vector<std::string>& members) {
+    std::vector<std::string> targets;
+    for (const std::string& member : members) {
+        try {
+            targets.push_back(compress.TargetFileName(member));
+        } catch (const EQKCouldNotCreateFile&) {
+            // fails at its turn, with its reason
+        }
+    }
+    const std::string folder = AddBackSlash(options.Directory);
+    int removed = 0;
+    for (const platform::FoundWorkFile& work : platform::WorkFile::FindIn(folder, targets))
+        if (work.Kind == platform::WorkFileKind::New && platform::RemoveFileNoOneWrites(folder + work.Name)) ++removed;
+    if (removed > 0)
+        Print(stderr, "qarv: removed {} left by an earlier extraction that was stopped\n",
+              CountOf(removed, "work file", "work files"));
+}
+
 ChosenMembers ChooseMembers(TQarvCompress& compress, const ExtractOptions& options, const ArchiveNames& names) {
     ChosenMembers chosen;
     std::vector<std::string> storedNames;
@@ -98,6 +135,7 @@ ChosenMembers ChooseMembers(TQarvCompress& compress, const ExtractOptions& optio
     chosen.Selection = SelectMembers(storedNames, options.Names, names);
     for (const std::string& pattern : chosen.Selection.Unmatched)
         Print(stderr, "qarv: {}: no such member in the archive\n", pattern);
+    if (!options.AllCaseTwins) LeaveOutCaseTwins(compress, chosen.Selection.StoredNames, names);
     for (const std::string& name : chosen.Selection.StoredNames) chosen.Compressed += chosen.CompressedSize[FoldName(name)];
     return chosen;
 }
@@ -161,12 +199,14 @@ void RunExtract(const ExtractOptions& options) {
     ExtractionReport report;
     ReportEvents(compress, options, names, bar, chosen.Compressed, report);
     if (!members.empty()) MakeTargetFolder(options.Directory);
+    RemoveLeftovers(compress, options, members);
 
     // A damaged member ends only itself: it is named and the others still
-    // arrive. Members whose files differ in letter case alone each get
-    // their own file where the file system tells them apart; where it does
-    // not, the later one is named and skipped rather than written over the
-    // first (decided at its turn, once the first is in place).
+    // arrive. Members whose files differ in letter case alone (from other
+    // folders, or twins kept by --all-case-twins) each get their own file
+    // where the file system tells them apart; where it does not, the later
+    // one is named and skipped rather than written over the first (decided
+    // at its turn, once the first is in place).
     bool failed = !chosen.Selection.Unmatched.empty();
     compress.ExactNames = true;
     compress.DecodeThreads = options.Threads;
@@ -247,6 +287,9 @@ void RegisterExtractCommand(CLI::App& app) {
                                 MachineDecodeThreads()))
         ->check(CLI::Range(1, 64))
         ->type_name("N");
+    cmd->add_flag("--all-case-twins", options->AllCaseTwins,
+                  "also extract members whose names differ from an earlier one's in letter case alone, each "
+                  "under its own name where the file system tells them apart (the loader extracts the first)");
     AddCodePageOption(*cmd, options->CodePage);
     cmd->add_option("NAME", options->Names,
                     "members to extract (default: all): stored names, '/' or '\\' between folders, "
@@ -259,7 +302,9 @@ void RegisterExtractCommand(CLI::App& app) {
         "date replaces an older one; version replaces it when the stored version is newer than the file's\n"
         "own (or it has none); versiondate decides by version, then by date when the versions are equal.\n"
         "A member that fails (damaged, or its volume missing) is named and the others are still extracted;\n"
-        "so is a NAME that matches no member. The exit status is then 1.");
+        "so is a NAME that matches no member. The exit status is then 1. Of members whose names differ in\n"
+        "letter case alone only the first is extracted, as the loader does (--all-case-twins: each).\n"
+        "Work files that a stopped extraction of the same members into the folder left are removed first.");
     cmd->callback([options] {
         if (options->PromptDisk && !platform::IsTerminal(stdin))
             throw CLI::ValidationError("--prompt-disk", "needs a terminal on standard input to ask for the volume");

@@ -132,7 +132,7 @@ void RunList(const ListOptions& options) {
     const Totals totals = SumUp(members);
     const MediumOptions medium = ReadMediumOptions(compress.Headers());
     const std::vector<BoundLoader> loaders = compress.ArchiveOffset == 0 && IsVolumeOne(compress.CompressedFile())
-                                                 ? FindBoundLoaders(compress.CompressedFile())
+                                                 ? FindBoundLoaders(compress.CompressedFile(), RefusingLoader::Warns)
                                                  : std::vector<BoundLoader>();
     if (options.Json)
         PrintJson(compress.CompressedFile(), members, totals, names, medium, loaders);

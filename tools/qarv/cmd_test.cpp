@@ -43,7 +43,7 @@ void CheckMedium(const TestOptions& options, const std::string& volume1) {
     if (!options.Loader.empty())
         loaders.push_back(ReadBoundLoader(options.Loader));
     else if (IsVolumeOne(volume1))
-        loaders = FindBoundLoaders(volume1);
+        loaders = FindBoundLoaders(volume1, RefusingLoader::Fails);
     bool mismatched = false;
     for (const BoundLoader& loader : loaders) {
         const std::vector<std::string> problems = MediumCheck(loader.Manifest).CheckAllVolumes(volume1);

@@ -116,13 +116,17 @@ GivenCreateOptions AddCreateOptions(CLI::App& command, CreateOptions& options) {
     cmd->add_flag("--keep-folders", options.KeepFolders,
                   "the loader (and qarv extract) write each member under its stored folders inside the folder "
                   "they unpack into, rather than all side by side");
+    // The loaders by name, as the table has them: the completion and the
+    // manual take them from this help.
+    std::string loaderNames;
+    for (const NamedLoader& loader : NamedLoaders()) loaderNames += std::string(loader.Name) + ", ";
     cmd->add_option("--sfx", options.Sfx,
-                    "write one self-extracting program: this loader (windows, windows-i686, linux, linux-aarch64, "
-                    "linux-armhf, linux-riscv64, or a path) followed by the archive; -o names the program")
+                    fmt::format("write one self-extracting program: this loader ({}or a path) followed by the "
+                                "archive; -o names the program", loaderNames))
         ->type_name("LOADER");
     cmd->add_option("--loader", options.MediumLoader,
-                    "write the volumes and, beside volume 1, this loader (windows, windows-i686, linux, linux-aarch64, "
-                    "linux-armhf, linux-riscv64, or a path) bound to them: it runs only this medium, each volume checked before it is used")
+                    fmt::format("write the volumes and, beside volume 1, this loader ({}or a path) bound to them: "
+                                "it runs only this medium, each volume checked before it is used", loaderNames))
         ->type_name("LOADER");
     cmd->add_option("--loader-name", options.MediumLoaderName,
                     "with --loader: the loader's file name beside volume 1 (default setup.exe, or setup for a "

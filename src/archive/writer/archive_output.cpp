@@ -1,7 +1,5 @@
 #include "archive/writer/archive_output.hpp"
 
-#include <algorithm>
-
 #include "archive/writer/EArchiveWriter.hpp"
 #include "archive/format/archive_format.hpp"
 #include "archive/writer/output_files.hpp"
@@ -18,19 +16,11 @@ std::vector<WriterLeftover> FindLeftovers(const std::string& output, bool progra
     std::vector<std::string> targets{ExtractFileName(first)};
     for (int number = 2; !program && number <= kMaxArchiveVolumes; ++number)
         targets.push_back(ExtractFileName(VolumeName(first, number)));
-    std::vector<std::string> names = platform::FileNamesIn(folder);
-    std::sort(names.begin(), names.end());
     std::vector<WriterLeftover> found;
-    for (const std::string& name : names) {
-        for (const std::string& target : targets) {
-            const std::optional<platform::WorkFileKind> kind = platform::WorkFile::KindOf(name, target);
-            if (!kind) continue;
-            WriterLeftover leftover{folder + name, folder + target};
-            leftover.MayBeOnlyCopy =
-                *kind == platform::WorkFileKind::MovedAside && !platform::FileExists(leftover.Target);
-            found.push_back(std::move(leftover));
-            break;
-        }
+    for (const platform::FoundWorkFile& work : platform::WorkFile::FindIn(folder, targets)) {
+        WriterLeftover leftover{folder + work.Name, folder + work.TargetName};
+        leftover.MayBeOnlyCopy = work.Kind == platform::WorkFileKind::MovedAside && !platform::FileExists(leftover.Target);
+        found.push_back(std::move(leftover));
     }
     return found;
 }

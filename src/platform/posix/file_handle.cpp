@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,10 @@ Outcome<std::intptr_t> OpenHandle(const std::string& fileName, FileMode mode) {
         // O_EXCL refuses anything at the path, a link included.
         case FileMode::CreateNew: handle = OpenRegular(fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, reason); break;
     }
+    // A new file stays locked while its creator writes it, so that a later
+    // run tidying up after a killed one (RemoveFileNoOneWrites) leaves it
+    // alone. The system drops the lock when the creator ends.
+    if (mode == FileMode::CreateNew && handle != kNoHandle) (void)flock(Fd(handle), LOCK_EX | LOCK_NB);
     if (handle == kNoHandle) return Outcome<std::intptr_t>::Failure(reason);
     return handle;
 }

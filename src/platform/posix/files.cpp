@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,5 +100,15 @@ Outcome<> SyncDirectory(const std::string& dir) {
 }
 
 bool RemoveFile(const std::string& path) noexcept { return unlink(path.c_str()) == 0; }
+
+// Its creator holds an flock on it while it writes; the lock is taken here
+// only when no one holds it, and held until the name is gone.
+bool RemoveFileNoOneWrites(const std::string& path) noexcept {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool removed = flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0;
+    close(fd);
+    return removed;
+}
 
 }  // namespace qarv::platform

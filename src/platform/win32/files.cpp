@@ -95,4 +95,15 @@ Outcome<> SyncDirectory(const std::string&) { return Outcome<>::Success(); }
 
 bool RemoveFile(const std::string& path) noexcept { return DeleteFileW(WideText(path).c_str()) != 0; }
 
+// Its creator's handle shares nothing but deletion: an open that shares
+// nothing fails while it is open, and once it succeeds, the file goes when
+// this handle closes.
+bool RemoveFileNoOneWrites(const std::string& path) noexcept {
+    const HANDLE handle = CreateFileW(WideText(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(handle);
+    return true;
+}
+
 }  // namespace qarv::platform
