@@ -195,9 +195,10 @@ LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         break;
     case WM_CLOSE:
-        // Closing the main window ends the application. During a run the
-        // window only disappears: the run completes, starts the installer,
-        // and the quit message then ends the program.
+        // Closing the main window ends the application; before the installer
+        // has started it cancels the run, which then stops at its next block.
+        // The window goes at once; the program ends when the run has stopped.
+        form_.FormClose();
         ShowWindow(window_, SW_HIDE);
         application_.Terminate();
         return 0;
