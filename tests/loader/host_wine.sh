@@ -17,8 +17,9 @@
 #   folder with a blank. Arguments given to the loader reach the installer
 #   after the folder, as given.
 # - A window closed while it unpacks a large medium (DRIVER sends WM_CLOSE):
-#   1602, no installer started, TEMP empty. A screenshot of the window
-#   during the unpacking is kept in WORKDIR.
+#   1602, no installer started, TEMP empty; Enter meanwhile (which the dialog
+#   manager turns into a press of the hidden shutdown button) changes
+#   nothing. Screenshots of the window during the unpacking are kept in WORKDIR.
 # - A damaged single-file setup and a loader without a medium, each on a
 #   window station that is not visible (DRIVER makes one): status 1 at once,
 #   the message on standard error and in the event log (wine has no log to
@@ -128,29 +129,37 @@ status=0
 [ $status = 0 ] || fail "single: exit code $status"
 check_log single "My Downloads" quoted
 
-# --- closing the window while it unpacks a large medium ---
+# --- closing the window while it unpacks a large medium; Enter does not ---
 mkdir -p "$work/large/payload"
 head -c $((384 * 1024 * 1024)) /dev/zero > "$work/large/payload/big.bin"
 make_medium large medium payload/big.bin
 rm -rf "$work/large/payload"
-mark=$work/large/screenshot-now
-shot=$work/unpacking-window.png
-"${emulator[@]}" "$driver" close-while-unpacking "$(winpath "$mark")" > "$work/large/close.txt" 2>&1 &
-closer=$!
-(
-  for _ in $(seq 1 600); do
-    if [ -e "$mark" ]; then import -window root "$shot" || true; rm -f "$mark"; exit 0; fi
-    sleep 0.1
-  done
-) &
-shooter=$!
-start_wait large medium
-wait $closer || { cat "$work/large/close.txt"; fail "close: the window never showed its unpacking"; }
-wait $shooter || true
-cat "$work/large/close.txt"
-[ -f "$shot" ] && echo "screenshot: $shot"
+while_unpacking() {  # close|enter; the screenshot is taken just before
+  local mark=$work/large/screenshot-now shot=$work/unpacking-window-$1.png
+  rm -f "$work/large/medium/host-installer.log"
+  "${emulator[@]}" "$driver" while-unpacking "$1" "$(winpath "$mark")" > "$work/large/$1.txt" 2>&1 &
+  local driving=$!
+  (
+    for _ in $(seq 1 600); do
+      if [ -e "$mark" ]; then import -window root "$shot" || true; rm -f "$mark"; exit 0; fi
+      sleep 0.1
+    done
+  ) &
+  local shooting=$!
+  start_wait large medium
+  wait $driving || { cat "$work/large/$1.txt"; fail "$1: the window never showed its unpacking"; }
+  wait $shooting || true
+  cat "$work/large/$1.txt"
+  [ -f "$shot" ] && echo "screenshot: $shot"
+}
+while_unpacking close
 grep -q "exit code 1602" "$work/large/out.txt" || fail "close: 1602 expected"
 [ ! -e "$work/large/medium/host-installer.log" ] || fail "close: the installer was started"
+temp_empty large
+# The dialog manager's Enter for the hidden shutdown button.
+while_unpacking enter
+grep -q "exit code 0" "$work/large/out.txt" || fail "enter: the run must go on and end with 0"
+[ -e "$work/large/medium/host-installer.log" ] || fail "enter: the installer was not started"
 temp_empty large
 
 # --- failures on a window station that no one sees ---

@@ -4,13 +4,14 @@
 //       runs COMMAND-LINE on the desktop of a new window station that is not
 //       visible (as services and deployment agents run as SYSTEM), with this
 //       program's standard handles; ends with its exit code.
-//   loader-driver close-while-unpacking SCREENSHOT-MARK
+//   loader-driver while-unpacking close|enter SCREENSHOT-MARK
 //       waits up to a minute for the loader's window to show progress
 //       between 1 and 99, writes "unpacking N" to standard output, creates
 //       the file SCREENSHOT-MARK and waits up to 10 s for it to be removed
-//       (the test takes its screenshot meanwhile), writes "closed at N" and
-//       sends the window WM_CLOSE, as its close box does; ends with 0, or 1
-//       when the window never showed such progress.
+//       (the test takes its screenshot meanwhile), writes "closed at N" or
+//       "enter at N", and sends the window WM_CLOSE, as its close box does,
+//       or the Enter key; ends with 0, or 1 when the window never showed
+//       such progress.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -45,7 +46,7 @@ int RunUnseen(const wchar_t* commandLine) {
     return static_cast<int>(exitCode);
 }
 
-int CloseWhileUnpacking(const wchar_t* mark) {
+int WhileUnpacking(bool close, const wchar_t* mark) {
     for (int attempt = 0; attempt < 6000; ++attempt, Sleep(10)) {
         const HWND window = FindWindowW(L"QarvSetupLoader", nullptr);
         const HWND bar = window ? FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr) : nullptr;
@@ -56,8 +57,14 @@ int CloseWhileUnpacking(const wchar_t* mark) {
         const HANDLE file = CreateFileW(mark, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         for (int wait = 0; wait < 1000 && GetFileAttributesW(mark) != INVALID_FILE_ATTRIBUTES; ++wait) Sleep(10);
-        std::printf("closed at %d\n", static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)));
-        PostMessageW(window, WM_CLOSE, 0, 0);
+        std::printf("%s at %d\n", close ? "closed" : "enter", static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)));
+        if (close) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        } else {
+            // Into the window's queue, where its dialog manager sees keys.
+            PostMessageW(window, WM_KEYDOWN, VK_RETURN, 1);
+            PostMessageW(window, WM_KEYUP, VK_RETURN, 0xC0000001);
+        }
         return 0;
     }
     return 1;
@@ -67,7 +74,10 @@ int CloseWhileUnpacking(const wchar_t* mark) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"unseen") return RunUnseen(argv[2]);
-    if (argc == 3 && std::wstring(argv[1]) == L"close-while-unpacking") return CloseWhileUnpacking(argv[2]);
-    std::fprintf(stderr, "usage: loader-driver unseen COMMAND-LINE | close-while-unpacking MARK\n");
+    if (argc == 4 && std::wstring(argv[1]) == L"while-unpacking") {
+        const std::wstring action = argv[2];
+        if (action == L"close" || action == L"enter") return WhileUnpacking(action == L"close", argv[3]);
+    }
+    std::fprintf(stderr, "usage: loader-driver unseen COMMAND-LINE | while-unpacking close|enter MARK\n");
     return 2;
 }

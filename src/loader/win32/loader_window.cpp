@@ -189,7 +189,9 @@ LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         DispatchEvent(application_, [this] { form_.FormActivate(); });
         return 0;
     case WM_COMMAND:
-        if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) {
+        // The dialog manager sends the button's command for Enter even while
+        // the button is hidden; during a run that would cancel it.
+        if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED && IsWindowVisible(button_)) {
             DispatchEvent(application_, [this] { form_.Button1Click(); });
             return 0;
         }
