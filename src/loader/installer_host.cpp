@@ -8,8 +8,11 @@ int HostInstaller(const HostedRun& run, LoaderPlatform& platform) {
     int exitCode = run.ExitCode;
     // Nobody else will ever remove what the run unpacked: the folder goes
     // once the installer and what it started have ended, or at once when no
-    // installer was started.
-    if (run.ExitCode == kExitStarted && run.Installer != 0) {
+    // installer was started. An installer started without anything to wait
+    // for (a start through the shell may give none) keeps it: it may still
+    // be reading from it.
+    if (run.ExitCode == kExitStarted) {
+        if (run.Installer == 0) return exitCode;
         const int installerStatus = platform.WaitForProgram(run.Installer);
         if (platform::kAlwaysHandsOnInstallerStatus || run.WaitRequested) exitCode = installerStatus;
     }

@@ -683,12 +683,13 @@ TEST_F(RunSequence, HostingStateNamesTheFolderAndTheStartedInstaller) {
 // After the window: the installer and what it started waited for, then the
 // folder removed, on every system; the installer's status where the loader
 // hands it on, the run's own elsewhere. A run that started nothing removes
-// its folder at once.
+// its folder at once; one that cannot wait for its installer leaves it.
 struct HostCase {
     const char* Name;
     HostedRun Run;
     int ExitCode;
     bool Waits;
+    bool Removes = true;
 };
 
 void PrintTo(const HostCase& c, std::ostream* out) { *out << c.Name; }
@@ -704,8 +705,8 @@ TEST_P(HostingCases, EndTheRun) {
 
     EXPECT_EQ(exitCode, c.ExitCode);
     EXPECT_EQ(platform.Waited, c.Waits ? std::vector<std::intptr_t>{c.Run.Installer} : std::vector<std::intptr_t>{});
-    EXPECT_EQ(platform.Removed,
-              c.Run.TempPath.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Run.TempPath});
+    EXPECT_EQ(platform.Removed, c.Removes && !c.Run.TempPath.empty() ? std::vector<std::string>{c.Run.TempPath}
+                                                                       : std::vector<std::string>{});
 }
 
 constexpr int kUnaskedStatus = platform::kAlwaysHandsOnInstallerStatus ? 7 : kExitStarted;
@@ -713,8 +714,9 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, HostingCases,
     ::testing::Values(HostCase{"StartedUnasked", {"T/", 11, false, kExitStarted}, kUnaskedStatus, true},
                       HostCase{"StartedWithWait", {"T/", 11, true, kExitStarted}, 7, true},
-                      // An elevated start that gave nothing to wait for.
-                      HostCase{"StartedWithoutAProcess", {"T/", 0, true, kExitStarted}, kExitStarted, false},
+                      // A start through the shell that gave nothing to wait
+                      // for: the installer may still need its folder.
+                      HostCase{"StartedWithoutAProcess", {"T/", 0, true, kExitStarted}, kExitStarted, false, false},
                       HostCase{"FailedAfterTheFolder", {"T/", 0, true, kExitFailed}, kExitFailed, false},
                       HostCase{"FailedBeforeTheFolder", {"", 0, true, kExitFailed}, kExitFailed, false},
                       HostCase{"FailedUnasked", {"T/", 0, false, kExitFailed}, kExitFailed, false},
