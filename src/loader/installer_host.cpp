@@ -5,15 +5,17 @@
 namespace qarv {
 
 int HostInstaller(const HostedRun& run, LoaderPlatform& platform) {
-    // A run that started no installer leaves nothing behind, on every system:
-    // nobody else will ever remove what it unpacked.
-    if (run.ExitCode != kExitStarted) {
-        if (!run.TempPath.empty()) platform.RemoveTemporaryFolder(run.TempPath);
-        return run.ExitCode;
-    }
-    if (!platform::kAlwaysHostsInstaller && !run.WaitRequested) return run.ExitCode;
     int exitCode = run.ExitCode;
-    if (run.Installer != 0) exitCode = platform.WaitForProgram(run.Installer);
+    // Nobody else will ever remove what the run unpacked: the folder goes
+    // once the installer and what it started have ended, or at once when no
+    // installer was started. An installer started without anything to wait
+    // for (a start through the shell may give none) keeps it: it may still
+    // be reading from it.
+    if (run.ExitCode == kExitStarted) {
+        if (run.Installer == 0) return exitCode;
+        const int installerStatus = platform.WaitForProgram(run.Installer);
+        if (platform::kAlwaysHandsOnInstallerStatus || run.WaitRequested) exitCode = installerStatus;
+    }
     if (!run.TempPath.empty()) platform.RemoveTemporaryFolder(run.TempPath);
     return exitCode;
 }

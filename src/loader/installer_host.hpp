@@ -1,8 +1,9 @@
 #pragma once
-// What the loader does once its window is gone: on Linux always, on Windows
-// when the medium asks for it, it waits for the installer, ends with its
-// exit status and removes its private folder (also after a failed run).
-// Otherwise the classic run: the folder stays, the status is the run's own.
+// What the loader does once its window is gone: it waits for the installer
+// and what it started, then removes its private folder (at once after a
+// run that started none; never under an installer it cannot wait for). It ends with the installer's exit status on Linux
+// always and on Windows when the medium asks for it; otherwise with the
+// run's own (0: started, as the classic loader ends).
 #include "loader/loader_platform.hpp"
 #include "loader/mainform_LoadProgram.hpp"
 

@@ -12,10 +12,16 @@ platform::ProgramStart MakeInstallerStart(const std::string& installerPath, cons
     std::string argument = RemoveBackSlash(sourceDir);
     if (argument.empty()) argument = sourceDir;
 
-    // The argument is deliberately not quoted: installers written for this
-    // loader read the rest of their command line as the directory.
+    // Installers written for this loader read the rest of their command line
+    // as the directory, so a folder keeps its bare form where it is one
+    // argument anyway. With a space or a tab every installer that reads its
+    // arguments the usual way would get pieces, and with arguments after it
+    // none could tell where it ends: then it is quoted as every Windows
+    // program reads it back (trailing backslashes doubled, so that none
+    // escapes the closing quote).
     // Never cut: a cut line would name another folder.
-    std::string commandLine = "\"" + installerPath + "\" " + argument;
+    const bool splits = argument.find_first_of(" \t") != std::string::npos;
+    std::string commandLine = "\"" + installerPath + "\" " + (splits ? QuoteArgument(argument) : argument);
     // The loader's own arguments follow as they were typed, so that the
     // installer splits them by its own rules; a list is quoted so that every
     // Windows program reads each back as given.

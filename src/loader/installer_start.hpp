@@ -12,7 +12,8 @@ namespace qarv {
 
 // The installer path in double quotes, a space and the source directory
 // without its trailing delimiter (a drive root "D:\" becomes "D:"), whole
-// however long; the same two values as argv for POSIX.
+// however long, in double quotes only when it holds a space or a tab; the
+// same two values, never quoted, as argv for POSIX.
 // The POSIX root "/" stays "/": an empty argument would name no directory.
 // The loader's own arguments follow the directory unchanged: in argv as
 // they are; on the command line as typed when `argumentsAsTyped` gives them

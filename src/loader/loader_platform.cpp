@@ -17,7 +17,7 @@ std::string SystemLoaderPlatform::CurrentDirectory() { return platform::CurrentD
 std::optional<std::string> SystemLoaderPlatform::CreateTemporaryPath() {
     std::optional<std::string> path = platform::CreatePrivateTempDirectory();
     // Whatever the run leaves there, an interrupt takes the whole folder.
-    if (path && platform::kAlwaysHostsInstaller) platform::RegisterTemporaryFolder(*path);
+    if (path) platform::RegisterTemporaryFolder(*path);
     return path;
 }
 

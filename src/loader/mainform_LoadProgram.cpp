@@ -7,7 +7,6 @@
 #include "archive/format/medium_options.hpp"
 #include "loader/installer_start.hpp"
 #include "platform/directories.hpp"
-#include "platform/process_wait.hpp"
 #include "util/Exception.hpp"
 #include "util/paths.hpp"
 
@@ -42,6 +41,14 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::Button1Click() { FView.Close(); }
+
+void TForm1::FormClose() {
+    if (FFailed || FInstallerStarted) return;
+    FCancelled = true;
+    // A run not yet begun never begins; one under way stops at its next block.
+    FActivated = true;
+    QarvCompress1->Abort = true;
+}
 
 void TForm1::QarvCompress1Status(TQarvCompress& /*QarvCompress*/, const TlzhFileStats& FileStats) {
     FView.SetProgressPosition(static_cast<int>(FileStats.TotalPercent));
@@ -167,14 +174,19 @@ void TForm1::RunLoader() {
             QarvCompress1->FilesToProcess().push_back(QarvCompress1->GetFileStats(index).FileName);
         CheckRoom();
         QarvCompress1->DecodeThreads = MachineDecodeThreads();
+        // Extract starts by clearing Abort: a close before it is caught here,
+        // one during it stops it quietly and is caught after it.
+        if (EndIfCancelled()) return;
         QarvCompress1->Extract();
+        if (EndIfCancelled()) return;
 
         // Where the component wrote it, still there when it is started.
         if (FInstallerPath.empty() || !FPlatform.FileExists(FInstallerPath)) throw Exception(kMsgNoInstaller);
 
         platform::ProgramStart start =
             MakeInstallerStart(FInstallerPath, FSourceDir, FPlatform.Arguments(), FPlatform.ArgumentsAsTyped());
-        start.Hosted = platform::kAlwaysHostsInstaller || FWaitRequested;
+        // Waited for on every system: the folder goes once the installer has ended.
+        start.Hosted = true;
         FInstallerProcess = StartInstaller(FPlatform, start);
         FInstallerHold.reset();
         FInstallerStarted = true;
@@ -188,7 +200,14 @@ void TForm1::RunLoader() {
     }
 }
 
+bool TForm1::EndIfCancelled() {
+    if (!FCancelled) return false;
+    FApplication.Terminate();
+    return true;
+}
+
 void TForm1::ShowFailure() {
+    FFailed = true;
     FInstallerHold.reset();
     FView.SetProgressVisible(false);
     FView.SetButtonVisible(true);

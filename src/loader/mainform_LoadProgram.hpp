@@ -9,7 +9,8 @@
 // (waiting, the folder's removal) is installer_host.hpp's.
 // A failure leaves the window with only its shutdown button, the error goes
 // to the application's display, and the program's exit status tells a
-// calling script that the installer was not started.
+// calling script that the installer was not started. Closing the window
+// before the installer has started cancels the run.
 //
 // The form is toolkit-independent: what it draws goes through LoaderView,
 // what it asks of the system through LoaderPlatform.
@@ -45,10 +46,13 @@ inline constexpr const char* kMsgNoRoom = "LOADER: Not enough room in ";
 
 inline constexpr int kExitStarted = 0;
 inline constexpr int kExitFailed = 1;
+// The status Windows Installer and deployment tools know as "cancelled by
+// the user" (ERROR_INSTALL_USEREXIT), on every system.
+inline constexpr int kExitCancelled = 1602;
 
 // The state a run leaves for the host: the private folder (empty when none
 // was made), the started installer (0 when none) and whether the medium
-// asks the loader to wait for it.
+// asks the loader to end with the installer's status.
 struct HostedRun {
     std::string TempPath;
     std::intptr_t Installer = 0;
@@ -76,6 +80,11 @@ public:
     void FormActivate();
     // OnClick of the shutdown button.
     void Button1Click();
+    // OnClose: the user closes the window (close box, Alt+F4, the system
+    // menu), after which the view ends the application. Before the installer
+    // has started and unless the run failed, this cancels: unpacking stops
+    // at its next block, nothing is started, and no run begins if none has.
+    void FormClose();
     // OnStatus of QarvCompress1: moves the bar to the overall percentage.
     void QarvCompress1Status(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats);
     // OnAfterExtracting of QarvCompress1: notes where the installer, the
@@ -83,9 +92,12 @@ public:
     void QarvCompress1AfterExtracting(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats);
 
     [[nodiscard]] bool Activated() const noexcept { return FActivated; }
-    // 0 once the installer has been started, 1 otherwise: the program's exit
-    // status, unless the loader waits for the installer and hands on its own.
-    [[nodiscard]] int ExitCode() const noexcept { return FInstallerStarted ? kExitStarted : kExitFailed; }
+    // 0 once the installer has been started, 1602 when the user cancelled, 1
+    // otherwise: the program's exit status, unless the loader hands on the
+    // installer's own.
+    [[nodiscard]] int ExitCode() const noexcept {
+        return FInstallerStarted ? kExitStarted : FCancelled ? kExitCancelled : kExitFailed;
+    }
     // The medium's directory as read at the start of the run.
     [[nodiscard]] const std::string& SourceDir() const noexcept { return FSourceDir; }
     // What the loader needs to host the installer once its window is gone.
@@ -98,6 +110,8 @@ private:
     // temporary folder, before anything is written there.
     void CheckRoom();
     void RunLoader();
+    // Whether the user has cancelled; if so, the application is asked to end.
+    [[nodiscard]] bool EndIfCancelled();
     // Leaves the window with its shutdown button alone.
     void ShowFailure();
 
@@ -106,12 +120,14 @@ private:
     TApplication& FApplication;
     bool FActivated = false;
     bool FInstallerStarted = false;
+    bool FFailed = false;
+    bool FCancelled = false;
     std::string FSourceDir;
     std::string FInstallerName;  // entry 0's stored name
     std::string FInstallerPath;  // empty until the installer has been written
     std::string FTempPath;       // the private folder; empty until it exists
     std::intptr_t FInstallerProcess = 0;
-    bool FWaitRequested = false;  // the medium asks the loader to wait
+    bool FWaitRequested = false;  // the medium asks for the installer's status
     // Holds the medium to the loader's record and keeps each checked file
     // open until the run ends; null for a classic loader.
     std::unique_ptr<MediumCheck> FMediumCheck;

@@ -5,14 +5,15 @@
 
 namespace qarv::platform {
 
-// Whether the loader hosts its installer on this system whatever the medium
-// says. Linux users expect a self-extracting installer to wait, hand on the
-// exit status and leave nothing behind; Windows keeps the classic run unless
-// the medium asks for waiting.
+// Whether the loader ends with its installer's exit status on this system
+// whatever the medium says. It waits for the installer everywhere, so that
+// nothing it unpacked is left behind; Linux users also expect a
+// self-extracting installer to hand on the status, while Windows keeps the
+// classic status 0 unless the medium asks for the installer's.
 #ifdef _WIN32
-inline constexpr bool kAlwaysHostsInstaller = false;
+inline constexpr bool kAlwaysHandsOnInstallerStatus = false;
 #else
-inline constexpr bool kAlwaysHostsInstaller = true;
+inline constexpr bool kAlwaysHandsOnInstallerStatus = true;
 #endif
 
 // Makes this process fit to host programs, whatever it was started with.

@@ -1,11 +1,13 @@
 // The installer's start request: the quoted program, the source directory
-// without its trailing delimiter, and long command lines passed whole.
+// without its trailing delimiter (quoted where a blank would split it), and
+// long command lines passed whole.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
 #include "loader/installer_start.hpp"
+#include "util/command_line.hpp"
 
 namespace qarv {
 namespace {
@@ -14,6 +16,8 @@ struct StartCase {
     const char* Name;
     const char* SourceDir;
     const char* Argument;
+    // How the command line carries it; null: as Argument, unquoted.
+    const char* OnCommandLine = nullptr;
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.Name; }
@@ -24,23 +28,33 @@ constexpr StartCase kStartCases[] = {
     {"Folder", "D:\\DISK1", "D:\\DISK1"},
     {"FolderWithDelimiter", "D:\\DISK1\\", "D:\\DISK1"},
     {"NetworkShare", "\\\\server\\share\\", "\\\\server\\share"},
-    {"FolderWithBlank", "C:\\My Setup", "C:\\My Setup"},
+    // A blank or a tab would split the folder: it is quoted, and a
+    // backslash before the closing quote is doubled so that it stays one.
+    {"FolderWithBlank", "C:\\My Setup", "C:\\My Setup", "\"C:\\My Setup\""},
+    {"FolderWithTab", "C:\\My\tSetup\\", "C:\\My\tSetup", "\"C:\\My\tSetup\""},
+    {"ShareWithBlankAndDelimiters", "\\\\server\\my share\\\\", "\\\\server\\my share\\",
+     "\"\\\\server\\my share\\\\\""},
 #else
     // The root keeps its one delimiter: "" would name no directory.
     {"Root", "/", "/"},
     {"Folder", "/media/cdrom", "/media/cdrom"},
     {"FolderWithDelimiter", "/media/cdrom/", "/media/cdrom"},
-    {"FolderWithBlank", "/home/a b", "/home/a b"},
+    // argv needs no quotes; only the Windows form of the line has them.
+    {"FolderWithBlank", "/home/a b", "/home/a b", "\"/home/a b\""},
 #endif
 };
 
 class InstallerStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(InstallerStart, PassesTheSourceDirectoryWithoutItsTrailingDelimiter) {
-    const platform::ProgramStart start = MakeInstallerStart("T/INSTALL.EXE", GetParam().SourceDir);
-    EXPECT_EQ(start.Argument, GetParam().Argument);
+    const StartCase& c = GetParam();
+    const platform::ProgramStart start = MakeInstallerStart("T/INSTALL.EXE", c.SourceDir, {"/S"});
+    EXPECT_EQ(start.Argument, c.Argument);
     EXPECT_EQ(start.Program, "T/INSTALL.EXE");
-    EXPECT_EQ(start.CommandLine, std::string("\"T/INSTALL.EXE\" ") + GetParam().Argument);
+    EXPECT_EQ(start.CommandLine,
+              std::string("\"T/INSTALL.EXE\" ") + (c.OnCommandLine ? c.OnCommandLine : c.Argument) + " /S");
+    // Read back by the C run-times' rules, the folder is one argument.
+    EXPECT_EQ(SplitCommandLine(start.CommandLine), (std::vector<std::string>{c.Argument, "/S"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(SourceDirectories, InstallerStart, ::testing::ValuesIn(kStartCases),

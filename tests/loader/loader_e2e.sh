@@ -257,7 +257,8 @@ wine_outside_ansi_cases() {
   local temp="$work/Временные"
   mkdir -p "$temp"
   status=0
-  (cd "$medium" && "${run[@]}" cmd /c "set TEMP=$(as_seen "$temp")&& $loader") || status=$?
+  # Both names: Windows takes TMP first, and wine's prefix sets it too.
+  (cd "$medium" && "${run[@]}" cmd /c "set TMP=$(as_seen "$temp")&& set TEMP=$(as_seen "$temp")&& $loader") || status=$?
   [ $status = 0 ] || fail "exit code $status with TEMP outside the ANSI code page"
   grep -qF "program: $(as_seen "$temp")\\setup-" "$medium/demo-install.log" \
     || { cat "$medium/demo-install.log"; fail "the installer was not unpacked into TEMP"; }
@@ -302,7 +303,7 @@ wine_bound_cases() {
       extra) cp "$work/bound-2.keep" "$bound/setup.3" ;;
     esac
     rm -rf "$temp"; mkdir -p "$temp"
-    gui_error_case "bound-$name" "$bound" "${run[@]}" cmd /c "set TEMP=$(as_seen "$temp")&& $loader"
+    gui_error_case "bound-$name" "$bound" "${run[@]}" cmd /c "set TMP=$(as_seen "$temp")&& set TEMP=$(as_seen "$temp")&& $loader"
     [ ! -e "$bound/demo-install.log" ] || fail "the installer ran from a medium that does not belong ($name)"
     [ -z "$(ls -A "$temp")" ] || { ls -la "$temp"; fail "the refused medium left files in TEMP ($name)"; }
   done

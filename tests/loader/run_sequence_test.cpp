@@ -253,7 +253,7 @@ TEST_F(RunSequence, ArchiveInsideTheProgramFileIsUnpackedOnlyAsRecorded) {
         {"one archive byte changed", [&](Bytes& file, Bytes&) { file[archiveStart + 5 + 2 * 164 + 100] ^= 1; }},
         {"cut at the image's end", [&](Bytes& file, Bytes&) { file.resize(archiveStart); }},
         {"cut inside the image", [&](Bytes& file, Bytes&) { file.resize(archiveStart - 100); }},
-        {"cut inside the archive", [&](Bytes& file, Bytes&) { file.resize(file.size() - 1); }},
+        {"cut inside the archive", [&](Bytes& file, Bytes&) { file.pop_back(); }},
         {"record cut short", [&](Bytes&, Bytes& bytes) { bytes.resize(30); }},
         {"record of an unknown kind", [&](Bytes&, Bytes& bytes) { bytes[8] = 7; }},
     };
@@ -529,6 +529,59 @@ TEST_F(RunSequence, ActivationDuringTheRunStartsNoSecondRun) {
     EXPECT_EQ(Platform.TempRequests, 1);
 }
 
+// Closing the window during the unpacking cancels: the component stops at
+// its next block, nothing is started, nothing is shown, and the status says
+// the user cancelled; the host then removes the folder (HostingCases).
+TEST_F(RunSequence, ClosingTheWindowWhileUnpackingCancels) {
+    WriteMedium({{"INSTALL.EXE", Noise(10, 30)}, {"DATA.BIN", Noise(400000, 31)}});
+    struct Closing final : TApplication {
+        TForm1* Form = nullptr;
+        int Passes = 0;
+        void ProcessMessages() override {
+            if (++Passes == 3) Form->FormClose();
+        }
+    } closing;
+    closing.Form = &Form;
+    SetApplication(&closing);
+
+    Activate();
+
+    EXPECT_TRUE(Platform.Started.empty());
+    EXPECT_TRUE(App.Shown.empty()) << App.Shown.front();
+    EXPECT_EQ(App.TerminateRequests, 1);
+    EXPECT_EQ(Form.ExitCode(), kExitCancelled);
+    EXPECT_EQ(Form.Hosting().ExitCode, kExitCancelled);
+    EXPECT_EQ(Form.Hosting().TempPath, *Platform.TempPath);
+    // Stopped within a block or two of the close, far from DATA.BIN's 49 blocks.
+    EXPECT_LT(closing.Passes, 10);
+    EXPECT_FALSE(fs::exists(TempFile("DATA.BIN")));
+}
+
+// Before the run a close cancels it too: it never begins. After a failure
+// or once the installer has started, closing only ends the program.
+TEST_F(RunSequence, ClosingCancelsOnlyBeforeTheInstallerStartsOrTheRunFails) {
+    Form.FormClose();
+    Activate();
+    EXPECT_EQ(Platform.TempRequests, 0);
+    EXPECT_TRUE(Platform.FileChecks.empty());
+    EXPECT_EQ(Form.ExitCode(), kExitCancelled);
+
+    RecordingView failedView;
+    TForm1 failed(failedView, Platform, App);
+    DispatchEvent(App, [&failed] { failed.FormActivate(); });
+    ASSERT_EQ(App.Shown.size(), 1u);
+    failed.FormClose();
+    EXPECT_EQ(failed.ExitCode(), kExitFailed);
+
+    WriteMedium({{"INSTALL.EXE", Noise(10, 32)}});
+    RecordingView startedView;
+    TForm1 started(startedView, Platform, App);
+    DispatchEvent(App, [&started] { started.FormActivate(); });
+    started.FormClose();
+    EXPECT_EQ(Platform.Started.size(), 1u);
+    EXPECT_EQ(started.ExitCode(), kExitStarted);
+}
+
 TEST_F(RunSequence, ShutdownButtonClosesTheWindow) {
     Form.Button1Click();
     EXPECT_EQ(View.Events, std::vector<std::string>{"close"});
@@ -636,15 +689,16 @@ TEST_F(RunSequence, HostingStateNamesTheFolderAndTheStartedInstaller) {
     EXPECT_EQ(run.ExitCode, kExitStarted);
 }
 
-// After the window: waiting, the installer's status and the folder's
-// removal where the loader hosts the installer; the classic end elsewhere,
-// except that a run that started nothing always removes its folder.
+// After the window: the installer and what it started waited for, then the
+// folder removed, on every system; the installer's status where the loader
+// hands it on, the run's own elsewhere. A run that started nothing removes
+// its folder at once; one that cannot wait for its installer leaves it.
 struct HostCase {
     const char* Name;
     HostedRun Run;
-    bool Hosts;
     int ExitCode;
     bool Waits;
+    bool Removes = true;
 };
 
 void PrintTo(const HostCase& c, std::ostream* out) { *out << c.Name; }
@@ -658,22 +712,24 @@ TEST_P(HostingCases, EndTheRun) {
 
     const int exitCode = HostInstaller(c.Run, platform);
 
-    EXPECT_EQ(exitCode, c.Hosts ? c.ExitCode : c.Run.ExitCode);
-    EXPECT_EQ(platform.Waited, c.Hosts && c.Waits ? std::vector<std::intptr_t>{c.Run.Installer}
-                                                   : std::vector<std::intptr_t>{});
-    // A failed run removes its folder whether or not it hosts anything.
-    const bool removes = (c.Hosts || c.Run.ExitCode == kExitFailed) && !c.Run.TempPath.empty();
-    EXPECT_EQ(platform.Removed, removes ? std::vector<std::string>{c.Run.TempPath} : std::vector<std::string>{});
+    EXPECT_EQ(exitCode, c.ExitCode);
+    EXPECT_EQ(platform.Waited, c.Waits ? std::vector<std::intptr_t>{c.Run.Installer} : std::vector<std::intptr_t>{});
+    EXPECT_EQ(platform.Removed, c.Removes && !c.Run.TempPath.empty() ? std::vector<std::string>{c.Run.TempPath}
+                                                                       : std::vector<std::string>{});
 }
 
-constexpr bool kHostsUnasked = platform::kAlwaysHostsInstaller;
+constexpr int kUnaskedStatus = platform::kAlwaysHandsOnInstallerStatus ? 7 : kExitStarted;
 INSTANTIATE_TEST_SUITE_P(
     Runs, HostingCases,
-    ::testing::Values(HostCase{"StartedUnasked", {"T/", 11, false, kExitStarted}, kHostsUnasked, 7, true},
-                      HostCase{"StartedWithWait", {"T/", 11, true, kExitStarted}, true, 7, true},
-                      HostCase{"FailedAfterTheFolder", {"T/", 0, true, kExitFailed}, true, kExitFailed, false},
-                      HostCase{"FailedBeforeTheFolder", {"", 0, true, kExitFailed}, true, kExitFailed, false},
-                      HostCase{"FailedUnasked", {"T/", 0, false, kExitFailed}, kHostsUnasked, kExitFailed, false}),
+    ::testing::Values(HostCase{"StartedUnasked", {"T/", 11, false, kExitStarted}, kUnaskedStatus, true},
+                      HostCase{"StartedWithWait", {"T/", 11, true, kExitStarted}, 7, true},
+                      // A start through the shell that gave nothing to wait
+                      // for: the installer may still need its folder.
+                      HostCase{"StartedWithoutAProcess", {"T/", 0, true, kExitStarted}, kExitStarted, false, false},
+                      HostCase{"FailedAfterTheFolder", {"T/", 0, true, kExitFailed}, kExitFailed, false},
+                      HostCase{"FailedBeforeTheFolder", {"", 0, true, kExitFailed}, kExitFailed, false},
+                      HostCase{"FailedUnasked", {"T/", 0, false, kExitFailed}, kExitFailed, false},
+                      HostCase{"Cancelled", {"T/", 0, false, kExitCancelled}, kExitCancelled, false}),
     [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace

@@ -189,15 +189,18 @@ LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         DispatchEvent(application_, [this] { form_.FormActivate(); });
         return 0;
     case WM_COMMAND:
-        if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) {
+        // The dialog manager sends the button's command for Enter even while
+        // the button is hidden; during a run that would cancel it.
+        if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED && IsWindowVisible(button_)) {
             DispatchEvent(application_, [this] { form_.Button1Click(); });
             return 0;
         }
         break;
     case WM_CLOSE:
-        // Closing the main window ends the application. During a run the
-        // window only disappears: the run completes, starts the installer,
-        // and the quit message then ends the program.
+        // Closing the main window ends the application; before the installer
+        // has started it cancels the run, which then stops at its next block.
+        // The window goes at once; the program ends when the run has stopped.
+        form_.FormClose();
         ShowWindow(window_, SW_HIDE);
         application_.Terminate();
         return 0;

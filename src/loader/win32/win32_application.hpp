@@ -14,7 +14,10 @@ public:
     void ProcessMessages() override;
     // Posts the quit message; the loop ends when it takes it.
     void Terminate() override;
-    // A modal box captioned with the title: the message, a full stop, a stop icon and OK.
+    // A modal box captioned with the title: the message, a full stop, a stop
+    // icon and OK. Where no one can see a box (WindowStationVisible), the
+    // text goes to the event log and standard error instead, and the
+    // application ends.
     void ShowException(const std::exception& error) override;
 
     // The loop of the program: runs until termination is requested.
