@@ -119,7 +119,10 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
             done += *got;
             break;
         }
-        const Outcome<std::size_t> got = ReadHandle(FHandle, Buffer(), kStreamBufferSize);
+        std::size_t window = kStreamBufferSize;
+        const std::int64_t here = FPosition + static_cast<std::int64_t>(done);
+        if (FReadAheadEnd > here) window = static_cast<std::size_t>(std::min<std::int64_t>(FReadAheadEnd - here, kStreamBufferSize));
+        const Outcome<std::size_t> got = ReadHandle(FHandle, Buffer(), window);
         if (!got) RaiseReadError(got.Reason());
         if (*got == 0) break;  // the end of the file
         FBufferUse = BufferUse::Reading;

@@ -41,6 +41,13 @@ bool ForceDirectories(const std::string& dir);
 // anything but a file: nothing is there, or a regular file (not a symbolic
 // link, folder or device). Else the reason.
 [[nodiscard]] Outcome<> IsReplaceableTarget(const std::string& path);
+// What is at a member's target, seen in one look where the system allows:
+// whether FileExists holds there, and what IsReplaceableTarget says.
+struct TargetLook {
+    bool Exists = false;
+    Outcome<> Replaceable = Outcome<>::Success();
+};
+[[nodiscard]] TargetLook LookAtTarget(const std::string& path);
 // True when both names lead to one file (after symbolic links, through hard
 // links): the same device and file number. False when either is missing.
 [[nodiscard]] bool SameFile(const std::string& a, const std::string& b);

@@ -21,6 +21,7 @@
 #include "archive/format/cmp_TFileHeaders.hpp"
 #include "codec/cmp_TQarvStreamCompress.hpp"
 #include "platform/TFileStream.hpp"
+#include "platform/files.hpp"
 
 namespace qarv {
 namespace platform {
@@ -220,6 +221,14 @@ private:
     std::string FDestName;
     std::optional<ArchiveNames> FNames;
     std::string FTargetPath;  // where the member being written goes, for errors
+    // What the host's thread found at the member's target at its turn, and
+    // the path it looked at: the overwrite rule and the check before
+    // creating share one look.
+    platform::TargetLook FTargetLook;
+    std::string FLookedTarget;
+    // The folder this component last made sure of: members of one folder
+    // follow one another, and it is not looked at again for each.
+    std::string FMadeFolder;
     // Shared with the worker components of an extraction, which only read it.
     std::shared_ptr<TFileHeaders> FHeaders;
     std::vector<std::string> FFilesToProcess;

@@ -83,7 +83,13 @@ void TQarvCompress::ExtractListedFiles() {
     if (DecodeThreads > 1 && count > 1)
         decoders.emplace(*this, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(DecodeThreads), count)));
     FDecoders = decoders ? &*decoders : nullptr;
-    const Finally forgetDecoders([this] { FDecoders = nullptr; });
+    // The volume stays open from one member to the next, with what was read
+    // ahead of the last: members follow one another in the volumes.
+    const Finally forgetDecoders([this] {
+        FDecoders = nullptr;
+        FSourceStream.reset();
+        FMadeFolder.clear();
+    });
     for (std::size_t index = 0; index < count; ++index) {
         FSkipFile = false;
         if (index >= FFilesToProcess.size())
@@ -156,11 +162,17 @@ void TQarvCompress::ExtractOneEntry(const std::string& requested) {
     std::string target = TargetPath();
 
     bool extract = true;
-    if (!TestOnly && platform::FileExists(target)) {
+    FLookedTarget.clear();
+    if (!TestOnly) {
+        FTargetLook = platform::LookAtTarget(target);
+        FLookedTarget = target;
+    }
+    if (!TestOnly && FTargetLook.Exists) {
         extract = ShouldReplaceExisting(Overwrite, target, FCurrentHeader->FHeaderRec);
         if (extract && OnReplace) {
             OnReplace(*this, FStats);
             target = TargetPath();
+            FLookedTarget.clear();  // a handler may have changed what is there
         }
     }
     if (FSkipFile) extract = false;
@@ -201,10 +213,6 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
 
     const std::uint8_t firstVolume = rec.FirstVolume();
     OpenVolume(FSourceStream, firstVolume == 0 ? 1 : firstVolume, FCompressedFile, platform::FileMode::OpenReadShared);
-    // A worker keeps its volumes open for its next member.
-    const Finally closeSource([this] {
-        if (!FOnWorker) FSourceStream.reset();
-    });
     // A stored 0 stays 0 although volume 1 is open: such a member's LastVolume is 0 too.
     FCurrentVolume = firstVolume;
 
@@ -215,9 +223,17 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
     std::unique_ptr<platform::WorkFile> temporary;
     FTargetPath = targetPath;
     if (!TestOnly) {
-        (void)platform::ForceDirectories(RemoveBackSlash(ExtractFilePath(targetPath)));
-        if (const Outcome<> replaceable = platform::IsReplaceableTarget(targetPath); !replaceable)
-            throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
+        if (std::string folder = RemoveBackSlash(ExtractFilePath(targetPath)); folder != FMadeFolder) {
+            FMadeFolder.clear();
+            if (platform::ForceDirectories(folder)) FMadeFolder = std::move(folder);
+        }
+        // A worker leaves the target alone: the host's thread looks at it at
+        // the member's turn, once the members before it are in place.
+        if (!FOnWorker) {
+            const Outcome<> replaceable =
+                FLookedTarget == targetPath ? FTargetLook.Replaceable : platform::IsReplaceableTarget(targetPath);
+            if (!replaceable) throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
+        }
         Outcome<std::unique_ptr<platform::WorkFile>> created = platform::WorkFile::Create(targetPath);
         if (!created) throw EQKCouldNotCreateFile(targetPath, created.Reason());
         temporary = std::move(*created);
@@ -232,6 +248,11 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
     FSmallestPassedSize = -1;
     FCrcRunning = CheckIntegrity && rec.HasIntegrityTag();
     FSourceStream->Seek(rec.DataOffset());  // a negative offset leaves the volume at its start
+    // Workers read members far apart: each reads its member's bytes and no
+    // more. One thread reading them in turn reads the volume's window on.
+    FSourceStream->LimitReadAhead(FOnWorker && rec.FirstVolume() == rec.LastVolume()
+                                      ? static_cast<std::int64_t>(rec.LastOffset()) + 1
+                                      : -1);
     Decompress();
 
     if (TestOnly) {
@@ -244,26 +265,21 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
 }
 
 bool TQarvCompress::PlaceDecodedAhead(const std::string& targetPath) {
+    // What is at the target now, once the members before it are in place,
+    // decides as on one thread: a target in the way is met there, in order.
+    if (!TestOnly) {
+        if (FLookedTarget != targetPath) {
+            FTargetLook = platform::LookAtTarget(targetPath);
+            FLookedTarget = targetPath;
+        }
+        if (!FTargetLook.Replaceable) return false;
+    }
     const std::int32_t fileBytesBefore = FStats.FileBytesDone;
     const std::int32_t totalBytesBefore = FStats.TotalBytesDone;
-    // The checks a decode on this thread makes before its first block, once
-    // a worker has shown that the member's volume opens.
-    bool checked = false;
-    const auto checkTarget = [&] {
-        if (checked || TestOnly) return;
-        checked = true;
-        FTargetPath = targetPath;
-        if (const Outcome<> replaceable = platform::IsReplaceableTarget(targetPath); !replaceable)
-            throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
-    };
     MemberDecoders::Taken taken = FDecoders->Take(
-        FListIndex, FCurrentEntry, targetPath,
-        [&](std::int32_t fileBytesDone) {
-            checkTarget();
-            ReplayBlockStatus(fileBytesDone);
-        },
+        FListIndex, FCurrentEntry, targetPath, [&](std::int32_t fileBytesDone) { ReplayBlockStatus(fileBytesDone); },
         [] { Application().ProcessMessages(); });
-    if (!taken.Decoded) {
+    if (!taken.Decoded && !taken.Error) {
         // This thread decodes it: the reads count again from the start, and
         // the status calls already made are not made twice.
         FStats.FileBytesDone = fileBytesBefore;
@@ -271,11 +287,14 @@ bool TQarvCompress::PlaceDecodedAhead(const std::string& targetPath) {
         FStatusesToSkip = taken.Replayed;
         return false;
     }
-    checkTarget();
     AddSaturated(FStats.TotalBytesDone, static_cast<std::int64_t>(taken.FileBytesDone) - FStats.FileBytesDone);
     FStats.FileBytesDone = taken.FileBytesDone;
     FCompressedFile = taken.LastVolume;
+    // What failed on the worker fails here, as it would have on this thread,
+    // however the fault would go a second time.
+    if (taken.Error) std::rethrow_exception(taken.Error);
     if (TestOnly) return true;
+    FTargetPath = targetPath;
     if (const Outcome<> moved = taken.File->Commit(); !moved) throw EQKCouldNotCreateFile(targetPath, moved.Reason());
     return true;
 }
@@ -296,7 +315,8 @@ void TQarvCompress::FinishTarget() {
     const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
     try {
         FDestStream->Flush();
-        CheckDecodedFile(FDestStream->Size());
+        // Written from its start, in order: its size is where the writing ended.
+        CheckDecodedFile(FDestStream->Position());
         if (!FDestStream->SetLastWriteDosDateTime(MemberDosDateTime(rec))) throw Exception(kMsgCannotSetDate);
         FDestStream->Close();
     } catch (const platform::EFWriteError& e) {

@@ -4,7 +4,9 @@
 #include <chrono>
 
 #include "archive/component/cmp_TQarvCompress.hpp"
+#include "archive/format/EQK.hpp"
 #include "platform/files.hpp"
+#include "platform/usable_cores.hpp"
 #include "platform/work_file.hpp"
 #include "util/paths.hpp"
 
@@ -16,36 +18,59 @@ namespace {
 // in the list wastes little and the work files stay few.
 std::size_t MembersAhead(int threads) { return static_cast<std::size_t>(std::max(8, threads * 4)); }
 
-// How often the host's thread, waiting for a worker, lets its own host
-// handle window messages.
+// How often the host's thread, waiting for its member in turn, reports the
+// blocks written meanwhile and lets its own host handle window messages.
 constexpr auto kIdleInterval = std::chrono::milliseconds(40);
+
+// A member that writes more blocks than its recorded size allows is damaged;
+// its blocks are not kept without bound: the host's thread decodes it again
+// at its turn and meets the damage itself.
+constexpr std::size_t kMostBlocksKept = std::size_t{1} << 20;
+struct TooManyBlocks {};
+
+// Names that differ in letter case alone may lead to one file; a hash is
+// enough to find them, since a false match only costs one check more.
+std::uint64_t FoldedNameHash(const std::string& name) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        hash *= 0x100000001B3ULL;
+    }
+    return hash;
+}
 
 }  // namespace
 
 std::int32_t MachineDecodeThreads() noexcept {
-    constexpr unsigned kMostThreads = 8;
-    const unsigned cores = std::thread::hardware_concurrency();  // 0 when unknown
-    return static_cast<std::int32_t>(std::clamp(cores, 1U, kMostThreads));
+    // Past 8 threads the disk, not the decoder, is the limit.
+    constexpr int kMostThreads = 8;
+    return std::clamp(platform::UsableCores(), 1, kMostThreads);
 }
 
 MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
-    : members_(host.FFilesToProcess.size()), ahead_(MembersAhead(threads)) {
+    : count_(host.FFilesToProcess.size()),
+      members_(std::make_unique<Member[]>(count_)),
+      ahead_(MembersAhead(threads)),
+      hostOverwriteNever_(!host.TestOnly && host.Overwrite == owNever) {
     const std::vector<std::string>& list = host.FFilesToProcess;
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    std::vector<std::pair<std::uint64_t, std::size_t>> names;
+    names.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
         Member& m = members_[i];
         m.Entry = host.ExactNames ? host.FHeaders->IndexOfExactFile(list[i]) : host.FHeaders->IndexOfFile(list[i]);
         if (m.Entry < 0) continue;  // fails at its turn
         try {
-            m.Name = host.TargetFileName(host.FHeaders->GetFileHeaders(m.Entry).FHeaderRec.FileName());
+            names.emplace_back(FoldedNameHash(host.TargetFileName(host.FHeaders->GetFileHeaders(m.Entry).FHeaderRec.FileName())), i);
         } catch (const std::exception&) {
             continue;  // a name this system cannot give fails at its turn
         }
-        if (!IsSafeMemberFileName(m.Name)) continue;
-        m.TargetPath = AddBackSlash(host.ExtractDirectory) + m.Name;
-        // A file the rule is sure to keep is not decoded for nothing; should a
-        // host decide otherwise at its turn, the host's thread decodes it.
-        if (!host.TestOnly && host.Overwrite == owNever && platform::FileExists(m.TargetPath)) continue;
-        m.Status = State::Waiting;
+        m.Status.store(State::Waiting, std::memory_order_relaxed);
+    }
+    std::sort(names.begin(), names.end());
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (names[i].first != names[i - 1].first) continue;
+        members_[names[i].second].SharedName = true;
+        members_[names[i - 1].second].SharedName = true;
     }
 
     for (int t = 0; t < threads; ++t) {
@@ -69,108 +94,158 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
 }
 
 MemberDecoders::~MemberDecoders() {
+    stop_ = true;
     {
         const std::lock_guard lock(mutex_);
-        stop_ = true;
+        workersMayGo_.notify_all();
     }
-    changed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
-MemberDecoders::Member* MemberDecoders::Claim(std::unique_lock<std::mutex>& lock) {
+std::size_t MemberDecoders::Claim() {
     for (;;) {
-        if (stop_) return nullptr;
-        const auto next = std::find_if(members_.begin() + static_cast<std::ptrdiff_t>(std::min(turn_, members_.size())),
-                                       members_.end(), [](const Member& m) { return m.Status == State::Waiting; });
-        if (next == members_.end()) return nullptr;
-        if (static_cast<std::size_t>(next - members_.begin()) <= turn_ + ahead_) return &*next;
-        changed_.wait(lock);
+        const std::size_t index = next_.fetch_add(1);
+        if (index >= count_ || stop_) return count_;
+        Member& m = members_[index];
+        if (m.Status.load(std::memory_order_acquire) != State::Waiting) continue;
+        if (index > turn_.load() + ahead_) {
+            std::unique_lock lock(mutex_);
+            ++workersWaiting_;
+            workersMayGo_.wait(lock, [&] { return stop_ || index <= turn_.load() + ahead_; });
+            --workersWaiting_;
+        }
+        if (stop_) return count_;
+        return index;
     }
 }
 
 void MemberDecoders::Work(TQarvCompress& worker) {
-    std::unique_lock lock(mutex_);
-    while (Member* m = Claim(lock)) {
-        m->Status = State::Running;
-        lock.unlock();
-        worker.OnStatus = [this, m](TQarvCompress&, const TlzhFileStats& stats) {
-            {
-                const std::lock_guard guard(mutex_);
-                m->BlockBytes.push_back(stats.FileBytesDone);
-            }
-            changed_.notify_all();
-        };
-        std::unique_ptr<platform::WorkFile> file;
-        bool decoded = false;
-        try {
-            worker.FCurrentHeader = &worker.FHeaders->GetFileHeaders(m->Entry);
-            worker.FCurrentHeader->FillFileStats(worker.FStats);
-            worker.FDestName = m->Name;
-            file = worker.DecodeCurrentFile(m->TargetPath);
-            decoded = true;
-        } catch (...) {
-            // Whatever went wrong is met again, and named, when the host's
-            // thread decodes this member at its turn; a stop ends here.
-        }
-        lock.lock();
-        if (decoded) {
-            m->File = std::move(file);
-            m->FileBytesDone = worker.FStats.FileBytesDone;
-            m->LastVolume = worker.FCompressedFile;
-        }
-        m->Status = decoded ? State::Decoded : State::GaveUp;
-        changed_.notify_all();
+    for (std::size_t index = Claim(); index < count_; index = Claim()) Decode(worker, index);
+}
+
+void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
+    Member& m = members_[index];
+    // From here the member is the worker's, unless the host took it first.
+    State expected = State::Waiting;
+    if (!m.Status.compare_exchange_strong(expected, State::Claimed)) return;
+    try {
+        worker.FCurrentHeader = &worker.FHeaders->GetFileHeaders(m.Entry);
+        worker.FDestName = worker.TargetFileName(worker.FCurrentHeader->FHeaderRec.FileName());
+        m.TargetPath = worker.TargetPath();
+    } catch (const std::exception&) {
+        Finish(index, State::GaveUp);  // the host meets the error at its turn
+        return;
     }
+    // A file the rule is sure to keep is not decoded for nothing; should a
+    // host decide otherwise at its turn, the host's thread decodes it.
+    if (hostOverwriteNever_ && platform::FileExists(m.TargetPath)) {
+        Finish(index, State::GaveUp);
+        return;
+    }
+    m.Status.store(State::Running, std::memory_order_release);
+
+    const TFileHeaderRec& rec = worker.FCurrentHeader->FHeaderRec;
+    m.BlockRoom = static_cast<std::size_t>(std::clamp<std::int64_t>(rec.OriginalSize() / kQSKBufferSize + 2, 2,
+                                                                    static_cast<std::int64_t>(kMostBlocksKept)));
+    m.BlockBytes = std::make_unique_for_overwrite<std::int32_t[]>(m.BlockRoom);
+    worker.OnStatus = [&m](TQarvCompress&, const TlzhFileStats& stats) {
+        const std::size_t n = m.Blocks.load(std::memory_order_relaxed);
+        if (n == m.BlockRoom) throw TooManyBlocks{};
+        m.BlockBytes[n] = stats.FileBytesDone;
+        m.Blocks.store(n + 1, std::memory_order_release);
+    };
+    State outcome = State::Decoded;
+    try {
+        worker.FCurrentHeader->FillFileStats(worker.FStats);
+        m.File = worker.DecodeCurrentFile(m.TargetPath);
+    } catch (const TooManyBlocks&) {
+        outcome = State::GaveUp;
+    } catch (const EQKStop&) {
+        outcome = State::GaveUp;  // the extraction is over
+    } catch (const EQKCannotOpenCorrectPartition&) {
+        // The host's thread asks its host for the volume at the member's turn.
+        outcome = State::GaveUp;
+    } catch (...) {
+        m.Error = std::current_exception();
+        outcome = State::Failed;
+    }
+    m.FileBytesDone = worker.FStats.FileBytesDone;
+    m.LastVolume = worker.FCompressedFile;
+    Finish(index, outcome);
+}
+
+void MemberDecoders::Finish(std::size_t index, State state) {
+    members_[index].Status.store(state);
+    if (hostWaitsFor_ != index) return;
+    const std::lock_guard lock(mutex_);
+    memberDone_.notify_one();
 }
 
 MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry, const std::string& targetPath,
                                            const std::function<void(std::int32_t)>& replay,
                                            const std::function<void()>& idle) {
     Taken taken;
-    std::unique_lock lock(mutex_);
-    if (index >= members_.size()) return taken;
+    if (index >= count_) return taken;
     Member& m = members_[index];
-    // A handler may have changed the list, the name or the folder since the
-    // worker began: what it made is then not this member's file.
-    const bool same = m.Entry == entry && m.TargetPath == targetPath;
-    if (!same || m.Status == State::Waiting || m.Status == State::None) {
-        if (m.Status == State::Waiting) m.Status = State::Host;
-        return taken;
-    }
+    State seen = State::Waiting;
+    if (m.Status.compare_exchange_strong(seen, State::Host)) return taken;  // no worker has begun it
+    if (seen == State::None || seen == State::Host) return taken;
+    taken.SharedName = m.SharedName;
+    // Whether what the worker makes is this member's file: a handler may
+    // have changed the list, the name or the folder since the worker began.
+    // Known once the worker has named the target.
+    enum class Match { Unknown, Same, Other } match = Match::Unknown;
     for (;;) {
-        while (static_cast<std::size_t>(taken.Replayed) < m.BlockBytes.size()) {
-            const std::int32_t bytes = m.BlockBytes[static_cast<std::size_t>(taken.Replayed)];
-            lock.unlock();
-            replay(bytes);
-            ++taken.Replayed;
-            lock.lock();
+        const State now = m.Status.load(std::memory_order_acquire);
+        if (match == Match::Unknown && now != State::Claimed)
+            match = m.Entry == entry && m.TargetPath == targetPath ? Match::Same : Match::Other;
+        if (match == Match::Same) {
+            // After the state was read: a finished member's blocks are all there.
+            const std::size_t blocks = m.Blocks.load(std::memory_order_acquire);
+            for (; static_cast<std::size_t>(taken.Replayed) < blocks; ++taken.Replayed)
+                replay(m.BlockBytes[static_cast<std::size_t>(taken.Replayed)]);
         }
-        if (m.Status == State::Decoded) {
+        if (Finished(now)) break;
+        std::unique_lock lock(mutex_);
+        hostWaitsFor_ = index;
+        const bool moved = memberDone_.wait_for(lock, kIdleInterval, [&] { return Finished(m.Status.load()); });
+        hostWaitsFor_ = SIZE_MAX;
+        lock.unlock();
+        if (!moved) idle();
+    }
+    if (match != Match::Same) return taken;
+    switch (m.Status.load(std::memory_order_acquire)) {
+        case State::Decoded:
             taken.Decoded = true;
             taken.File = std::move(m.File);
-            taken.FileBytesDone = m.FileBytesDone;
-            taken.LastVolume = m.LastVolume;
-            return taken;
-        }
-        if (m.Status == State::GaveUp) return taken;
-        const std::size_t seen = m.BlockBytes.size();
-        const bool moved = changed_.wait_for(lock, kIdleInterval, [&] {
-            return m.BlockBytes.size() != seen || m.Status != State::Running;
-        });
-        if (!moved) {
-            lock.unlock();
-            idle();
-            lock.lock();
-        }
+            break;
+        case State::Failed: taken.Error = m.Error; break;
+        default: return taken;
     }
+    taken.FileBytesDone = m.FileBytesDone;
+    taken.LastVolume = std::move(m.LastVolume);
+    return taken;
 }
 
 void MemberDecoders::Passed(std::size_t index) {
-    {
-        const std::lock_guard lock(mutex_);
-        turn_ = index + 1;
+    turn_ = index + 1;
+    if (index < count_) {
+        // What the host has done with needs no keeping: a finished member's
+        // leftovers go now (a work file no turn took is removed), so that
+        // memory stays with the window, not the list.
+        Member& m = members_[index];
+        const State s = m.Status.load(std::memory_order_acquire);
+        if (Finished(s)) {
+            m.File.reset();
+            m.Error = nullptr;
+            m.BlockBytes.reset();
+            std::string().swap(m.TargetPath);
+            std::string().swap(m.LastVolume);
+        }
     }
-    changed_.notify_all();
+    if (workersWaiting_ == 0) return;
+    const std::lock_guard lock(mutex_);
+    workersMayGo_.notify_all();
 }
 
 }  // namespace qarv

@@ -64,6 +64,17 @@ Outcome<> IsReplaceableTarget(const std::string& path) {
     return Outcome<>::Failure("Not a regular file");
 }
 
+TargetLook LookAtTarget(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0) {
+        if (S_ISREG(info.st_mode)) return {true, Outcome<>::Success()};
+    } else if (errno == ENOENT) {
+        return {false, Outcome<>::Success()};
+    }
+    // Something else is there: the rare case, told apart by the two tests.
+    return {FileExists(path), IsReplaceableTarget(path)};
+}
+
 // A rename is durable once its folder is synced (SyncDirectory); there is no
 // write-through form of the call itself.
 Outcome<> MoveReplacing(const std::string& from, const std::string& to) {

@@ -78,6 +78,8 @@ Outcome<> IsReplaceableTarget(const std::string& path) {
     return Outcome<>::Success();
 }
 
+TargetLook LookAtTarget(const std::string& path) { return {FileExists(path), IsReplaceableTarget(path)}; }
+
 Outcome<> MoveReplacing(const std::string& from, const std::string& to) {
     if (MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Outcome<>::Success();
