@@ -22,6 +22,10 @@ namespace qarv::platform {
 // "" is the current folder), without "." and "..", in no order. Empty when
 // the folder cannot be read: the callers only look for files to tidy up.
 [[nodiscard]] std::vector<std::string> FileNamesIn(const std::string& folder);
+// True when `folder` (as for FileNamesIn) can be read and holds nothing:
+// whatever is put there afterwards is known. A folder that cannot be read,
+// or is missing, is not empty as far as this says.
+[[nodiscard]] bool FolderHoldsNothing(const std::string& folder);
 // Creates one directory level; false when it cannot.
 bool CreateDir(const std::string& path);
 // Creates every missing level of `dir`, outermost first. A drive or file

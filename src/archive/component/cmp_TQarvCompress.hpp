@@ -229,6 +229,17 @@ private:
     // The folder this component last made sure of: members of one folder
     // follow one another, and it is not looked at again for each.
     std::string FMadeFolder;
+    // When ExtractDirectory (FFreshFolder) was empty as the extraction
+    // began: per list position, the hash of the target name it had then and
+    // whether that name is the only one of its kind in the list.
+    struct FreshName {
+        std::uint64_t Hash = 0;
+        bool Missing = false;
+    };
+    std::vector<FreshName> FFreshNames;
+    std::string FFreshFolder;
+    void NoteFreshFolder();
+    [[nodiscard]] platform::TargetLook LookAtTarget(const std::string& target) const;
     // Shared with the worker components of an extraction, which only read it.
     std::shared_ptr<TFileHeaders> FHeaders;
     std::vector<std::string> FFilesToProcess;

@@ -45,7 +45,61 @@ std::uint32_t MemberDosDateTime(const TFileHeaderRec& rec) {
     return packed;
 }
 
+// Names that a file system may take for one, equal but for letter case,
+// hash alike; a name with letters beyond ASCII has none, since how those fold
+// is the file system's business.
+std::optional<std::uint64_t> FoldedNameHash(const std::string& name) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;  // FNV-1a
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+        hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        hash *= 0x100000001B3ULL;
+    }
+    return hash;
+}
+
 }  // namespace
+
+void TQarvCompress::NoteFreshFolder() {
+    FFreshNames.clear();
+    FFreshFolder.clear();
+    if (TestOnly || !platform::FolderHoldsNothing(AddBackSlash(ExtractDirectory))) return;
+    // The targets of an empty folder are missing, but for a name that a
+    // member before them took: for those the folder is looked at (a false
+    // match of the hashes only costs that look).
+    std::vector<std::pair<std::uint64_t, std::size_t>> hashes;
+    FFreshNames.assign(FFilesToProcess.size(), FreshName{});
+    for (std::size_t i = 0; i < FFilesToProcess.size(); ++i) {
+        const std::int32_t entry =
+            ExactNames ? FHeaders->IndexOfExactFile(FFilesToProcess[i]) : FHeaders->IndexOfFile(FFilesToProcess[i]);
+        if (entry < 0) continue;
+        std::optional<std::uint64_t> hash;
+        try {
+            hash = FoldedNameHash(TargetFileName(FHeaders->GetFileHeaders(entry).FHeaderRec.FileName()));
+        } catch (const std::exception&) {
+        }
+        if (!hash) continue;
+        FFreshNames[i] = {*hash, true};
+        hashes.emplace_back(*hash, i);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    for (std::size_t i = 1; i < hashes.size(); ++i) {
+        if (hashes[i].first != hashes[i - 1].first) continue;
+        FFreshNames[hashes[i].second].Missing = false;
+        FFreshNames[hashes[i - 1].second].Missing = false;
+    }
+    FFreshFolder = ExtractDirectory;
+}
+
+platform::TargetLook TQarvCompress::LookAtTarget(const std::string& target) const {
+    // Known without a look: a name no other member shares, in the folder
+    // that was empty when the extraction began.
+    if (!FFreshFolder.empty() && FFreshFolder == ExtractDirectory && FListIndex < FFreshNames.size()) {
+        const FreshName& fresh = FFreshNames[FListIndex];
+        if (fresh.Missing && FoldedNameHash(FDestName) == fresh.Hash) return {};
+    }
+    return platform::LookAtTarget(target);
+}
 
 void TQarvCompress::Extract() {
     Abort = false;
@@ -76,6 +130,7 @@ void TQarvCompress::ExtractListedFiles() {
     // The count is taken once: names a handler adds are not handled, and
     // names it removes make a later pass fail with the list's index error.
     const std::size_t count = FFilesToProcess.size();
+    NoteFreshFolder();
     // Decoding ahead pays only when there is a member to decode beside the
     // one in turn. The workers stop, and their unused work files go, before
     // any failure reaches the caller.
@@ -89,6 +144,8 @@ void TQarvCompress::ExtractListedFiles() {
         FDecoders = nullptr;
         FSourceStream.reset();
         FMadeFolder.clear();
+        FFreshNames = {};
+        FFreshFolder.clear();
     });
     for (std::size_t index = 0; index < count; ++index) {
         FSkipFile = false;
@@ -164,7 +221,7 @@ void TQarvCompress::ExtractOneEntry(const std::string& requested) {
     bool extract = true;
     FLookedTarget.clear();
     if (!TestOnly) {
-        FTargetLook = platform::LookAtTarget(target);
+        FTargetLook = LookAtTarget(target);
         FLookedTarget = target;
     }
     if (!TestOnly && FTargetLook.Exists) {

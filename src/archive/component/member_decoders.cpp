@@ -28,17 +28,6 @@ constexpr auto kIdleInterval = std::chrono::milliseconds(40);
 constexpr std::size_t kMostBlocksKept = std::size_t{1} << 20;
 struct TooManyBlocks {};
 
-// Names that differ in letter case alone may lead to one file; a hash is
-// enough to find them, since a false match only costs one check more.
-std::uint64_t FoldedNameHash(const std::string& name) {
-    std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (const char c : name) {
-        hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        hash *= 0x100000001B3ULL;
-    }
-    return hash;
-}
-
 }  // namespace
 
 std::int32_t MachineDecodeThreads() noexcept {
@@ -53,24 +42,11 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
       ahead_(MembersAhead(threads)),
       hostOverwriteNever_(!host.TestOnly && host.Overwrite == owNever) {
     const std::vector<std::string>& list = host.FFilesToProcess;
-    std::vector<std::pair<std::uint64_t, std::size_t>> names;
-    names.reserve(count_);
     for (std::size_t i = 0; i < count_; ++i) {
         Member& m = members_[i];
         m.Entry = host.ExactNames ? host.FHeaders->IndexOfExactFile(list[i]) : host.FHeaders->IndexOfFile(list[i]);
-        if (m.Entry < 0) continue;  // fails at its turn
-        try {
-            names.emplace_back(FoldedNameHash(host.TargetFileName(host.FHeaders->GetFileHeaders(m.Entry).FHeaderRec.FileName())), i);
-        } catch (const std::exception&) {
-            continue;  // a name this system cannot give fails at its turn
-        }
-        m.Status.store(State::Waiting, std::memory_order_relaxed);
-    }
-    std::sort(names.begin(), names.end());
-    for (std::size_t i = 1; i < names.size(); ++i) {
-        if (names[i].first != names[i - 1].first) continue;
-        members_[names[i].second].SharedName = true;
-        members_[names[i - 1].second].SharedName = true;
+        // A name missing from the directory fails at its turn.
+        if (m.Entry >= 0) m.Status.store(State::Waiting, std::memory_order_relaxed);
     }
 
     for (int t = 0; t < threads; ++t) {
@@ -190,7 +166,6 @@ MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry
     State seen = State::Waiting;
     if (m.Status.compare_exchange_strong(seen, State::Host)) return taken;  // no worker has begun it
     if (seen == State::None || seen == State::Host) return taken;
-    taken.SharedName = m.SharedName;
     // Whether what the worker makes is this member's file: a handler may
     // have changed the list, the name or the folder since the worker began.
     // Known once the worker has named the target.

@@ -55,9 +55,6 @@ public:
         std::string LastVolume;                    // the name of the volume it read last
         std::int32_t Replayed = 0;                 // status calls replayed, finished or not
         std::exception_ptr Error;                  // what the worker met, raised at the turn
-        // The member's target name is shared (letter case aside) with another
-        // member of the list: the one written earlier may stand there now.
-        bool SharedName = false;
     };
     // What a worker made of list position `index`, which the host found as
     // directory entry `entry` with target `targetPath`. Waits for it while
@@ -80,7 +77,6 @@ private:
     }
     struct Member {
         std::int32_t Entry = -1;
-        bool SharedName = false;
         std::atomic<State> Status{State::None};
         // Written by the worker while Claimed.
         std::string TargetPath;

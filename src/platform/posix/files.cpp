@@ -47,6 +47,20 @@ std::vector<std::string> FileNamesIn(const std::string& folder) {
     return names;
 }
 
+bool FolderHoldsNothing(const std::string& folder) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return false;
+    bool empty = true;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        empty = false;
+        break;
+    }
+    closedir(dir);
+    return empty;
+}
+
 bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
 
 Outcome<> IsReplaceableTarget(const std::string& path) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 #include "platform/system_error.hpp"
 #include "platform/win32/wide_text.hpp"
 
@@ -58,6 +60,20 @@ std::vector<std::string> FileNamesIn(const std::string& folder) {
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
+}
+
+bool FolderHoldsNothing(const std::string& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW(WideText(folder + "*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool empty = true;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") empty = false;
+    } while (empty && FindNextFileW(search, &found));
+    FindClose(search);
+    return empty;
 }
 
 bool CreateDir(const std::string& path) { return CreateDirectoryW(WideText(path).c_str(), nullptr) != 0; }
