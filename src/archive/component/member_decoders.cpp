@@ -66,37 +66,42 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
         worker->FCancel = &stop_;
         workers_.push_back(std::move(worker));
     }
-    for (const auto& worker : workers_) threads_.emplace_back([this, w = worker.get()] { Work(*w); });
+    parked_ = std::make_unique<Parked[]>(workers_.size());
+    for (std::size_t w = 0; w < workers_.size(); ++w) threads_.emplace_back([this, w] { Work(w); });
 }
 
 MemberDecoders::~MemberDecoders() {
     stop_ = true;
     {
         const std::lock_guard lock(mutex_);
-        workersMayGo_.notify_all();
+        for (std::size_t w = 0; w < workers_.size(); ++w) parked_[w].MayGo.notify_one();
     }
     for (std::thread& thread : threads_) thread.join();
 }
 
-std::size_t MemberDecoders::Claim() {
+std::size_t MemberDecoders::Claim(std::size_t worker) {
     for (;;) {
         const std::size_t index = next_.fetch_add(1);
         if (index >= count_ || stop_) return count_;
         Member& m = members_[index];
         if (m.Status.load(std::memory_order_acquire) != State::Waiting) continue;
         if (index > turn_.load() + ahead_) {
+            Parked& self = parked_[worker];
             std::unique_lock lock(mutex_);
+            self.Index = index;
+            self.Waiting = true;
             ++workersWaiting_;
-            workersMayGo_.wait(lock, [&] { return stop_ || index <= turn_.load() + ahead_; });
+            self.MayGo.wait(lock, [&] { return stop_ || index <= turn_.load() + ahead_; });
             --workersWaiting_;
+            self.Waiting = false;
         }
         if (stop_) return count_;
         return index;
     }
 }
 
-void MemberDecoders::Work(TQarvCompress& worker) {
-    for (std::size_t index = Claim(); index < count_; index = Claim()) Decode(worker, index);
+void MemberDecoders::Work(std::size_t worker) {
+    for (std::size_t index = Claim(worker); index < count_; index = Claim(worker)) Decode(*workers_[worker], index);
 }
 
 void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
@@ -220,7 +225,8 @@ void MemberDecoders::Passed(std::size_t index) {
     }
     if (workersWaiting_ == 0) return;
     const std::lock_guard lock(mutex_);
-    workersMayGo_.notify_all();
+    for (std::size_t w = 0; w < workers_.size(); ++w)
+        if (parked_[w].Waiting && parked_[w].Index <= index + 1 + ahead_) parked_[w].MayGo.notify_one();
 }
 
 }  // namespace qarv

@@ -92,10 +92,10 @@ private:
         std::atomic<std::size_t> Blocks{0};
     };
 
-    void Work(TQarvCompress& worker);
+    void Work(std::size_t worker);
     void Decode(TQarvCompress& worker, std::size_t index);
     // The next member for a worker, or none once there is nothing more (or a stop).
-    [[nodiscard]] std::size_t Claim();
+    [[nodiscard]] std::size_t Claim(std::size_t worker);
     void Finish(std::size_t index, State state);
 
     std::size_t count_ = 0;
@@ -106,10 +106,16 @@ private:
     std::atomic<bool> stop_{false};
     bool hostOverwriteNever_ = false;
 
-    // Workers that have run too far ahead wait here; the host waits on its
-    // own condition for its member in turn. Each is told only when it matters.
+    // A worker that has run too far ahead waits on its own condition until
+    // the host's turn comes near the member it claimed; the host waits on
+    // its own for its member in turn. Each is woken only when it may go on.
+    struct Parked {
+        std::condition_variable MayGo;
+        std::size_t Index = 0;
+        bool Waiting = false;
+    };
     std::mutex mutex_;
-    std::condition_variable workersMayGo_;
+    std::unique_ptr<Parked[]> parked_;
     std::atomic<int> workersWaiting_{0};
     std::condition_variable memberDone_;
     std::atomic<std::size_t> hostWaitsFor_{SIZE_MAX};
