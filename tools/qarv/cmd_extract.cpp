@@ -158,6 +158,9 @@ void RunExtract(const ExtractOptions& options) {
     bool failed = !chosen.Selection.Unmatched.empty();
     compress.ExactNames = true;
     compress.DecodeThreads = options.Threads;
+    // The handlers below skip only the later of two names alike but for
+    // letter case, and every failure ends only its member.
+    compress.PlaceAhead = true;
     std::map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
     std::size_t turn = 0;  // members taken up so far
     bool inTurn = false;   // the events of the member in turn have begun

@@ -143,6 +143,15 @@ public:
     // thread. A member whose volume a worker cannot find is decoded at its
     // turn on the caller's thread, where OnNewDisk can be asked.
     std::int32_t DecodeThreads = 1;
+    // Set by a host whose handlers skip a member or rename its target only
+    // when another member's name is like it (letter case aside), and never
+    // change ExtractDirectory, and that goes on after a failure
+    // (OnMemberFailed): a worker may then put a member in place as soon as
+    // it is whole, when nothing can stand in its way (the folder was empty
+    // when Extract began and no other member's name is like it). Every
+    // member still ends as with one thread, and events keep their order;
+    // only the moment a file appears is earlier.
+    bool PlaceAhead = false;
 
     // A host may call this from OnBeforeExtracting or OnReplace to leave the
     // current member alone: it is neither written nor reported as done.

@@ -350,7 +350,7 @@ bool TQarvCompress::PlaceDecodedAhead(const std::string& targetPath) {
     // What failed on the worker fails here, as it would have on this thread,
     // however the fault would go a second time.
     if (taken.Error) std::rethrow_exception(taken.Error);
-    if (TestOnly) return true;
+    if (TestOnly || !taken.File) return true;  // a worker put it in place
     FTargetPath = targetPath;
     if (const Outcome<> moved = taken.File->Commit(); !moved) throw EQKCouldNotCreateFile(targetPath, moved.Reason());
     return true;

@@ -16,7 +16,16 @@ namespace {
 // How many members past the one in turn a worker may start: enough to keep
 // every worker busy behind a large member, few enough that a failure early
 // in the list wastes little and the work files stay few.
-std::size_t MembersAhead(int threads) { return static_cast<std::size_t>(std::max(8, threads * 4)); }
+std::size_t MembersAhead(int threads) { return static_cast<std::size_t>(std::max(32, threads * 8)); }
+
+// A worker that ran into the end of the window waits until half of it is
+// free again, so that a run of small members wakes it once, not per member.
+std::size_t ResumeBelow(std::size_t ahead) { return ahead / 2; }
+
+// How often the host's thread gives its core away before it sleeps on its
+// member in turn: a small member is done within that, a sleep and a wake
+// cost more.
+constexpr int kYieldsBeforeSleep = 64;
 
 // How often the host's thread, waiting for its member in turn, reports the
 // blocks written meanwhile and lets its own host handle window messages.
@@ -47,6 +56,8 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
         m.Entry = host.ExactNames ? host.FHeaders->IndexOfExactFile(list[i]) : host.FHeaders->IndexOfFile(list[i]);
         // A name missing from the directory fails at its turn.
         if (m.Entry >= 0) m.Status.store(State::Waiting, std::memory_order_relaxed);
+        m.PlaceOnWorker = host.PlaceAhead && host.OnMemberFailed && !host.TestOnly && i < host.FFreshNames.size() &&
+                          host.FFreshNames[i].Missing;
     }
 
     for (int t = 0; t < threads; ++t) {
@@ -91,7 +102,7 @@ std::size_t MemberDecoders::Claim(std::size_t worker) {
             self.Index = index;
             self.Waiting = true;
             ++workersWaiting_;
-            self.MayGo.wait(lock, [&] { return stop_ || index <= turn_.load() + ahead_; });
+            self.MayGo.wait(lock, [&] { return stop_ || index <= turn_.load() + ResumeBelow(ahead_); });
             --workersWaiting_;
             self.Waiting = false;
         }
@@ -139,6 +150,10 @@ void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
     try {
         worker.FCurrentHeader->FillFileStats(worker.FStats);
         m.File = worker.DecodeCurrentFile(m.TargetPath);
+        if (m.PlaceOnWorker && m.File) {
+            if (const Outcome<> moved = m.File->Commit(); !moved) throw EQKCouldNotCreateFile(m.TargetPath, moved.Reason());
+            m.File.reset();
+        }
     } catch (const TooManyBlocks&) {
         outcome = State::GaveUp;
     } catch (const EQKStop&) {
@@ -186,6 +201,12 @@ MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry
                 replay(m.BlockBytes[static_cast<std::size_t>(taken.Replayed)]);
         }
         if (Finished(now)) break;
+        bool soon = false;
+        for (int i = 0; i < kYieldsBeforeSleep && !soon; ++i) {
+            std::this_thread::yield();
+            soon = Finished(m.Status.load(std::memory_order_acquire));
+        }
+        if (soon) continue;
         std::unique_lock lock(mutex_);
         hostWaitsFor_ = index;
         const bool moved = memberDone_.wait_for(lock, kIdleInterval, [&] { return Finished(m.Status.load()); });
@@ -226,7 +247,7 @@ void MemberDecoders::Passed(std::size_t index) {
     if (workersWaiting_ == 0) return;
     const std::lock_guard lock(mutex_);
     for (std::size_t w = 0; w < workers_.size(); ++w)
-        if (parked_[w].Waiting && parked_[w].Index <= index + 1 + ahead_) parked_[w].MayGo.notify_one();
+        if (parked_[w].Waiting && parked_[w].Index <= index + 1 + ResumeBelow(ahead_)) parked_[w].MayGo.notify_one();
 }
 
 }  // namespace qarv

@@ -50,7 +50,7 @@ public:
 
     struct Taken {
         bool Decoded = false;                      // the worker finished the member
-        std::unique_ptr<platform::WorkFile> File;  // its work file (none in a test)
+        std::unique_ptr<platform::WorkFile> File;  // its work file (none in a test, or when in place)
         std::int32_t FileBytesDone = 0;            // compressed bytes it read
         std::string LastVolume;                    // the name of the volume it read last
         std::int32_t Replayed = 0;                 // status calls replayed, finished or not
@@ -77,6 +77,7 @@ private:
     }
     struct Member {
         std::int32_t Entry = -1;
+        bool PlaceOnWorker = false;  // the worker moves the finished file in itself
         std::atomic<State> Status{State::None};
         // Written by the worker while Claimed.
         std::string TargetPath;
