@@ -62,7 +62,9 @@ std::uint32_t TableCrc(const std::uint8_t* p, std::size_t n, std::uint32_t crc) 
 // into one, to 64 bits, and Barrett-reduced to the 32-bit remainder. The
 // constants are powers of x modulo the reflected polynomial (and floor(x^64
 // / P) for the reduction), bit-reflected as the data is.
-__m128i Load(const std::uint8_t* at) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Load(const std::uint8_t* at) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
 
 // One lane carried on by the distance `k` is for, and the next 16 bytes added in.
 __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i lane, __m128i k, __m128i next) noexcept {

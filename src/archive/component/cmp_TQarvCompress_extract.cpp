@@ -67,7 +67,11 @@ void TQarvCompress::NoteFreshFolder() {
     // The targets of an empty folder are missing, but for a name that a
     // member before them took: for those the folder is looked at (a false
     // match of the hashes only costs that look).
-    std::vector<std::pair<std::uint64_t, std::size_t>> hashes;
+    // An open-addressed table of the hashes seen, twice the list's size:
+    // the first member of each hash, so that a later one marks both.
+    std::size_t room = 16;
+    while (room < 2 * FFilesToProcess.size()) room *= 2;
+    std::vector<std::size_t> firstOf(room, SIZE_MAX);
     FFreshNames.assign(FFilesToProcess.size(), FreshName{});
     for (std::size_t i = 0; i < FFilesToProcess.size(); ++i) {
         const std::int32_t entry =
@@ -80,13 +84,16 @@ void TQarvCompress::NoteFreshFolder() {
         }
         if (!hash) continue;
         FFreshNames[i] = {*hash, true};
-        hashes.emplace_back(*hash, i);
-    }
-    std::sort(hashes.begin(), hashes.end());
-    for (std::size_t i = 1; i < hashes.size(); ++i) {
-        if (hashes[i].first != hashes[i - 1].first) continue;
-        FFreshNames[hashes[i].second].Missing = false;
-        FFreshNames[hashes[i - 1].second].Missing = false;
+        for (std::size_t slot = *hash & (room - 1);; slot = (slot + 1) & (room - 1)) {
+            if (firstOf[slot] == SIZE_MAX) {
+                firstOf[slot] = i;
+                break;
+            }
+            if (FFreshNames[firstOf[slot]].Hash != *hash) continue;
+            FFreshNames[firstOf[slot]].Missing = false;
+            FFreshNames[i].Missing = false;
+            break;
+        }
     }
     FFreshFolder = ExtractDirectory;
 }
