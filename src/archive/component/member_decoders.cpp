@@ -120,39 +120,40 @@ void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
     // From here the member is the worker's, unless the host took it first.
     State expected = State::Waiting;
     if (!m.Status.compare_exchange_strong(expected, State::Claimed)) return;
+    Product& made = *(m.Made = std::make_unique<Product>());
     try {
         worker.FCurrentHeader = &worker.FHeaders->GetFileHeaders(m.Entry);
         worker.FDestName = worker.TargetFileName(worker.FCurrentHeader->FHeaderRec.FileName());
-        m.TargetPath = worker.TargetPath();
+        made.TargetPath = worker.TargetPath();
     } catch (const std::exception&) {
         Finish(index, State::GaveUp);  // the host meets the error at its turn
         return;
     }
     // A file the rule is sure to keep is not decoded for nothing; should a
     // host decide otherwise at its turn, the host's thread decodes it.
-    if (hostOverwriteNever_ && platform::FileExists(m.TargetPath)) {
+    if (hostOverwriteNever_ && platform::FileExists(made.TargetPath)) {
         Finish(index, State::GaveUp);
         return;
     }
     m.Status.store(State::Running, std::memory_order_release);
 
     const TFileHeaderRec& rec = worker.FCurrentHeader->FHeaderRec;
-    m.BlockRoom = static_cast<std::size_t>(std::clamp<std::int64_t>(rec.OriginalSize() / kQSKBufferSize + 2, 2,
+    made.BlockRoom = static_cast<std::size_t>(std::clamp<std::int64_t>(rec.OriginalSize() / kQSKBufferSize + 2, 2,
                                                                     static_cast<std::int64_t>(kMostBlocksKept)));
-    m.BlockBytes = std::make_unique_for_overwrite<std::int32_t[]>(m.BlockRoom);
-    worker.OnStatus = [&m](TQarvCompress&, const TlzhFileStats& stats) {
-        const std::size_t n = m.Blocks.load(std::memory_order_relaxed);
-        if (n == m.BlockRoom) throw TooManyBlocks{};
-        m.BlockBytes[n] = stats.FileBytesDone;
-        m.Blocks.store(n + 1, std::memory_order_release);
+    made.BlockBytes = std::make_unique_for_overwrite<std::int32_t[]>(made.BlockRoom);
+    worker.OnStatus = [&made](TQarvCompress&, const TlzhFileStats& stats) {
+        const std::size_t n = made.Blocks.load(std::memory_order_relaxed);
+        if (n == made.BlockRoom) throw TooManyBlocks{};
+        made.BlockBytes[n] = stats.FileBytesDone;
+        made.Blocks.store(n + 1, std::memory_order_release);
     };
     State outcome = State::Decoded;
     try {
         worker.FCurrentHeader->FillFileStats(worker.FStats);
-        m.File = worker.DecodeCurrentFile(m.TargetPath);
-        if (m.PlaceOnWorker && m.File) {
-            if (const Outcome<> moved = m.File->Commit(); !moved) throw EQKCouldNotCreateFile(m.TargetPath, moved.Reason());
-            m.File.reset();
+        made.File = worker.DecodeCurrentFile(made.TargetPath);
+        if (m.PlaceOnWorker && made.File) {
+            if (const Outcome<> moved = made.File->Commit(); !moved) throw EQKCouldNotCreateFile(made.TargetPath, moved.Reason());
+            made.File.reset();
         }
     } catch (const TooManyBlocks&) {
         outcome = State::GaveUp;
@@ -162,11 +163,11 @@ void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
         // The host's thread asks its host for the volume at the member's turn.
         outcome = State::GaveUp;
     } catch (...) {
-        m.Error = std::current_exception();
+        made.Error = std::current_exception();
         outcome = State::Failed;
     }
-    m.FileBytesDone = worker.FStats.FileBytesDone;
-    m.LastVolume = worker.FCompressedFile;
+    made.FileBytesDone = worker.FStats.FileBytesDone;
+    made.LastVolume = worker.FCompressedFile;
     Finish(index, outcome);
 }
 
@@ -193,12 +194,12 @@ MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry
     for (;;) {
         const State now = m.Status.load(std::memory_order_acquire);
         if (match == Match::Unknown && now != State::Claimed)
-            match = m.Entry == entry && m.TargetPath == targetPath ? Match::Same : Match::Other;
+            match = m.Entry == entry && m.Made && m.Made->TargetPath == targetPath ? Match::Same : Match::Other;
         if (match == Match::Same) {
             // After the state was read: a finished member's blocks are all there.
-            const std::size_t blocks = m.Blocks.load(std::memory_order_acquire);
+            const std::size_t blocks = m.Made->Blocks.load(std::memory_order_acquire);
             for (; static_cast<std::size_t>(taken.Replayed) < blocks; ++taken.Replayed)
-                replay(m.BlockBytes[static_cast<std::size_t>(taken.Replayed)]);
+                replay(m.Made->BlockBytes[static_cast<std::size_t>(taken.Replayed)]);
         }
         if (Finished(now)) break;
         bool soon = false;
@@ -218,13 +219,13 @@ MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry
     switch (m.Status.load(std::memory_order_acquire)) {
         case State::Decoded:
             taken.Decoded = true;
-            taken.File = std::move(m.File);
+            taken.File = std::move(m.Made->File);
             break;
-        case State::Failed: taken.Error = m.Error; break;
+        case State::Failed: taken.Error = m.Made->Error; break;
         default: return taken;
     }
-    taken.FileBytesDone = m.FileBytesDone;
-    taken.LastVolume = std::move(m.LastVolume);
+    taken.FileBytesDone = m.Made->FileBytesDone;
+    taken.LastVolume = std::move(m.Made->LastVolume);
     return taken;
 }
 
@@ -236,13 +237,7 @@ void MemberDecoders::Passed(std::size_t index) {
         // memory stays with the window, not the list.
         Member& m = members_[index];
         const State s = m.Status.load(std::memory_order_acquire);
-        if (Finished(s)) {
-            m.File.reset();
-            m.Error = nullptr;
-            m.BlockBytes.reset();
-            std::string().swap(m.TargetPath);
-            std::string().swap(m.LastVolume);
-        }
+        if (Finished(s)) m.Made.reset();
     }
     if (workersWaiting_ == 0) return;
     const std::lock_guard lock(mutex_);

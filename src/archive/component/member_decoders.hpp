@@ -75,13 +75,11 @@ private:
     [[nodiscard]] static bool Finished(State s) noexcept {
         return s == State::Decoded || s == State::Failed || s == State::GaveUp;
     }
-    struct Member {
-        std::int32_t Entry = -1;
-        bool PlaceOnWorker = false;  // the worker moves the finished file in itself
-        std::atomic<State> Status{State::None};
-        // Written by the worker while Claimed.
-        std::string TargetPath;
-        // Written by the worker before Status becomes final, read by the host after.
+    // What a worker makes of a member: the worker's until the member's state
+    // is final, the host's after. Made only for the members in the window,
+    // so that a list of many members costs a few bytes each.
+    struct Product {
+        std::string TargetPath;  // written while the member is Claimed
         std::unique_ptr<platform::WorkFile> File;
         std::int32_t FileBytesDone = 0;
         std::string LastVolume;
@@ -91,6 +89,12 @@ private:
         std::unique_ptr<std::int32_t[]> BlockBytes;
         std::size_t BlockRoom = 0;
         std::atomic<std::size_t> Blocks{0};
+    };
+    struct Member {
+        std::int32_t Entry = -1;
+        bool PlaceOnWorker = false;  // the worker moves the finished file in itself
+        std::atomic<State> Status{State::None};
+        std::unique_ptr<Product> Made;  // set by the worker that claimed it
     };
 
     void Work(std::size_t worker);
