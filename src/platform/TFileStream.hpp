@@ -139,6 +139,9 @@ private:
     std::size_t FBufferFill = 0;  // bytes held: read ahead or waiting to be written
     std::size_t FBufferNext = 0;  // the next read-ahead byte to hand out
     std::int64_t FReadAheadEnd = -1;  // LimitReadAhead's end; none when not past the position
+    // The system's position of the handle is not the stream's (after a seek
+    // or a read ahead dropped): reads give their offset, a write seeks first.
+    bool FHandleBehind = false;
 };
 
 }  // namespace qarv::platform

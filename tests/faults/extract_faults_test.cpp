@@ -273,7 +273,7 @@ TEST_P(ExtractStraceFaults, FailureIsNamedAndLeavesNothingPartial) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractStraceFaults,
-    ::testing::Values(StraceCase{"ReadErrorInVolume1", {"-P", "{archive}", "-e", "inject=read:error=EIO:when=3"},
+    ::testing::Values(StraceCase{"ReadErrorInVolume1", {"-P", "{archive}", "-e", "inject=read,pread64:error=EIO:when=3"},
                                  "setup.1: Input/output error"},
                       StraceCase{"RenameAcrossDevices", {"-e", "inject=rename:error=EXDEV"},
                                  "big.bin: Invalid cross-device link"}),

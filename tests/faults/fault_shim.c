@@ -97,6 +97,22 @@ ssize_t read(int fd, void* buffer, size_t count) {
     return NEXT("read", ssize_t (*)(int, void*, size_t))(fd, buffer, count);
 }
 
+/* Positioned reads (the extraction reads volumes by offset) count as reads. */
+static int CoversOffsetAt(off_t at, size_t count) {
+    const long offset = EnvNumber("QARV_FAULT_OFFSET", -1);
+    return offset < 0 || (at <= offset && offset < at + (off_t)count);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t at) {
+    if (CoversOffsetAt(at, count) && FdMatches("read", fd) && Fail() < 0) return -1;
+    return NEXT("pread", ssize_t (*)(int, void*, size_t, off_t))(fd, buffer, count, at);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t at) {
+    if (CoversOffsetAt(at, count) && FdMatches("read", fd) && Fail() < 0) return -1;
+    return NEXT("pread64", ssize_t (*)(int, void*, size_t, off_t))(fd, buffer, count, at);
+}
+
 ssize_t write(int fd, const void* buffer, size_t count) {
     if (FdMatches("write", fd) && Fail() < 0) return -1;
     return NEXT("write", ssize_t (*)(int, const void*, size_t))(fd, buffer, count);

@@ -50,7 +50,9 @@ using TNotifyEvent = std::function<void(TComponent& Sender)>;
 using TMemberFailedEvent = std::function<void(TQarvCompress& QarvCompress, const std::string& Requested, const std::exception& Error)>;
 
 // What a host that wants the machine used asks for in DecodeThreads: one
-// thread per core, at most 8 (past that the disk, not the decoder, is the limit).
+// thread per core the process may run on (its affinity, as taskset or start
+// /affinity leave it), at most 8 (past that the disk, not the decoder, is
+// the limit).
 [[nodiscard]] std::int32_t MachineDecodeThreads() noexcept;
 
 class TQarvCompress : public TQarvStreamCompress {
@@ -140,8 +142,12 @@ public:
     // the order of one thread, each member's overwrite rule is decided at
     // its turn, and members are moved into place in list order. A failure
     // leaves the members before it in place and none after it, as with one
-    // thread. A member whose volume a worker cannot find is decoded at its
-    // turn on the caller's thread, where OnNewDisk can be asked.
+    // thread; a member a worker failed on fails at its turn with the error
+    // the worker met, however the fault would go a second time. A member
+    // whose volume a worker cannot find is decoded at its turn on the
+    // caller's thread, where OnNewDisk can be asked. Progress reaches the
+    // caller's thread without a lock per block: its status calls for a
+    // member decoded ahead come when the member is done, or every 40 ms.
     std::int32_t DecodeThreads = 1;
     // Set by a host whose handlers skip a member or rename its target only
     // when another member's name is like it (letter case aside), and never

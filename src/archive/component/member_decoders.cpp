@@ -22,10 +22,19 @@ std::size_t MembersAhead(int threads) { return static_cast<std::size_t>(std::max
 // free again, so that a run of small members wakes it once, not per member.
 std::size_t ResumeBelow(std::size_t ahead) { return ahead / 2; }
 
-// How often the host's thread gives its core away before it sleeps on its
-// member in turn: a small member is done within that, a sleep and a wake
-// cost more.
-constexpr int kYieldsBeforeSleep = 64;
+// How long the host's thread looks again before it sleeps on its member in
+// turn, first without a system call, then giving its core away between
+// looks: a small member is done within that, and a sleep and a wake cost more.
+constexpr int kLooksBeforeSleep = 256;
+constexpr int kYieldsBeforeSleep = 2;
+
+// A moment between two looks that leaves the core's other thread the
+// pipeline (a few dozen cycles).
+inline void Pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // How often the host's thread, waiting for its member in turn, reports the
 // blocks written meanwhile and lets its own host handle window messages.
@@ -203,6 +212,10 @@ MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry
         }
         if (Finished(now)) break;
         bool soon = false;
+        for (int i = 0; i < kLooksBeforeSleep && !soon; ++i) {
+            Pause();
+            soon = Finished(m.Status.load(std::memory_order_acquire));
+        }
         for (int i = 0; i < kYieldsBeforeSleep && !soon; ++i) {
             std::this_thread::yield();
             soon = Finished(m.Status.load(std::memory_order_acquire));

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -84,25 +85,27 @@ std::unique_ptr<YearOffsets> LearnYear(int year) {
     return offsets;
 }
 
-// Learnt by whichever thread needs a year first; a thread that meets a year
-// being learnt learns it too, and one of the two is kept. Kept to the end of
+// Learnt by whichever thread needs a year first, while the others that need
+// one wait (learning takes thousands of the library's locked calls, which
+// threads learning side by side would only fight over). Kept to the end of
 // the process, reachable from here.
 std::array<std::atomic<const YearOffsets*>, kLastYear - kFirstYear + 1> learnt{};
+std::mutex learning;
 
 const YearOffsets* OffsetsOf(int year) noexcept {
     if (year < kFirstYear || year > kLastYear) return nullptr;
     std::atomic<const YearOffsets*>& slot = learnt[static_cast<std::size_t>(year - kFirstYear)];
     if (const YearOffsets* known = slot.load(std::memory_order_acquire)) return known;
-    std::unique_ptr<YearOffsets> fresh;
     try {
-        fresh = LearnYear(year);
+        const std::lock_guard lock(learning);
+        if (const YearOffsets* known = slot.load(std::memory_order_acquire)) return known;
+        std::unique_ptr<YearOffsets> fresh = LearnYear(year);
+        if (!fresh) return nullptr;
+        slot.store(fresh.get(), std::memory_order_release);
+        return fresh.release();
     } catch (...) {
-        return nullptr;  // no memory: the library's conversion serves
+        return nullptr;  // no memory, or no lock: the library's conversion serves
     }
-    if (!fresh) return nullptr;
-    const YearOffsets* expected = nullptr;
-    if (slot.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel)) return fresh.release();
-    return expected;
 }
 
 // The year of a UTC moment, close enough to pick the table that spans it.
