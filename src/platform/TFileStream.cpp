@@ -97,7 +97,7 @@ void TFileStream::DropReadAhead() {
     if (FBufferUse != BufferUse::Reading) return;
     FBufferUse = BufferUse::None;
     FBufferFill = FBufferNext = 0;
-    if (!SeekHandle(FHandle, FOrigin + FPosition)) RaiseReadError("Cannot seek");
+    FHandleBehind = true;  // the next read or write says where it is
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
@@ -113,13 +113,19 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
             continue;
         }
         FBufferUse = BufferUse::None;
+        const std::int64_t at = FOrigin + FPosition + static_cast<std::int64_t>(done);
         if (count - done >= kStreamBufferSize) {  // large requests bypass the buffer
-            const Outcome<std::size_t> got = ReadHandle(FHandle, out + done, count - done);
+            const Outcome<std::size_t> got =
+                FHandleBehind ? ReadHandleAt(FHandle, at, out + done, count - done) : ReadHandle(FHandle, out + done, count - done);
             if (!got) RaiseReadError(got.Reason());
             done += *got;
             break;
         }
-        const Outcome<std::size_t> got = ReadHandle(FHandle, Buffer(), kStreamBufferSize);
+        std::size_t window = kStreamBufferSize;
+        const std::int64_t here = FPosition + static_cast<std::int64_t>(done);
+        if (FReadAheadEnd > here) window = static_cast<std::size_t>(std::min<std::int64_t>(FReadAheadEnd - here, kStreamBufferSize));
+        const Outcome<std::size_t> got =
+            FHandleBehind ? ReadHandleAt(FHandle, at, Buffer(), window) : ReadHandle(FHandle, Buffer(), window);
         if (!got) RaiseReadError(got.Reason());
         if (*got == 0) break;  // the end of the file
         FBufferUse = BufferUse::Reading;
@@ -138,6 +144,10 @@ std::size_t TFileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t c
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     DropReadAhead();
+    if (FHandleBehind) {
+        if (!SeekHandle(FHandle, FOrigin + FPosition)) RaiseWriteError("Cannot seek");
+        FHandleBehind = false;
+    }
     const auto* in = static_cast<const char*>(buffer);
     if (FBufferUse == BufferUse::None && count >= kStreamBufferSize) {
         if (const Outcome<> written = WriteHandle(FHandle, in, count); !written) RaiseWriteError(written.Reason());
@@ -199,12 +209,11 @@ bool TFileStream::Seek(std::int64_t offset) {
         FBufferFill = FBufferNext = 0;
     }
     Flush();
-    if (!SeekHandle(FHandle, FOrigin + offset)) {
-        // The OS position may have moved: put it back where the stream is.
-        (void)SeekHandle(FHandle, FOrigin + FPosition);
-        return false;
-    }
+    // The system's position follows only when it is used: reads from here
+    // say where they read (a reader moving from member to member makes no
+    // seek call), a write seeks first.
     FPosition = offset;
+    FHandleBehind = true;
     return true;
 }
 

@@ -78,6 +78,7 @@ public:
     bool Seek(std::int64_t offset) override;
     [[nodiscard]] std::int64_t Position() const override { return FPosition; }
     [[nodiscard]] std::int64_t Size() const override;
+    void LimitReadAhead(std::int64_t end) override { FReadAheadEnd = end; }
 
     // Reads up to `count` bytes from `offset` (counted from the origin)
     // straight from the file, neither through the buffer nor from the
@@ -137,6 +138,10 @@ private:
     BufferUse FBufferUse = BufferUse::None;
     std::size_t FBufferFill = 0;  // bytes held: read ahead or waiting to be written
     std::size_t FBufferNext = 0;  // the next read-ahead byte to hand out
+    std::int64_t FReadAheadEnd = -1;  // LimitReadAhead's end; none when not past the position
+    // The system's position of the handle is not the stream's (after a seek
+    // or a read ahead dropped): reads give their offset, a write seeks first.
+    bool FHandleBehind = false;
 };
 
 }  // namespace qarv::platform

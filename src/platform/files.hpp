@@ -22,6 +22,10 @@ namespace qarv::platform {
 // "" is the current folder), without "." and "..", in no order. Empty when
 // the folder cannot be read: the callers only look for files to tidy up.
 [[nodiscard]] std::vector<std::string> FileNamesIn(const std::string& folder);
+// True when `folder` (as for FileNamesIn) can be read and holds nothing:
+// whatever is put there afterwards is known. A folder that cannot be read,
+// or is missing, is not empty as far as this says.
+[[nodiscard]] bool FolderHoldsNothing(const std::string& folder);
 // Creates one directory level; false when it cannot.
 bool CreateDir(const std::string& path);
 // Creates every missing level of `dir`, outermost first. A drive or file
@@ -41,6 +45,13 @@ bool ForceDirectories(const std::string& dir);
 // anything but a file: nothing is there, or a regular file (not a symbolic
 // link, folder or device). Else the reason.
 [[nodiscard]] Outcome<> IsReplaceableTarget(const std::string& path);
+// What is at a member's target, seen in one look where the system allows:
+// whether FileExists holds there, and what IsReplaceableTarget says.
+struct TargetLook {
+    bool Exists = false;
+    Outcome<> Replaceable = Outcome<>::Success();
+};
+[[nodiscard]] TargetLook LookAtTarget(const std::string& path);
 // True when both names lead to one file (after symbolic links, through hard
 // links): the same device and file number. False when either is missing.
 [[nodiscard]] bool SameFile(const std::string& a, const std::string& b);

@@ -28,6 +28,11 @@ public:
     [[nodiscard]] virtual std::int64_t Position() const = 0;
     // The current size in bytes; -1 when it cannot be determined.
     [[nodiscard]] virtual std::int64_t Size() const = 0;
+    // A hint from a reader that needs no byte at or past `end` (counted like
+    // Position) before it next seeks: a stream that reads ahead reads no
+    // further than that, so that readers of neighbouring ranges of one file
+    // each read their own bytes once. Other streams ignore it.
+    virtual void LimitReadAhead(std::int64_t end) { (void)end; }
 };
 
 }  // namespace qarv

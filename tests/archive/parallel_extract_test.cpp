@@ -194,5 +194,21 @@ TEST(ParallelExtract, OnMemberFailedGoesOnWithTheNextMember) {
     ExpectSameRuns(row);
 }
 
+// Workers that put members in place themselves (an empty folder, a host
+// that goes on past failures): the same files, events and failures as one
+// thread, a damaged member and a pair of names alike but for letter case
+// among them (those two are put in place in turn).
+TEST(ParallelExtract, PlacedAheadEndsAsOneThread) {
+    ArchiveBuilder members = Members();
+    members.Add("TWO.bin", Pattern(300, 7));
+    const Case row{"placed ahead", WithCrcs(members, 4), 9000, owAlways, nullptr, [](TQarvCompress& c) {
+                       c.PlaceAhead = true;
+                       c.OnMemberFailed = [](TQarvCompress&, const std::string&, const std::exception& e) {
+                           (void)e;
+                       };
+                   }};
+    ExpectSameRuns(row);
+}
+
 }  // namespace
 }  // namespace qarv::test

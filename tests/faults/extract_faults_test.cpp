@@ -123,6 +123,72 @@ INSTANTIATE_TEST_SUITE_P(
                  "big.bin: Permission denied"}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
+// One fault at the k-th call of one kind, for one member: with eight
+// threads, where a worker meets it, the run ends as with one: the same
+// status, the same messages and the same files. A fault that would not
+// happen a second time is not decoded away.
+struct OneFaultCase {
+    const char* name;
+    const char* op;
+    const char* pattern;
+    int nth;
+    long offset = -1;  // reads: the byte the failing read covers
+};
+
+void PrintTo(const OneFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class ExtractOneFault : public ExtractFaults, public ::testing::WithParamInterface<OneFaultCase> {
+protected:
+    struct Outcome {
+        int exitCode = 0;
+        std::string err;
+        std::map<std::string, std::string> files;
+    };
+    Outcome Run(const char* threads) {
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        WriteAll(Out() / "big.bin", "earlier");
+        Env env{{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
+                {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
+                {"QARV_FAULT_OP", GetParam().op},
+                {"QARV_FAULT_PATTERN", GetParam().pattern},
+                {"QARV_FAULT_NTH", std::to_string(GetParam().nth)},
+                {"QARV_FAULT_TIMES", "1"},
+                {"QARV_FAULT_ERRNO", "EIO"}};
+        if (GetParam().offset >= 0) env["QARV_FAULT_OFFSET"] = std::to_string(GetParam().offset);
+        const RunResult result = Extract(env, {}, {"-j", threads});
+        Outcome outcome{result.ExitCode, result.Err, {}};
+        for (const std::string& name : OutNames()) outcome.files[name] = ReadText(Out() / name);
+        return outcome;
+    }
+};
+
+TEST_P(ExtractOneFault, EndsAsWithOneThread) {
+    const Outcome one = Run("1");
+    EXPECT_EQ(one.exitCode, 1) << one.err;
+    EXPECT_NE(one.err, "");
+    const Outcome eight = Run("8");
+    EXPECT_EQ(eight.exitCode, one.exitCode) << eight.err;
+    EXPECT_EQ(eight.err, one.err);
+    EXPECT_EQ(eight.files, one.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ExtractOneFault,
+    ::testing::Values(OneFaultCase{"FirstWriteOfBig", "write", ".big.bin.qarv-", 1},
+                      OneFaultCase{"ThirdWriteOfBig", "write", ".big.bin.qarv-", 3},
+                      OneFaultCase{"WriteOfSmall", "write", ".small.txt.qarv-", 1},
+                      OneFaultCase{"ReadInsideBig", "read", "setup.1", 1, 1 << 20},
+                      OneFaultCase{"CreatingBig", "open", ".big.bin.qarv-", 1},
+                      OneFaultCase{"CreatingSmall", "open", ".small.txt.qarv-", 1},
+                      OneFaultCase{"ClosingBig", "close", ".big.bin.qarv-", 1},
+                      OneFaultCase{"ClosingSmall", "close", ".small.txt.qarv-", 1},
+                      OneFaultCase{"RenamingBig", "rename", ".big.bin.qarv-", 1},
+                      OneFaultCase{"RenamingSmall", "rename", ".small.txt.qarv-", 1},
+                      OneFaultCase{"DatingBig", "date", ".big.bin.qarv-", 1},
+                      OneFaultCase{"DatingSmall", "date", ".small.txt.qarv-", 1}),
+    [](const auto& testParam) { return std::string(testParam.param.name); });
+
 TEST_F(ExtractFaults, DiskFullNamesTheFileAndTheSystemsReason) {
     const RunResult result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
                                     {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},
@@ -207,7 +273,7 @@ TEST_P(ExtractStraceFaults, FailureIsNamedAndLeavesNothingPartial) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractStraceFaults,
-    ::testing::Values(StraceCase{"ReadErrorInVolume1", {"-P", "{archive}", "-e", "inject=read:error=EIO:when=3"},
+    ::testing::Values(StraceCase{"ReadErrorInVolume1", {"-P", "{archive}", "-e", "inject=read,pread64:error=EIO:when=3"},
                                  "setup.1: Input/output error"},
                       StraceCase{"RenameAcrossDevices", {"-e", "inject=rename:error=EXDEV"},
                                  "big.bin: Invalid cross-device link"}),

@@ -2,7 +2,10 @@
  * that tests can meet a full disk, an I/O error, a failed sync or close on
  * demand. Configured by the environment:
  *   QARV_FAULT_OP       read | write | fsync | close | rename | open (open: creating opens only)
+ *                       | date (futimens)
  *   QARV_FAULT_PATTERN  a text the file's path must contain (rename: the source)
+ *   QARV_FAULT_OFFSET   read only: only a read that covers this byte of the file counts, so
+ *                       that the one reader of that byte meets the fault, on whichever thread
  *   QARV_FAULT_NTH      the first matching call to fail, counted from 1 (default 1)
  *   QARV_FAULT_TIMES    how many calls fail from there on, 0 for all (default 0)
  *   QARV_FAULT_ERRNO    ENOSPC, EIO, EACCES, EINTR, EDQUOT, EROFS or a number
@@ -17,9 +20,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+/* Counted by every thread of the program. */
 static long g_seen;
 
 static int ErrnoByName(const char* name) {
@@ -46,7 +51,7 @@ static int ShouldFail(const char* op, const char* path) {
     if (pattern != NULL && strstr(path, pattern) == NULL) return 0;
     const long nth = EnvNumber("QARV_FAULT_NTH", 1);
     const long times = EnvNumber("QARV_FAULT_TIMES", 0);
-    const long seen = ++g_seen;
+    const long seen = __atomic_add_fetch(&g_seen, 1, __ATOMIC_SEQ_CST);
     return seen >= nth && (times == 0 || seen < nth + times);
 }
 
@@ -79,9 +84,33 @@ static int FdMatches(const char* op, int fd) {
 
 #define NEXT(name, type) ((type)dlsym(RTLD_NEXT, name))
 
+/* Whether a read of `count` bytes at fd's position covers QARV_FAULT_OFFSET, when one is set. */
+static int CoversOffset(int fd, size_t count) {
+    const long offset = EnvNumber("QARV_FAULT_OFFSET", -1);
+    if (offset < 0) return 1;
+    const off_t here = lseek(fd, 0, SEEK_CUR);
+    return here >= 0 && here <= offset && offset < here + (off_t)count;
+}
+
 ssize_t read(int fd, void* buffer, size_t count) {
-    if (FdMatches("read", fd) && Fail() < 0) return -1;
+    if (CoversOffset(fd, count) && FdMatches("read", fd) && Fail() < 0) return -1;
     return NEXT("read", ssize_t (*)(int, void*, size_t))(fd, buffer, count);
+}
+
+/* Positioned reads (the extraction reads volumes by offset) count as reads. */
+static int CoversOffsetAt(off_t at, size_t count) {
+    const long offset = EnvNumber("QARV_FAULT_OFFSET", -1);
+    return offset < 0 || (at <= offset && offset < at + (off_t)count);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t at) {
+    if (CoversOffsetAt(at, count) && FdMatches("read", fd) && Fail() < 0) return -1;
+    return NEXT("pread", ssize_t (*)(int, void*, size_t, off_t))(fd, buffer, count, at);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t at) {
+    if (CoversOffsetAt(at, count) && FdMatches("read", fd) && Fail() < 0) return -1;
+    return NEXT("pread64", ssize_t (*)(int, void*, size_t, off_t))(fd, buffer, count, at);
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
@@ -101,6 +130,11 @@ int close(int fd) {
         return Fail();
     }
     return NEXT("close", int (*)(int))(fd);
+}
+
+int futimens(int fd, const struct timespec times[2]) {
+    if (FdMatches("date", fd) && Fail() < 0) return -1;
+    return NEXT("futimens", int (*)(int, const struct timespec*))(fd, times);
 }
 
 int rename(const char* from, const char* to) {

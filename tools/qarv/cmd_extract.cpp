@@ -147,8 +147,6 @@ struct ExtractionReport {
     std::int64_t DoneBefore = 0;  // compressed bytes of the members before the current one
     std::string Label;
     bool GaveUp = false;
-    bool Existed = false;
-    bool Replaced = false;
 };
 
 void ReportEvents(TQarvCompress& compress, const ExtractOptions& options, const ArchiveNames& names, ProgressBar& bar,
@@ -161,15 +159,11 @@ void ReportEvents(TQarvCompress& compress, const ExtractOptions& options, const 
             AskForVolume(bar, component, diskNumber, path, report.GaveUp);
         };
     }
-    compress.OnBeforeExtracting = [&](TQarvCompress& component, const TlzhFileStats&) {
-        report.Existed = platform::FileExists(AddBackSlash(component.ExtractDirectory) + component.DestName());
-        report.Replaced = false;
-    };
-    compress.OnReplace = [&](TQarvCompress&, const TlzhFileStats&) { report.Replaced = true; };
+    // A member reported done without a path written is one the overwrite
+    // rule left in place: the component has looked at the target already.
     compress.OnAfterExtracting = [&](TQarvCompress&, const TlzhFileStats& s) {
         if (options.Quiet) return;
-        bar.Print(fmt::format("  {}{}\n", names.ToShown(s.FileName),
-                              report.Existed && !report.Replaced ? "  (kept the existing file)" : ""));
+        bar.Print(fmt::format("  {}{}\n", names.ToShown(s.FileName), s.WrittenPath.empty() ? "  (kept the existing file)" : ""));
     };
 }
 
@@ -210,6 +204,9 @@ void RunExtract(const ExtractOptions& options) {
     bool failed = !chosen.Selection.Unmatched.empty();
     compress.ExactNames = true;
     compress.DecodeThreads = options.Threads;
+    // The handlers below skip only the later of two names alike but for
+    // letter case, and every failure ends only its member.
+    compress.PlaceAhead = true;
     std::map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
     std::size_t turn = 0;  // members taken up so far
     bool inTurn = false;   // the events of the member in turn have begun
@@ -238,7 +235,7 @@ void RunExtract(const ExtractOptions& options) {
                                        names.ToShown(member), Shown(fileName), Shown(ExtractFileName(earlier->second))));
             return;
         }
-        reportBefore(component, s);
+        if (reportBefore) reportBefore(component, s);
     };
     const auto reportAfter = compress.OnAfterExtracting;
     compress.OnAfterExtracting = [&](TQarvCompress& component, const TlzhFileStats& s) {

@@ -21,6 +21,7 @@
 #include "archive/format/cmp_TFileHeaders.hpp"
 #include "codec/cmp_TQarvStreamCompress.hpp"
 #include "platform/TFileStream.hpp"
+#include "platform/files.hpp"
 
 namespace qarv {
 namespace platform {
@@ -49,7 +50,9 @@ using TNotifyEvent = std::function<void(TComponent& Sender)>;
 using TMemberFailedEvent = std::function<void(TQarvCompress& QarvCompress, const std::string& Requested, const std::exception& Error)>;
 
 // What a host that wants the machine used asks for in DecodeThreads: one
-// thread per core, at most 8 (past that the disk, not the decoder, is the limit).
+// thread per core the process may run on (its affinity, as taskset or start
+// /affinity leave it), at most 8 (past that the disk, not the decoder, is
+// the limit).
 [[nodiscard]] std::int32_t MachineDecodeThreads() noexcept;
 
 class TQarvCompress : public TQarvStreamCompress {
@@ -139,8 +142,12 @@ public:
     // the order of one thread, each member's overwrite rule is decided at
     // its turn, and members are moved into place in list order. A failure
     // leaves the members before it in place and none after it, as with one
-    // thread. A member whose volume a worker cannot find is decoded at its
-    // turn on the caller's thread, where OnNewDisk can be asked.
+    // thread; a member a worker failed on fails at its turn with the error
+    // the worker met, however the fault would go a second time. A member
+    // whose volume a worker cannot find is decoded at its turn on the
+    // caller's thread, where OnNewDisk can be asked. Progress reaches the
+    // caller's thread without a lock per block: its status calls for a
+    // member decoded ahead come when the member is done, or every 40 ms.
     std::int32_t DecodeThreads = 1;
     // Writes each member under its whole stored path below ExtractDirectory,
     // making its folders there, instead of under the last part of its name
@@ -150,6 +157,15 @@ public:
     // EQKCouldNotCreateFile. Target names (SetDestName, DestName) are then
     // such paths, with this system's delimiter.
     bool KeepFolders = false;
+    // Set by a host whose handlers skip a member or rename its target only
+    // when another member's name is like it (letter case aside), and never
+    // change ExtractDirectory, and that goes on after a failure
+    // (OnMemberFailed): a worker may then put a member in place as soon as
+    // it is whole, when nothing can stand in its way (the folder was empty
+    // when Extract began and no other member's name is like it). Every
+    // member still ends as with one thread, and events keep their order;
+    // only the moment a file appears is earlier.
+    bool PlaceAhead = false;
 
     // A host may call this from OnBeforeExtracting or OnReplace to leave the
     // current member alone: it is neither written nor reported as done.
@@ -235,6 +251,25 @@ private:
     std::string FDestName;
     std::optional<ArchiveNames> FNames;
     std::string FTargetPath;  // where the member being written goes, for errors
+    // What the host's thread found at the member's target at its turn, and
+    // the path it looked at: the overwrite rule and the check before
+    // creating share one look.
+    platform::TargetLook FTargetLook;
+    std::string FLookedTarget;
+    // The folder this component last made sure of: members of one folder
+    // follow one another, and it is not looked at again for each.
+    std::string FMadeFolder;
+    // When ExtractDirectory (FFreshFolder) was empty as the extraction
+    // began: per list position, the hash of the target name it had then and
+    // whether that name is the only one of its kind in the list.
+    struct FreshName {
+        std::uint64_t Hash = 0;
+        bool Missing = false;
+    };
+    std::vector<FreshName> FFreshNames;
+    std::string FFreshFolder;
+    void NoteFreshFolder();
+    [[nodiscard]] platform::TargetLook LookAtTarget(const std::string& target) const;
     // Shared with the worker components of an extraction, which only read it.
     std::shared_ptr<TFileHeaders> FHeaders;
     std::vector<std::string> FFilesToProcess;

@@ -47,7 +47,68 @@ std::uint32_t MemberDosDateTime(const TFileHeaderRec& rec) {
     return packed;
 }
 
+// Names that a file system may take for one, equal but for letter case,
+// hash alike; a name with letters beyond ASCII has none, since how those fold
+// is the file system's business.
+std::optional<std::uint64_t> FoldedNameHash(const std::string& name) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;  // FNV-1a
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+        hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        hash *= 0x100000001B3ULL;
+    }
+    return hash;
+}
+
 }  // namespace
+
+void TQarvCompress::NoteFreshFolder() {
+    FFreshNames.clear();
+    FFreshFolder.clear();
+    if (TestOnly || !platform::FolderHoldsNothing(AddBackSlash(ExtractDirectory))) return;
+    // The targets of an empty folder are missing, but for a name that a
+    // member before them took: for those the folder is looked at (a false
+    // match of the hashes only costs that look).
+    // An open-addressed table of the hashes seen, twice the list's size:
+    // the first member of each hash, so that a later one marks both.
+    std::size_t room = 16;
+    while (room < 2 * FFilesToProcess.size()) room *= 2;
+    std::vector<std::size_t> firstOf(room, SIZE_MAX);
+    FFreshNames.assign(FFilesToProcess.size(), FreshName{});
+    for (std::size_t i = 0; i < FFilesToProcess.size(); ++i) {
+        const std::int32_t entry =
+            ExactNames ? FHeaders->IndexOfExactFile(FFilesToProcess[i]) : FHeaders->IndexOfFile(FFilesToProcess[i]);
+        if (entry < 0) continue;
+        std::optional<std::uint64_t> hash;
+        try {
+            hash = FoldedNameHash(TargetFileName(FHeaders->GetFileHeaders(entry).FHeaderRec.FileName()));
+        } catch (const std::exception&) {
+        }
+        if (!hash) continue;
+        FFreshNames[i] = {*hash, true};
+        for (std::size_t slot = *hash & (room - 1);; slot = (slot + 1) & (room - 1)) {
+            if (firstOf[slot] == SIZE_MAX) {
+                firstOf[slot] = i;
+                break;
+            }
+            if (FFreshNames[firstOf[slot]].Hash != *hash) continue;
+            FFreshNames[firstOf[slot]].Missing = false;
+            FFreshNames[i].Missing = false;
+            break;
+        }
+    }
+    FFreshFolder = ExtractDirectory;
+}
+
+platform::TargetLook TQarvCompress::LookAtTarget(const std::string& target) const {
+    // Known without a look: a name no other member shares, in the folder
+    // that was empty when the extraction began.
+    if (!FFreshFolder.empty() && FFreshFolder == ExtractDirectory && FListIndex < FFreshNames.size()) {
+        const FreshName& fresh = FFreshNames[FListIndex];
+        if (fresh.Missing && FoldedNameHash(FDestName) == fresh.Hash) return {};
+    }
+    return platform::LookAtTarget(target);
+}
 
 void TQarvCompress::Extract() {
     Abort = false;
@@ -78,6 +139,7 @@ void TQarvCompress::ExtractListedFiles() {
     // The count is taken once: names a handler adds are not handled, and
     // names it removes make a later pass fail with the list's index error.
     const std::size_t count = FFilesToProcess.size();
+    NoteFreshFolder();
     // Decoding ahead pays only when there is a member to decode beside the
     // one in turn. The workers stop, and their unused work files go, before
     // any failure reaches the caller.
@@ -85,7 +147,15 @@ void TQarvCompress::ExtractListedFiles() {
     if (DecodeThreads > 1 && count > 1)
         decoders.emplace(*this, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(DecodeThreads), count)));
     FDecoders = decoders ? &*decoders : nullptr;
-    const Finally forgetDecoders([this] { FDecoders = nullptr; });
+    // The volume stays open from one member to the next, with what was read
+    // ahead of the last: members follow one another in the volumes.
+    const Finally forgetDecoders([this] {
+        FDecoders = nullptr;
+        FSourceStream.reset();
+        FMadeFolder.clear();
+        FFreshNames = {};
+        FFreshFolder.clear();
+    });
     for (std::size_t index = 0; index < count; ++index) {
         FSkipFile = false;
         if (index >= FFilesToProcess.size())
@@ -182,11 +252,17 @@ void TQarvCompress::ExtractOneEntry(const std::string& requested) {
     std::string target = TargetPath();
 
     bool extract = true;
-    if (!TestOnly && platform::FileExists(target)) {
+    FLookedTarget.clear();
+    if (!TestOnly) {
+        FTargetLook = LookAtTarget(target);
+        FLookedTarget = target;
+    }
+    if (!TestOnly && FTargetLook.Exists) {
         extract = ShouldReplaceExisting(Overwrite, target, FCurrentHeader->FHeaderRec);
         if (extract && OnReplace) {
             OnReplace(*this, FStats);
             target = TargetPath();
+            FLookedTarget.clear();  // a handler may have changed what is there
         }
     }
     if (FSkipFile) extract = false;
@@ -227,10 +303,6 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
 
     const std::uint8_t firstVolume = rec.FirstVolume();
     OpenVolume(FSourceStream, firstVolume == 0 ? 1 : firstVolume, FCompressedFile, platform::FileMode::OpenReadShared);
-    // A worker keeps its volumes open for its next member.
-    const Finally closeSource([this] {
-        if (!FOnWorker) FSourceStream.reset();
-    });
     // A stored 0 stays 0 although volume 1 is open: such a member's LastVolume is 0 too.
     FCurrentVolume = firstVolume;
 
@@ -241,9 +313,19 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
     std::unique_ptr<platform::WorkFile> temporary;
     FTargetPath = targetPath;
     if (!TestOnly) {
-        MakeTargetFolders(targetPath);
-        if (const Outcome<> replaceable = platform::IsReplaceableTarget(targetPath); !replaceable)
-            throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
+        if (KeepFolders) {
+            MakeTargetFolders(targetPath);
+        } else if (std::string folder = RemoveBackSlash(ExtractFilePath(targetPath)); folder != FMadeFolder) {
+            FMadeFolder.clear();
+            if (platform::ForceDirectories(folder)) FMadeFolder = std::move(folder);
+        }
+        // A worker leaves the target alone: the host's thread looks at it at
+        // the member's turn, once the members before it are in place.
+        if (!FOnWorker) {
+            const Outcome<> replaceable =
+                FLookedTarget == targetPath ? FTargetLook.Replaceable : platform::IsReplaceableTarget(targetPath);
+            if (!replaceable) throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
+        }
         Outcome<std::unique_ptr<platform::WorkFile>> created = platform::WorkFile::Create(targetPath);
         if (!created) throw EQKCouldNotCreateFile(targetPath, created.Reason());
         temporary = std::move(*created);
@@ -258,6 +340,11 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
     FSmallestPassedSize = -1;
     FCrcRunning = CheckIntegrity && rec.HasIntegrityTag();
     FSourceStream->Seek(rec.DataOffset());  // a negative offset leaves the volume at its start
+    // Workers read members far apart: each reads its member's bytes and no
+    // more. One thread reading them in turn reads the volume's window on.
+    FSourceStream->LimitReadAhead(FOnWorker && rec.FirstVolume() == rec.LastVolume()
+                                      ? static_cast<std::int64_t>(rec.LastOffset()) + 1
+                                      : -1);
     Decompress();
 
     if (TestOnly) {
@@ -270,26 +357,21 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
 }
 
 bool TQarvCompress::PlaceDecodedAhead(const std::string& targetPath) {
+    // What is at the target now, once the members before it are in place,
+    // decides as on one thread: a target in the way is met there, in order.
+    if (!TestOnly) {
+        if (FLookedTarget != targetPath) {
+            FTargetLook = platform::LookAtTarget(targetPath);
+            FLookedTarget = targetPath;
+        }
+        if (!FTargetLook.Replaceable) return false;
+    }
     const std::int32_t fileBytesBefore = FStats.FileBytesDone;
     const std::int32_t totalBytesBefore = FStats.TotalBytesDone;
-    // The checks a decode on this thread makes before its first block, once
-    // a worker has shown that the member's volume opens.
-    bool checked = false;
-    const auto checkTarget = [&] {
-        if (checked || TestOnly) return;
-        checked = true;
-        FTargetPath = targetPath;
-        if (const Outcome<> replaceable = platform::IsReplaceableTarget(targetPath); !replaceable)
-            throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
-    };
     MemberDecoders::Taken taken = FDecoders->Take(
-        FListIndex, FCurrentEntry, targetPath,
-        [&](std::int32_t fileBytesDone) {
-            checkTarget();
-            ReplayBlockStatus(fileBytesDone);
-        },
+        FListIndex, FCurrentEntry, targetPath, [&](std::int32_t fileBytesDone) { ReplayBlockStatus(fileBytesDone); },
         [] { Application().ProcessMessages(); });
-    if (!taken.Decoded) {
+    if (!taken.Decoded && !taken.Error) {
         // This thread decodes it: the reads count again from the start, and
         // the status calls already made are not made twice.
         FStats.FileBytesDone = fileBytesBefore;
@@ -297,11 +379,14 @@ bool TQarvCompress::PlaceDecodedAhead(const std::string& targetPath) {
         FStatusesToSkip = taken.Replayed;
         return false;
     }
-    checkTarget();
     AddSaturated(FStats.TotalBytesDone, static_cast<std::int64_t>(taken.FileBytesDone) - FStats.FileBytesDone);
     FStats.FileBytesDone = taken.FileBytesDone;
     FCompressedFile = taken.LastVolume;
-    if (TestOnly) return true;
+    // What failed on the worker fails here, as it would have on this thread,
+    // however the fault would go a second time.
+    if (taken.Error) std::rethrow_exception(taken.Error);
+    if (TestOnly || !taken.File) return true;  // a worker put it in place
+    FTargetPath = targetPath;
     if (const Outcome<> moved = taken.File->Commit(); !moved) throw EQKCouldNotCreateFile(targetPath, moved.Reason());
     return true;
 }
@@ -322,7 +407,8 @@ void TQarvCompress::FinishTarget() {
     const TFileHeaderRec& rec = FCurrentHeader->FHeaderRec;
     try {
         FDestStream->Flush();
-        CheckDecodedFile(FDestStream->Size());
+        // Written from its start, in order: its size is where the writing ended.
+        CheckDecodedFile(FDestStream->Position());
         if (!FDestStream->SetLastWriteDosDateTime(MemberDosDateTime(rec))) throw Exception(kMsgCannotSetDate);
         FDestStream->Close();
     } catch (const platform::EFWriteError& e) {

@@ -38,9 +38,9 @@ std::string PromptDirectory(const std::string& fileName) {
 
 void TQarvCompress::OpenVolume(std::unique_ptr<TStream>& Stream, std::int32_t N, std::string& FileName,
                                platform::FileMode Mode) {
-    // A worker keeps the volume it read last open: its members follow one
-    // another through the volumes, so each is opened once per worker.
-    if (FOnWorker && Stream && FOpenVolume == N) return;
+    // The volume read last stays open through an extraction: members follow
+    // one another through the volumes, so each is opened once per reader.
+    if (Stream && FOpenVolume == N) return;
     for (int attempt = 1;; ++attempt) {
         Stream.reset();
         FileName = N == 1 && !FProgramFile.empty() ? FProgramFile : VolumeName(FileName, N);

@@ -4,7 +4,9 @@
 #include <chrono>
 
 #include "archive/component/cmp_TQarvCompress.hpp"
+#include "archive/format/EQK.hpp"
 #include "platform/files.hpp"
+#include "platform/usable_cores.hpp"
 #include "platform/work_file.hpp"
 #include "util/paths.hpp"
 
@@ -14,38 +16,57 @@ namespace {
 // How many members past the one in turn a worker may start: enough to keep
 // every worker busy behind a large member, few enough that a failure early
 // in the list wastes little and the work files stay few.
-std::size_t MembersAhead(int threads) { return static_cast<std::size_t>(std::max(8, threads * 4)); }
+std::size_t MembersAhead(int threads) { return static_cast<std::size_t>(std::max(32, threads * 8)); }
 
-// How often the host's thread, waiting for a worker, lets its own host
-// handle window messages.
+// A worker that ran into the end of the window waits until half of it is
+// free again, so that a run of small members wakes it once, not per member.
+std::size_t ResumeBelow(std::size_t ahead) { return ahead / 2; }
+
+// How long the host's thread looks again before it sleeps on its member in
+// turn, first without a system call, then giving its core away between
+// looks: a small member is done within that, and a sleep and a wake cost more.
+constexpr int kLooksBeforeSleep = 256;
+constexpr int kYieldsBeforeSleep = 2;
+
+// A moment between two looks that leaves the core's other thread the
+// pipeline (a few dozen cycles).
+inline void Pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// How often the host's thread, waiting for its member in turn, reports the
+// blocks written meanwhile and lets its own host handle window messages.
 constexpr auto kIdleInterval = std::chrono::milliseconds(40);
+
+// A member that writes more blocks than its recorded size allows is damaged;
+// its blocks are not kept without bound: the host's thread decodes it again
+// at its turn and meets the damage itself.
+constexpr std::size_t kMostBlocksKept = std::size_t{1} << 20;
+struct TooManyBlocks {};
 
 }  // namespace
 
 std::int32_t MachineDecodeThreads() noexcept {
-    constexpr unsigned kMostThreads = 8;
-    const unsigned cores = std::thread::hardware_concurrency();  // 0 when unknown
-    return static_cast<std::int32_t>(std::clamp(cores, 1U, kMostThreads));
+    // Past 8 threads the disk, not the decoder, is the limit.
+    constexpr int kMostThreads = 8;
+    return std::clamp(platform::UsableCores(), 1, kMostThreads);
 }
 
 MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
-    : members_(host.FFilesToProcess.size()), ahead_(MembersAhead(threads)) {
+    : count_(host.FFilesToProcess.size()),
+      members_(std::make_unique<Member[]>(count_)),
+      ahead_(MembersAhead(threads)),
+      hostOverwriteNever_(!host.TestOnly && host.Overwrite == owNever) {
     const std::vector<std::string>& list = host.FFilesToProcess;
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    for (std::size_t i = 0; i < count_; ++i) {
         Member& m = members_[i];
         m.Entry = host.ExactNames ? host.FHeaders->IndexOfExactFile(list[i]) : host.FHeaders->IndexOfFile(list[i]);
-        if (m.Entry < 0) continue;  // fails at its turn
-        try {
-            m.Name = host.TargetFileName(host.FHeaders->GetFileHeaders(m.Entry).FHeaderRec.FileName());
-        } catch (const std::exception&) {
-            continue;  // a name this system cannot give fails at its turn
-        }
-        if (!host.IsSafeTargetName(m.Name)) continue;
-        m.TargetPath = AddBackSlash(host.ExtractDirectory) + m.Name;
-        // A file the rule is sure to keep is not decoded for nothing; should a
-        // host decide otherwise at its turn, the host's thread decodes it.
-        if (!host.TestOnly && host.Overwrite == owNever && platform::FileExists(m.TargetPath)) continue;
-        m.Status = State::Waiting;
+        // A name missing from the directory fails at its turn.
+        if (m.Entry >= 0) m.Status.store(State::Waiting, std::memory_order_relaxed);
+        m.PlaceOnWorker = host.PlaceAhead && host.OnMemberFailed && !host.TestOnly && i < host.FFreshNames.size() &&
+                          host.FFreshNames[i].Missing;
     }
 
     for (int t = 0; t < threads; ++t) {
@@ -66,112 +87,176 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
         worker->FCancel = &stop_;
         workers_.push_back(std::move(worker));
     }
-    for (const auto& worker : workers_) threads_.emplace_back([this, w = worker.get()] { Work(*w); });
+    parked_ = std::make_unique<Parked[]>(workers_.size());
+    for (std::size_t w = 0; w < workers_.size(); ++w) threads_.emplace_back([this, w] { Work(w); });
 }
 
 MemberDecoders::~MemberDecoders() {
+    stop_ = true;
     {
         const std::lock_guard lock(mutex_);
-        stop_ = true;
+        for (std::size_t w = 0; w < workers_.size(); ++w) parked_[w].MayGo.notify_one();
     }
-    changed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
-MemberDecoders::Member* MemberDecoders::Claim(std::unique_lock<std::mutex>& lock) {
+std::size_t MemberDecoders::Claim(std::size_t worker) {
     for (;;) {
-        if (stop_) return nullptr;
-        const auto next = std::find_if(members_.begin() + static_cast<std::ptrdiff_t>(std::min(turn_, members_.size())),
-                                       members_.end(), [](const Member& m) { return m.Status == State::Waiting; });
-        if (next == members_.end()) return nullptr;
-        if (static_cast<std::size_t>(next - members_.begin()) <= turn_ + ahead_) return &*next;
-        changed_.wait(lock);
+        const std::size_t index = next_.fetch_add(1);
+        if (index >= count_ || stop_) return count_;
+        Member& m = members_[index];
+        if (m.Status.load(std::memory_order_acquire) != State::Waiting) continue;
+        if (index > turn_.load() + ahead_) {
+            Parked& self = parked_[worker];
+            std::unique_lock lock(mutex_);
+            self.Index = index;
+            self.Waiting = true;
+            ++workersWaiting_;
+            self.MayGo.wait(lock, [&] { return stop_ || index <= turn_.load() + ResumeBelow(ahead_); });
+            --workersWaiting_;
+            self.Waiting = false;
+        }
+        if (stop_) return count_;
+        return index;
     }
 }
 
-void MemberDecoders::Work(TQarvCompress& worker) {
-    std::unique_lock lock(mutex_);
-    while (Member* m = Claim(lock)) {
-        m->Status = State::Running;
-        lock.unlock();
-        worker.OnStatus = [this, m](TQarvCompress&, const TlzhFileStats& stats) {
-            {
-                const std::lock_guard guard(mutex_);
-                m->BlockBytes.push_back(stats.FileBytesDone);
-            }
-            changed_.notify_all();
-        };
-        std::unique_ptr<platform::WorkFile> file;
-        bool decoded = false;
-        try {
-            worker.FCurrentHeader = &worker.FHeaders->GetFileHeaders(m->Entry);
-            worker.FCurrentHeader->FillFileStats(worker.FStats);
-            worker.FDestName = m->Name;
-            file = worker.DecodeCurrentFile(m->TargetPath);
-            decoded = true;
-        } catch (...) {
-            // Whatever went wrong is met again, and named, when the host's
-            // thread decodes this member at its turn; a stop ends here.
-        }
-        lock.lock();
-        if (decoded) {
-            m->File = std::move(file);
-            m->FileBytesDone = worker.FStats.FileBytesDone;
-            m->LastVolume = worker.FCompressedFile;
-        }
-        m->Status = decoded ? State::Decoded : State::GaveUp;
-        changed_.notify_all();
+void MemberDecoders::Work(std::size_t worker) {
+    for (std::size_t index = Claim(worker); index < count_; index = Claim(worker)) Decode(*workers_[worker], index);
+}
+
+void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
+    Member& m = members_[index];
+    // From here the member is the worker's, unless the host took it first.
+    State expected = State::Waiting;
+    if (!m.Status.compare_exchange_strong(expected, State::Claimed)) return;
+    Product& made = *(m.Made = std::make_unique<Product>());
+    try {
+        worker.FCurrentHeader = &worker.FHeaders->GetFileHeaders(m.Entry);
+        worker.FDestName = worker.TargetFileName(worker.FCurrentHeader->FHeaderRec.FileName());
+        made.TargetPath = worker.TargetPath();
+    } catch (const std::exception&) {
+        Finish(index, State::GaveUp);  // the host meets the error at its turn
+        return;
     }
+    // A file the rule is sure to keep is not decoded for nothing; should a
+    // host decide otherwise at its turn, the host's thread decodes it.
+    if (hostOverwriteNever_ && platform::FileExists(made.TargetPath)) {
+        Finish(index, State::GaveUp);
+        return;
+    }
+    m.Status.store(State::Running, std::memory_order_release);
+
+    const TFileHeaderRec& rec = worker.FCurrentHeader->FHeaderRec;
+    made.BlockRoom = static_cast<std::size_t>(std::clamp<std::int64_t>(rec.OriginalSize() / kQSKBufferSize + 2, 2,
+                                                                    static_cast<std::int64_t>(kMostBlocksKept)));
+    made.BlockBytes = std::make_unique_for_overwrite<std::int32_t[]>(made.BlockRoom);
+    worker.OnStatus = [&made](TQarvCompress&, const TlzhFileStats& stats) {
+        const std::size_t n = made.Blocks.load(std::memory_order_relaxed);
+        if (n == made.BlockRoom) throw TooManyBlocks{};
+        made.BlockBytes[n] = stats.FileBytesDone;
+        made.Blocks.store(n + 1, std::memory_order_release);
+    };
+    State outcome = State::Decoded;
+    try {
+        worker.FCurrentHeader->FillFileStats(worker.FStats);
+        made.File = worker.DecodeCurrentFile(made.TargetPath);
+        if (m.PlaceOnWorker && made.File) {
+            if (const Outcome<> moved = made.File->Commit(); !moved) throw EQKCouldNotCreateFile(made.TargetPath, moved.Reason());
+            made.File.reset();
+        }
+    } catch (const TooManyBlocks&) {
+        outcome = State::GaveUp;
+    } catch (const EQKStop&) {
+        outcome = State::GaveUp;  // the extraction is over
+    } catch (const EQKCannotOpenCorrectPartition&) {
+        // The host's thread asks its host for the volume at the member's turn.
+        outcome = State::GaveUp;
+    } catch (...) {
+        made.Error = std::current_exception();
+        outcome = State::Failed;
+    }
+    made.FileBytesDone = worker.FStats.FileBytesDone;
+    made.LastVolume = worker.FCompressedFile;
+    Finish(index, outcome);
+}
+
+void MemberDecoders::Finish(std::size_t index, State state) {
+    members_[index].Status.store(state);
+    if (hostWaitsFor_ != index) return;
+    const std::lock_guard lock(mutex_);
+    memberDone_.notify_one();
 }
 
 MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry, const std::string& targetPath,
                                            const std::function<void(std::int32_t)>& replay,
                                            const std::function<void()>& idle) {
     Taken taken;
-    std::unique_lock lock(mutex_);
-    if (index >= members_.size()) return taken;
+    if (index >= count_) return taken;
     Member& m = members_[index];
-    // A handler may have changed the list, the name or the folder since the
-    // worker began: what it made is then not this member's file.
-    const bool same = m.Entry == entry && m.TargetPath == targetPath;
-    if (!same || m.Status == State::Waiting || m.Status == State::None) {
-        if (m.Status == State::Waiting) m.Status = State::Host;
-        return taken;
-    }
+    State seen = State::Waiting;
+    if (m.Status.compare_exchange_strong(seen, State::Host)) return taken;  // no worker has begun it
+    if (seen == State::None || seen == State::Host) return taken;
+    // Whether what the worker makes is this member's file: a handler may
+    // have changed the list, the name or the folder since the worker began.
+    // Known once the worker has named the target.
+    enum class Match { Unknown, Same, Other } match = Match::Unknown;
     for (;;) {
-        while (static_cast<std::size_t>(taken.Replayed) < m.BlockBytes.size()) {
-            const std::int32_t bytes = m.BlockBytes[static_cast<std::size_t>(taken.Replayed)];
-            lock.unlock();
-            replay(bytes);
-            ++taken.Replayed;
-            lock.lock();
+        const State now = m.Status.load(std::memory_order_acquire);
+        if (match == Match::Unknown && now != State::Claimed)
+            match = m.Entry == entry && m.Made && m.Made->TargetPath == targetPath ? Match::Same : Match::Other;
+        if (match == Match::Same) {
+            // After the state was read: a finished member's blocks are all there.
+            const std::size_t blocks = m.Made->Blocks.load(std::memory_order_acquire);
+            for (; static_cast<std::size_t>(taken.Replayed) < blocks; ++taken.Replayed)
+                replay(m.Made->BlockBytes[static_cast<std::size_t>(taken.Replayed)]);
         }
-        if (m.Status == State::Decoded) {
-            taken.Decoded = true;
-            taken.File = std::move(m.File);
-            taken.FileBytesDone = m.FileBytesDone;
-            taken.LastVolume = m.LastVolume;
-            return taken;
+        if (Finished(now)) break;
+        bool soon = false;
+        for (int i = 0; i < kLooksBeforeSleep && !soon; ++i) {
+            Pause();
+            soon = Finished(m.Status.load(std::memory_order_acquire));
         }
-        if (m.Status == State::GaveUp) return taken;
-        const std::size_t seen = m.BlockBytes.size();
-        const bool moved = changed_.wait_for(lock, kIdleInterval, [&] {
-            return m.BlockBytes.size() != seen || m.Status != State::Running;
-        });
-        if (!moved) {
-            lock.unlock();
-            idle();
-            lock.lock();
+        for (int i = 0; i < kYieldsBeforeSleep && !soon; ++i) {
+            std::this_thread::yield();
+            soon = Finished(m.Status.load(std::memory_order_acquire));
         }
+        if (soon) continue;
+        std::unique_lock lock(mutex_);
+        hostWaitsFor_ = index;
+        const bool moved = memberDone_.wait_for(lock, kIdleInterval, [&] { return Finished(m.Status.load()); });
+        hostWaitsFor_ = SIZE_MAX;
+        lock.unlock();
+        if (!moved) idle();
     }
+    if (match != Match::Same) return taken;
+    switch (m.Status.load(std::memory_order_acquire)) {
+        case State::Decoded:
+            taken.Decoded = true;
+            taken.File = std::move(m.Made->File);
+            break;
+        case State::Failed: taken.Error = m.Made->Error; break;
+        default: return taken;
+    }
+    taken.FileBytesDone = m.Made->FileBytesDone;
+    taken.LastVolume = std::move(m.Made->LastVolume);
+    return taken;
 }
 
 void MemberDecoders::Passed(std::size_t index) {
-    {
-        const std::lock_guard lock(mutex_);
-        turn_ = index + 1;
+    turn_ = index + 1;
+    if (index < count_) {
+        // What the host has done with needs no keeping: a finished member's
+        // leftovers go now (a work file no turn took is removed), so that
+        // memory stays with the window, not the list.
+        Member& m = members_[index];
+        const State s = m.Status.load(std::memory_order_acquire);
+        if (Finished(s)) m.Made.reset();
     }
-    changed_.notify_all();
+    if (workersWaiting_ == 0) return;
+    const std::lock_guard lock(mutex_);
+    for (std::size_t w = 0; w < workers_.size(); ++w)
+        if (parked_[w].Waiting && parked_[w].Index <= index + 1 + ResumeBelow(ahead_)) parked_[w].MayGo.notify_one();
 }
 
 }  // namespace qarv

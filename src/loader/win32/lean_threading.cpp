@@ -238,6 +238,13 @@ extern "C" int pthread_cond_timedwait(pthread_cond_t* cond, pthread_mutex_t* mut
     return SleepOn(cond, mutex, ms < INFINITE ? static_cast<DWORD>(ms) : INFINITE - 1);
 }
 
+// std::this_thread::yield: a thread waiting a moment for another gives its
+// processor to any thread ready to run.
+extern "C" int sched_yield() {
+    (void)SwitchToThread();
+    return 0;
+}
+
 // --- std::thread and std::condition_variable --------------------------------
 
 // A std::thread's id holds the system's handle of the thread, which join

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include "platform/posix/zone_offsets.hpp"
 #include "util/dates.hpp"
 
 namespace qarv::platform {
@@ -16,6 +17,7 @@ std::optional<std::time_t> DosDateTimeToTime(std::uint32_t packed) noexcept {
     parts.tm_hour = stored.Hour;
     parts.tm_min = stored.Minute;
     parts.tm_sec = stored.Second;
+    if (const std::optional<std::time_t> time = UnambiguousLocalTime(parts)) return time;
     parts.tm_isdst = -1;  // let the zone rules say whether daylight saving applies
     const std::time_t result = mktime(&parts);
     if (result == static_cast<std::time_t>(-1)) return std::nullopt;  // no 1980+ moment maps to -1

@@ -43,11 +43,15 @@ std::optional<double> LocalDate(std::time_t time, int millisecond) {
 // files pass the type check right after it. A created file gets what the
 // umask leaves of read and write for all, as any program's output does.
 int OpenRegular(const std::string& fileName, int flags, std::string& reason) {
-    const int fd = open(fileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    // A file this open creates is a new regular file: no FIFO to block on,
+    // nothing to check (two system calls less for every member extracted).
+    const bool creates = (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0;
+    const int fd = open(fileName.c_str(), flags | O_CLOEXEC | (creates ? 0 : O_NONBLOCK), 0666);
     if (fd < 0) {
         reason = LastSystemErrorText();
         return -1;
     }
+    if (creates) return fd;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
         reason = kNotARegularFile;

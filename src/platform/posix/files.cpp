@@ -48,6 +48,20 @@ std::vector<std::string> FileNamesIn(const std::string& folder) {
     return names;
 }
 
+bool FolderHoldsNothing(const std::string& folder) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return false;
+    bool empty = true;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        empty = false;
+        break;
+    }
+    closedir(dir);
+    return empty;
+}
+
 bool CreateDir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
 
 Outcome<> IsReplaceableTarget(const std::string& path) {
@@ -63,6 +77,17 @@ Outcome<> IsReplaceableTarget(const std::string& path) {
         return Outcome<>::Failure(LastSystemErrorText());
     }
     return Outcome<>::Failure("Not a regular file");
+}
+
+TargetLook LookAtTarget(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0) {
+        if (S_ISREG(info.st_mode)) return {true, Outcome<>::Success()};
+    } else if (errno == ENOENT) {
+        return {false, Outcome<>::Success()};
+    }
+    // Something else is there: the rare case, told apart by the two tests.
+    return {FileExists(path), IsReplaceableTarget(path)};
 }
 
 // A rename is durable once its folder is synced (SyncDirectory); there is no

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 #include "platform/system_error.hpp"
 #include "platform/win32/wide_text.hpp"
 
@@ -60,6 +62,20 @@ std::vector<std::string> FileNamesIn(const std::string& folder) {
     return names;
 }
 
+bool FolderHoldsNothing(const std::string& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW(WideText(folder + "*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool empty = true;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") empty = false;
+    } while (empty && FindNextFileW(search, &found));
+    FindClose(search);
+    return empty;
+}
+
 bool CreateDir(const std::string& path) { return CreateDirectoryW(WideText(path).c_str(), nullptr) != 0; }
 
 Outcome<> IsReplaceableTarget(const std::string& path) {
@@ -77,6 +93,8 @@ Outcome<> IsReplaceableTarget(const std::string& path) {
     }
     return Outcome<>::Success();
 }
+
+TargetLook LookAtTarget(const std::string& path) { return {FileExists(path), IsReplaceableTarget(path)}; }
 
 Outcome<> MoveReplacing(const std::string& from, const std::string& to) {
     if (MoveFileExW(WideText(from).c_str(), WideText(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
