@@ -68,6 +68,9 @@ struct TargetLook {
 // durable; "" is the current folder. Where every move is written through,
 // there is nothing left to do.
 [[nodiscard]] Outcome<> SyncDirectory(const std::string& dir);
+// Lets the file at `path` be started as a program (chmod a+x). Windows
+// starts a file by its name alone: nothing to do there.
+[[nodiscard]] Outcome<> MakeExecutable(const std::string& path);
 // Removes the file at `path`. False on failure; the callers only tidy up,
 // so there is no reason to report.
 bool RemoveFile(const std::string& path) noexcept;

@@ -1,6 +1,7 @@
 #pragma once
-// The folders of a member that keeps its stored folders, made inside the
-// extraction folder without ever following a link planted there.
+// The folders of a member that keeps its stored folders, made (or looked
+// into) inside the extraction folder without ever following a link planted
+// there.
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,9 @@ namespace qarv::platform {
 // POSIX: mkdirat and openat with O_NOFOLLOW | O_DIRECTORY from one level's
 // descriptor to the next.
 [[nodiscard]] Outcome<> MakeFoldersBelow(const std::string& root, std::string_view folders);
+// True when every level of `folders` already is a folder inside `root`,
+// each entered as MakeFoldersBelow enters it, never through a link; nothing
+// is made. How a tool looks below `root` for what an earlier run left.
+[[nodiscard]] bool FoldersBelowExist(const std::string& root, std::string_view folders);
 
 }  // namespace qarv::platform

@@ -444,6 +444,26 @@ TEST_F(ExtractTest, KeptFoldersAreNeverMadeThroughAPlantedLink) {
 }
 #endif
 
+// Listed as the loader lists a medium, members whose whole stored paths
+// differ in letter case alone are looked up as the first of them, which
+// arrives once; the same file name in another folder is a file of its own.
+TEST_F(ExtractTest, KeptFoldersLookUpCaseTwinsByTheirWholePath) {
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        fs::remove_all(Out());
+        Prepare(ArchiveBuilder()
+                    .Add("a\\X.txt", Text("first"))
+                    .Add("A\\x.TXT", Text("twin"))
+                    .Add("b\\X.txt", Text("other folder")));
+        c.KeepFolders = true;
+        c.DecodeThreads = threads;
+        ExtractAll();
+        EXPECT_EQ(OutNames(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(ReadAll(Out() / "a" / "X.txt"), Text("first"));
+        EXPECT_EQ(ReadAll(Out() / "b" / "X.txt"), Text("other folder"));
+    }
+}
+
 TEST_F(ExtractTest, FolderAtTheTargetIsNamedAsTheReason) {
     Prepare(ArchiveBuilder().Add("a.txt", Text("a")));
     fs::create_directories(Out() / "a.txt");

@@ -581,6 +581,76 @@ TEST_F(Tool, ExtractRemovesTheWorkFilesOfAStoppedExtraction) {
     EXPECT_EQ(Run({"extract", "-q", "-d", "out", "a.1"}).Err, "");
 }
 
+// With kept folders each member's work files lie in its own folder: they go
+// there, and only there; a folder that is a link is not looked into.
+TEST_F(Tool, ExtractRemovesTheWorkFilesOfAStoppedExtractionInEachMembersFolder) {
+    WriteAll(Dir / "t" / "setup.sh", "#!/bin/sh\n");
+    WriteAll(Dir / "t" / "x86" / "foo.dll", "32");
+    WriteAll(Dir / "t" / "x64" / "deep" / "foo.dll", "64");
+    WriteAll(Dir / "t" / "link" / "foo.dll", "through a link");
+    ASSERT_EQ(Run({"create", "-q", "--keep-folders", "--installer", "t/setup.sh", "-o", "a.1", "t"}).ExitCode, 0);
+    const std::vector<fs::path> leftovers = {fs::path("x86") / ".foo.dll.qarv-abc123",
+                                             fs::path("x64") / "deep" / ".foo.dll.qarv-k9k9k9",
+                                             ".setup.sh.qarv-000000"};
+    // Work names of these members, but in folders they are not extracted into.
+    const std::vector<fs::path> others = {".foo.dll.qarv-abc123", fs::path("x64") / ".foo.dll.qarv-abc123",
+                                          fs::path("x86") / ".setup.sh.qarv-abc123",
+                                          fs::path("x86") / ".foo.dll.qarv-old-abc123"};
+    for (const fs::path& name : leftovers) WriteAll(Dir / "out" / name, std::string(1000, 'w'));
+    for (const fs::path& name : others) WriteAll(Dir / "out" / name, "mine");
+    bool linked = false;
+#ifndef _WIN32
+    WriteAll(Dir / "elsewhere" / ".foo.dll.qarv-abc123", "not below the target");
+    fs::create_directory_symlink(Dir / "elsewhere", Dir / "out" / "link");
+    linked = true;
+#endif
+    const RunResult extract = Run({"extract", "-q", "-d", "out", "a.1"});
+    // The member below the link is refused at its turn.
+    EXPECT_EQ(extract.ExitCode, linked ? 1 : 0) << extract.Err;
+    EXPECT_NE(extract.Err.find("qarv: removed 3 work files left by an earlier extraction that was stopped"),
+              std::string::npos) << extract.Err;
+    for (const fs::path& name : leftovers) EXPECT_FALSE(fs::exists(Dir / "out" / name)) << name;
+    for (const fs::path& name : others) EXPECT_EQ(ReadText(Dir / "out" / name), "mine") << name;
+    if (linked) {
+        EXPECT_EQ(ReadText(Dir / "elsewhere" / ".foo.dll.qarv-abc123"), "not below the target");
+    }
+    EXPECT_EQ(ReadText(Dir / "out" / "x64" / "deep" / "foo.dll"), "64");
+    EXPECT_EQ(ReadText(Dir / "out" / "x86" / "foo.dll"), "32");
+}
+
+// With kept folders a member's target is its whole stored path: twins are
+// members whose whole paths differ in letter case alone, whichever part it
+// is in; a file of one name in two folders is two files.
+TEST_F(Tool, CaseTwinsWithKeptFoldersAreWholePaths) {
+    QarvArchiveWriter writer;
+    writer.SetMediumOptions({.KeepFolders = true});
+    for (const char* name : {"a\\X.txt", "A\\x.TXT", "b\\X.txt", "a\\x.txt"}) {
+        const std::string content = name;
+        writer.AddMemory(name, std::vector<std::uint8_t>(content.begin(), content.end()), 45000.5);
+    }
+    writer.Write((Dir / "a.1").string());
+    const RunResult test = Run({"test", "-q", "a.1"});
+    const RunResult extract = Run({"extract", "-q", "-d", "out", "a.1"});
+    EXPECT_EQ(extract.ExitCode, 0) << extract.Err;
+    EXPECT_EQ(Listing(Dir / "out"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Listing(Dir / "out" / "a"), std::vector<std::string>{"X.txt"});
+    EXPECT_EQ(ReadText(Dir / "out" / "a" / "X.txt"), "a\\X.txt");
+    EXPECT_EQ(ReadText(Dir / "out" / "b" / "X.txt"), "b\\X.txt");
+    for (const char* twin : {"A\\x.TXT: an earlier member has the same name; this one is never extracted",
+                             "a\\x.txt: an earlier member has the same name"}) {
+        EXPECT_NE(test.Err.find(twin), std::string::npos) << test.Err;
+        EXPECT_NE(extract.Err.find(twin), std::string::npos) << extract.Err;
+    }
+    EXPECT_EQ(extract.Err.find("b\\X.txt"), std::string::npos) << extract.Err;
+#ifndef _WIN32
+    // Where the file system tells them apart, each when asked.
+    ASSERT_EQ(Run({"extract", "-q", "--all-case-twins", "-d", "every", "a.1"}).ExitCode, 0);
+    EXPECT_EQ(Listing(Dir / "every"), (std::vector<std::string>{"A", "a", "b"}));
+    EXPECT_EQ(Listing(Dir / "every" / "a"), (std::vector<std::string>{"X.txt", "x.txt"}));
+    EXPECT_EQ(ReadText(Dir / "every" / "A" / "x.TXT"), "A\\x.TXT");
+#endif
+}
+
 TEST_F(Tool, EarlierVolumesInTheTreeAreLeftOut) {
     WriteAll(Dir / "m" / "setup.exe", "installer");
     ASSERT_EQ(Run({"create", "-o", "m/setup.1", "m"}).ExitCode, 0);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 
 #include "archive/writer/QarvArchiveWriter.hpp"
 #include "archive/medium/loader_manifest.hpp"
@@ -18,6 +20,7 @@ namespace qarv {
 namespace {
 
 using test::Bytes;
+namespace fs = std::filesystem;
 
 std::int32_t Int32At(const Bytes& b, std::size_t at) {
     return static_cast<std::int32_t>(Le32(&b[at]));
@@ -133,6 +136,27 @@ TEST_F(WriterLayout, AProgramImageGoesInFrontOfTheSameArchive) {
     QarvArchiveWriter volumes;
     volumes.SetProgramImage(image);
     EXPECT_THROW(volumes.SetVolumeSize(1 << 20), EArchiveWriter) << "a program holds one volume";
+}
+
+// A program's name is UTF-8 like every path the writer takes, also where
+// the system's own narrow text is another code page (Windows): the program
+// lands under that name, ready to start.
+TEST_F(WriterLayout, AProgramIsWrittenUnderANameOutsideAscii) {
+    const std::u8string folder = Dir.u8string();
+    const std::string path = std::string(folder.begin(), folder.end()) + static_cast<char>(fs::path::preferred_separator) +
+                             "prod\xC3\xBC" "ct setup.exe";
+    QarvArchiveWriter writer;
+    writer.SetProgramImage(test::MinimalElf());
+    writer.AddMemory("setup.exe", Bytes(800, 0), 45000.5);
+    const ArchiveWriteResult result = writer.Write(path);
+    ASSERT_EQ(result.VolumePaths, std::vector<std::string>{path});
+    const fs::path written = Dir / fs::path(u8"prod\u00FCct setup.exe");
+    ASSERT_TRUE(fs::is_regular_file(written));
+    EXPECT_GT(fs::file_size(written), test::MinimalElf().size());
+#ifndef _WIN32
+    EXPECT_NE(fs::status(written).permissions() & fs::perms::owner_exec, fs::perms::none);
+#endif
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1) << "no work file left";
 }
 
 // No stored date is later than the latest date given; earlier ones stay.

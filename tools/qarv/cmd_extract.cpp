@@ -16,12 +16,14 @@
 #include "archive/component/archive_open.hpp"
 #include "archive/component/cmp_TQarvCompress.hpp"
 #include "archive/format/medium_options.hpp"
+#include "archive/format/stored_path.hpp"
 #include "opened_archive.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "member_patterns.hpp"
 #include "output.hpp"
 #include "platform/files.hpp"
+#include "platform/member_folders.hpp"
 #include "platform/terminal.hpp"
 #include "platform/work_file.hpp"
 #include "progress.hpp"
@@ -102,23 +104,32 @@ void LeaveOutCaseTwins(const TQarvCompress& compress, std::vector<std::string>& 
     });
 }
 
-// A killed extraction leaves the work files of the members it was decoding;
-// the ones this extraction would make (the same members into the same
-// folder) are removed before it writes, unless a run still writes them.
-// Nothing else is touched, a user's hidden files included.
+// A killed extraction leaves the work files of the members it was decoding,
+// each beside its target: in the target folder, or with kept folders in the
+// member's own folder below it. The ones this extraction would make (the
+// same members into the same folder) are removed before it writes, unless a
+// run still writes them. A folder below the target is looked into only when
+// it is there, reached without following a link. Nothing else is touched,
+// a user's hidden files included.
 void RemoveLeftovers(const TQarvCompress& compress, const ExtractOptions& options, const std::vector<std::string>& members) {
-    std::vector<std::string> targets;
+    std::map<std::string, std::vector<std::string>> namesByFolder;  // folders below the target -> file names
     for (const std::string& member : members) {
         try {
-            targets.push_back(compress.TargetFileName(member));
+            const std::string target = compress.TargetFileName(member);
+            const std::string_view folders = compress.KeepFolders ? StoredPathFolders(target, PathDelim) : "";
+            namesByFolder[std::string(folders)].push_back(target.substr(folders.empty() ? 0 : folders.size() + 1));
         } catch (const EQKCouldNotCreateFile&) {
             // fails at its turn, with its reason
         }
     }
-    const std::string folder = AddBackSlash(options.Directory);
     int removed = 0;
-    for (const platform::FoundWorkFile& work : platform::WorkFile::FindIn(folder, targets))
-        if (work.Kind == platform::WorkFileKind::New && platform::RemoveFileNoOneWrites(folder + work.Name)) ++removed;
+    for (const auto& [folders, targets] : namesByFolder) {
+        if (!folders.empty() && !platform::FoldersBelowExist(options.Directory, folders)) continue;
+        const std::string folder = AddBackSlash(options.Directory) + AddBackSlash(folders);
+        for (const platform::FoundWorkFile& work : platform::WorkFile::FindIn(folder, targets))
+            if (work.Kind == platform::WorkFileKind::New && platform::RemoveFileNoOneWrites(folder + work.Name))
+                ++removed;
+    }
     if (removed > 0)
         Print(stderr, "qarv: removed {} left by an earlier extraction that was stopped\n",
               CountOf(removed, "work file", "work files"));
@@ -301,7 +312,8 @@ void RegisterExtractCommand(CLI::App& app) {
         "A member that fails (damaged, or its volume missing) is named and the others are still extracted;\n"
         "so is a NAME that matches no member. The exit status is then 1. Of members whose names differ in\n"
         "letter case alone only the first is extracted, as the loader does (--all-case-twins: each).\n"
-        "Work files that a stopped extraction of the same members into the folder left are removed first.");
+        "Work files that a stopped extraction of the same members into the folder (or, with kept folders,\n"
+        "into each member's own folder) left are removed first.");
     cmd->callback([options] {
         if (options->PromptDisk && !platform::IsTerminal(stdin))
             throw CLI::ValidationError("--prompt-disk", "needs a terminal on standard input to ask for the volume");

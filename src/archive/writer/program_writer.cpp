@@ -1,12 +1,12 @@
 #include "archive/writer/program_writer.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "archive/writer/EArchiveWriter.hpp"
 #include "archive/medium/checked_file.hpp"
 #include "archive/medium/loader_manifest.hpp"
 #include "archive/writer/output_files.hpp"
+#include "platform/files.hpp"
 #include "util/little_endian.hpp"
 
 namespace qarv {
@@ -15,12 +15,8 @@ namespace {
 
 // Started as it is, like the loader it carries; then put in place.
 void MakeExecutableAndCommit(platform::WorkFile& work, const std::string& path) {
-    std::error_code error;
-    std::filesystem::permissions(
-        work.Path(),
-        std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
-        std::filesystem::perm_options::add, error);
-    if (error) throw EArchiveWriter("Cannot make " + work.Path() + " executable: " + error.message());
+    if (const Outcome<> made = platform::MakeExecutable(work.Path()); !made)
+        throw EArchiveWriter("Cannot make " + work.Path() + " executable: " + made.Reason());
     if (const Outcome<> moved = work.Commit(); !moved)
         throw EArchiveWriter("Cannot replace " + path + ": " + moved.Reason());
 }

@@ -113,6 +113,13 @@ Outcome<> MoveToFreeName(const std::string& from, const std::string& to) {
     return Outcome<>::Failure(LastSystemErrorText());
 }
 
+Outcome<> MakeExecutable(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || ::chmod(path.c_str(), (info.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH) != 0)
+        return Outcome<>::Failure(LastSystemErrorText());
+    return Outcome<>::Success();
+}
+
 Outcome<> SyncDirectory(const std::string& dir) {
     const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Outcome<>::Failure(LastSystemErrorText());

@@ -35,16 +35,16 @@ Outcome<> LevelFailure(std::string_view level, const std::string& reason) {
     return Outcome<>::Failure(std::string(level) + ": " + reason);
 }
 
-}  // namespace
-
-Outcome<> MakeFoldersBelow(const std::string& root, std::string_view folders) {
+// Enters each level of `folders` below `root` from the one above it, making
+// it first when `make` says so.
+Outcome<> EnterFoldersBelow(const std::string& root, std::string_view folders, bool make) {
     Descriptor current(::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (current.Get() < 0) return Outcome<>::Failure(LastSystemErrorText());
     for (std::size_t start = 0; start < folders.size();) {
         const std::size_t end = std::min(folders.find(PathDelim, start), folders.size());
         const std::string part(folders.substr(start, end - start));
         const std::string_view level = folders.substr(0, end);
-        if (::mkdirat(current.Get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+        if (make && ::mkdirat(current.Get(), part.c_str(), 0777) != 0 && errno != EEXIST)
             return LevelFailure(level, LastSystemErrorText());
         const int next = ::openat(current.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
@@ -60,6 +60,16 @@ Outcome<> MakeFoldersBelow(const std::string& root, std::string_view folders) {
         start = end + 1;
     }
     return Outcome<>::Success();
+}
+
+}  // namespace
+
+Outcome<> MakeFoldersBelow(const std::string& root, std::string_view folders) {
+    return EnterFoldersBelow(root, folders, true);
+}
+
+bool FoldersBelowExist(const std::string& root, std::string_view folders) {
+    return static_cast<bool>(EnterFoldersBelow(root, folders, false));
 }
 
 }  // namespace qarv::platform

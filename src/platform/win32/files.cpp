@@ -111,6 +111,8 @@ Outcome<> MoveToFreeName(const std::string& from, const std::string& to) {
 // with it; a folder cannot be flushed by itself.
 Outcome<> SyncDirectory(const std::string&) { return Outcome<>::Success(); }
 
+Outcome<> MakeExecutable(const std::string&) { return Outcome<>::Success(); }
+
 bool RemoveFile(const std::string& path) noexcept { return DeleteFileW(WideText(path).c_str()) != 0; }
 
 // Its creator's handle shares nothing but deletion: an open that shares
