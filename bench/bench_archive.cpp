@@ -88,13 +88,14 @@ void WriteArchive(const fs::path& volume1, const std::vector<std::pair<std::stri
 // What the loader does: list every member by GetFileStats, then Extract;
 // `testOnly` decodes everything the same way and writes nothing; `threads`
 // decode members side by side.
-// With `check`, each volume is held to the record as the loader holds it.
+// With `check`, each volume is held to the record as the loader holds it,
+// the program at `program` carrying the record's block lists.
 void ExtractEverything(const fs::path& volume1, const fs::path& target, bool testOnly = false, int threads = 1,
-                       const MediumManifest* check = nullptr) {
+                       const MediumManifest* check = nullptr, const std::string& program = {}) {
     TQarvCompress archive;
     std::optional<MediumCheck> medium;
     if (check != nullptr) {
-        medium.emplace(*check);
+        medium.emplace(*check, program);
         medium->BindVolumes(archive, volume1.string());
     } else {
         archive.SetCompressedFile(volume1.string());
@@ -387,40 +388,64 @@ void BM_ExtractProductThreadsOnTmpfs(benchmark::State& state) {
 }
 
 // A medium whose loader records it, as `create --loader` makes one: the
-// product in volumes of 20 MB, extracted with one thread per core with each
-// volume checked against its record before use and its blocks hashed again
-// as they are read, against the same medium extracted unchecked in the same
-// iteration. bound_ratio = checked / unchecked (1.1 at most is the aim).
+// product in volumes of 20 MB, extracted with one thread per core, each
+// block checked against its digest as it is read, against the same medium
+// extracted unchecked in the same iteration; and the same medium under a
+// record of whole parts (each volume hashed whole when first opened, its
+// blocks hashed again as read), as loaders made before check it.
+// bound_ratio = checked by blocks / unchecked (1.05 at most is the aim);
+// whole_parts_ratio = checked whole / unchecked.
 void BM_BoundMediumOnTmpfs(benchmark::State& state) {
     const Product& p = TmpfsProduct();
     const fs::path folder = p.volume1.parent_path() / "bound";
+    const std::string program = (folder / "setup").string();
     static std::vector<std::string> volumes;
+    static MediumManifest blocks, whole;
     if (volumes.empty()) {
         fs::create_directories(folder);
         QarvArchiveWriter writer;
         writer.SetVolumeSize(20 << 20);
         for (const auto& [name, data] : p.members) writer.AddMemory(name, data, 44362.43090277778);
         volumes = writer.Write((folder / "setup.1").string()).VolumePaths;
-    }
-    const Outcome<MediumManifest> record = MeasureVolumes(volumes);
-    if (!record) {
-        state.SkipWithError(record.Reason().c_str());
-        return;
+        Outcome<MeasuredMedium> measured = MeasureVolumes(volumes);
+        if (!measured) {
+            state.SkipWithError(measured.Reason().c_str());
+            volumes.clear();
+            return;
+        }
+        // A stand-in loader image, the lists behind it.
+        Bytes loader(200000, 0x90);
+        blocks = measured->Manifest;
+        blocks.BlockListsOffset = loader.size();
+        loader.insert(loader.end(), measured->BlockLists.begin(), measured->BlockLists.end());
+        std::ofstream(program, std::ios::binary)
+            .write(reinterpret_cast<const char*>(loader.data()), static_cast<std::streamsize>(loader.size()));
+        whole = {MediumKind::Volumes, 0, {}};
+        for (const std::string& volume : volumes) {
+            std::ifstream in(volume, std::ios::binary);
+            const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            whole.Parts.push_back({bytes.size(), Sha256Of(bytes)});
+        }
     }
     const int threads = MachineDecodeThreads();
-    const fs::path checked = folder / "out-checked", unchecked = folder / "out-unchecked";
-    double bound = 0, plain = 0;
+    const fs::path checked = folder / "out-checked", unchecked = folder / "out-unchecked", old = folder / "out-whole";
+    double bound = 0, plain = 0, wholeParts = 0;
     for (auto _ : state) {
         fs::remove_all(checked);
         fs::remove_all(unchecked);
+        fs::remove_all(old);
         plain += Seconds([&] { ExtractEverything(volumes.front(), unchecked, false, threads); });
-        const double once = Seconds([&] { ExtractEverything(volumes.front(), checked, false, threads, &*record); });
+        const double once =
+            Seconds([&] { ExtractEverything(volumes.front(), checked, false, threads, &blocks, program); });
+        wholeParts += Seconds([&] { ExtractEverything(volumes.front(), old, false, threads, &whole, program); });
         bound += once;
         state.SetIterationTime(once);
     }
     state.counters["volumes"] = static_cast<double>(volumes.size());
+    state.counters["threads"] = threads;
     state.counters["unchecked_ms"] = benchmark::Counter(plain * 1e3 / static_cast<double>(state.iterations()));
     state.counters["bound_ratio"] = bound / plain;
+    state.counters["whole_parts_ratio"] = wholeParts / plain;
     state.counters["sha256_extensions"] = Sha256UsesProcessorExtensions() ? 1 : 0;
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "archive/medium/checked_file.hpp"
+#include "archive/medium/medium_mismatch.hpp"
+#include "platform/byte_source.hpp"
 #include "archive/medium/medium_manifest.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/files.hpp"
@@ -28,9 +30,16 @@ MediumManifest Volumes(std::size_t count) {
     return manifest;
 }
 
+MediumManifest InBlockLists(MediumManifest manifest, std::uint64_t listsAt) {
+    manifest.Form = RecordForm::BlockLists;
+    manifest.BlockListsOffset = listsAt;
+    return manifest;
+}
+
 TEST(MediumManifest, ReadsBackWhatIsWrittenAndRefusesWhatIsMalformed) {
-    for (const MediumManifest& manifest :
-         {Volumes(1), Volumes(255), MediumManifest{MediumKind::CarriedArchive, 123456, {{99, Sha256Of(Bytes(3, 1))}}}}) {
+    const MediumManifest carried{MediumKind::CarriedArchive, 123456, {{99, Sha256Of(Bytes(3, 1))}}};
+    for (const MediumManifest& manifest : {Volumes(1), Volumes(255), carried, InBlockLists(Volumes(1), 7),
+                                           InBlockLists(Volumes(255), 1 << 20), InBlockLists(carried, 123555)}) {
         Bytes bytes = EncodeMediumManifest(manifest);
         bytes.resize(kMaxManifestSize, 0);  // as it lies in a loader's room
         const Outcome<std::optional<MediumManifest>> read = DecodeMediumManifest(bytes);
@@ -59,10 +68,83 @@ TEST(MediumManifest, ReadsBackWhatIsWrittenAndRefusesWhatIsMalformed) {
         {"another magic", [](Bytes& b) { b[0] = 'X'; }},
         {"volumes placed inside the program", [](Bytes& b) { b[16] = 1; }},
     };
-    for (const Case& c : cases) {
-        Bytes bytes = EncodeMediumManifest(Volumes(3));
-        c.Break(bytes);
-        EXPECT_FALSE(DecodeMediumManifest(bytes)) << c.Name;
+    for (const RecordForm form : {RecordForm::WholeParts, RecordForm::BlockLists})
+        for (const Case& c : cases) {
+            Bytes bytes = EncodeMediumManifest(InBlockLists(Volumes(3), 0));
+            if (form == RecordForm::WholeParts) bytes = EncodeMediumManifest(Volumes(3));
+            c.Break(bytes);
+            EXPECT_FALSE(DecodeMediumManifest(bytes)) << c.Name;
+        }
+    Bytes unknownForm = EncodeMediumManifest(Volumes(3));
+    unknownForm[7] = '3';
+    EXPECT_FALSE(DecodeMediumManifest(unknownForm)) << "a form this loader does not know is malformed";
+    MediumManifest huge = InBlockLists(Volumes(1), 0);
+    huge.Parts[0].Size = std::uint64_t{1} << 40;
+    EXPECT_FALSE(DecodeMediumManifest(EncodeMediumManifest(huge))) << "no part is larger than a volume";
+
+    // What a loader of before checks first: the eight bytes of its mark.
+    // A record of block lists starts otherwise, so such a loader calls it
+    // malformed (and its program damaged) rather than reading it as its own.
+    const Bytes before = EncodeMediumManifest(Volumes(1)), now = EncodeMediumManifest(InBlockLists(Volumes(1), 0));
+    EXPECT_FALSE(std::equal(before.begin(), before.begin() + 8, now.begin()));
+    EXPECT_EQ(std::string(now.begin(), now.begin() + 8), "QARVMDM2");
+}
+
+// Block lists as a program carries them: each matched against the record's
+// digest of it, and refused when cut, changed, shifted or in another order.
+TEST(BlockDigests, AreReadOnlyAsRecorded) {
+    const Bytes a(3 * kCheckedBlockSize + 5, 1), b(2 * kCheckedBlockSize, 2), c(10, 3);
+    std::vector<BlockDigests> lists;
+    MediumManifest record{MediumKind::Volumes, 0, {}, RecordForm::BlockLists, 100};
+    Bytes program(100, 0x90);
+    for (const Bytes* part : {&a, &b, &c}) {
+        BlockDigests list;
+        for (std::size_t at = 0; at < part->size(); at += kCheckedBlockSize)
+            list.push_back(Sha256Of(std::span(*part).subspan(at, std::min(kCheckedBlockSize, part->size() - at))));
+        EXPECT_EQ(list.size(), BlockCount(part->size()));
+        record.Parts.push_back({part->size(), DigestOfBlockList(list)});
+        const Bytes bytes = EncodeBlockDigests(list);
+        program.insert(program.end(), bytes.begin(), bytes.end());
+        lists.push_back(std::move(list));
+    }
+    program.insert(program.end(), 40, 0xAA);  // a signature may follow them
+
+    const auto read = [&](const Bytes& bytes, const MediumManifest& manifest) {
+        platform::MemorySource source(bytes);
+        return ReadBlockDigests(source, manifest);
+    };
+    const Outcome<std::vector<BlockDigests>> intact = read(program, record);
+    ASSERT_TRUE(intact) << intact.Reason();
+    EXPECT_EQ(*intact, lists);
+
+    const std::size_t first = 100, second = first + 4 * 32;  // where volume 1's and 2's lists start
+    struct Case {
+        const char* Name;
+        std::function<void(Bytes&, MediumManifest&)> Break;
+    };
+    const Case cases[] = {
+        {"cut inside the last list", [](Bytes& p, MediumManifest&) { p.resize(100 + 7 * 32 - 1); }},
+        {"cut inside the first list", [](Bytes& p, MediumManifest&) { p.resize(150); }},
+        {"the first list extended by a digest",
+         [&](Bytes& p, MediumManifest&) { p.insert(p.begin() + static_cast<std::ptrdiff_t>(second), 32, 0x11); }},
+        {"a digest changed", [&](Bytes& p, MediumManifest&) { p[second + 40] ^= 1; }},
+        {"lists of two volumes swapped",
+         [&](Bytes& p, MediumManifest&) {
+             // Volume 1's first two digests for volume 2's: the same length, another order.
+             std::swap_ranges(p.begin() + static_cast<std::ptrdiff_t>(first),
+                              p.begin() + static_cast<std::ptrdiff_t>(first + 64),
+                              p.begin() + static_cast<std::ptrdiff_t>(second));
+         }},
+        {"parts recorded in another order", [](Bytes&, MediumManifest& m) { std::swap(m.Parts[0], m.Parts[1]); }},
+        {"lists placed past the program", [](Bytes& p, MediumManifest& m) { m.BlockListsOffset = p.size() + 1; }},
+        {"lists placed one byte on", [](Bytes&, MediumManifest& m) { m.BlockListsOffset += 1; }},
+        {"a record of whole parts", [](Bytes&, MediumManifest& m) { m.Form = RecordForm::WholeParts; }},
+    };
+    for (const Case& broken : cases) {
+        Bytes bytes = program;
+        MediumManifest manifest = record;
+        broken.Break(bytes, manifest);
+        EXPECT_FALSE(read(bytes, manifest)) << broken.Name;
     }
 }
 
@@ -121,6 +203,77 @@ TEST_F(CheckedFileTest, ServesOnlyWhatWasChecked) {
     } else {
         ASSERT_EQ(later->Read(read.data(), 5), 5u);
         EXPECT_TRUE(std::equal(read.begin(), read.begin() + 5, content.end() - 5));
+    }
+}
+
+// Known by its blocks, a part is checked for its size when opened and every
+// block as it is read, each time it is read: a block that differs is
+// refused with the message given, blocks before it are still served.
+TEST_F(CheckedFileTest, KnownByItsBlocksChecksEachBlockAsItIsRead) {
+    Bytes content(2 * CheckedFile::kBlockSize + 1000);  // the last block partial
+    std::uint32_t x = 9;
+    for (auto& byte : content) byte = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    const std::string path = (Dir / "volume").string();
+    test::WriteAll(Dir / "volume", content);
+    BlockDigests blocks;
+    for (std::size_t at = 0; at < content.size(); at += CheckedFile::kBlockSize)
+        blocks.push_back(Sha256Of(std::span(content).subspan(at, std::min(CheckedFile::kBlockSize, content.size() - at))));
+
+    const auto open = [&](std::uint64_t size, BlockDigests list) {
+        return CheckedFile::OpenByBlocks(path, 0, size, std::move(list), true, "volume does not belong");
+    };
+    EXPECT_EQ(open(content.size() + 1, {blocks[0], blocks[1], blocks[2]}).Mismatch, PartMismatch::OtherSize);
+    EXPECT_EQ(open(content.size(), {blocks[0], blocks[1]}).Mismatch, PartMismatch::OtherContent) << "a list cut";
+    EXPECT_EQ(CheckedFile::OpenByBlocks((Dir / "none").string(), 0, 1, {blocks[0]}, true, "").Mismatch,
+              PartMismatch::Missing);
+
+    struct Case {
+        const char* Name;
+        std::size_t Changed;  // the byte changed on the medium
+    };
+    for (const Case& c : {Case{"first block", 0}, Case{"middle block", CheckedFile::kBlockSize + 7},
+                          Case{"last, partial block", content.size() - 1}}) {
+        SCOPED_TRACE(c.Name);
+        test::WriteAll(Dir / "volume", content);
+        CheckedFile::Opened opened = open(content.size(), blocks);
+        ASSERT_TRUE(opened.File);
+        std::unique_ptr<TStream> reader = opened.File->NewReader();
+        Bytes read(content.size());
+        ASSERT_EQ(reader->Read(read.data(), read.size()), content.size());
+        EXPECT_EQ(read, content);
+
+        // Changed in place: where the system lets nobody write a file it
+        // holds (Windows), the write is refused and every block still reads.
+        bool changed = false;
+        {
+            std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+            if (out) {
+                out.seekp(static_cast<std::streamoff>(c.Changed));
+                out.put(static_cast<char>(content[c.Changed] ^ 1));
+                out.close();
+                changed = static_cast<bool>(out);
+            }
+        }
+        const std::size_t block = c.Changed / CheckedFile::kBlockSize;
+        std::unique_ptr<TStream> again = opened.File->NewReader();
+        if (block > 0) {
+            ASSERT_EQ(again->Read(read.data(), block * CheckedFile::kBlockSize), block * CheckedFile::kBlockSize);
+            EXPECT_TRUE(std::equal(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(block * CheckedFile::kBlockSize),
+                                   content.begin()));
+        }
+        ASSERT_TRUE(again->Seek(static_cast<std::int64_t>(c.Changed)));
+        if (changed) {
+            try {
+                (void)again->Read(read.data(), 1);
+                ADD_FAILURE() << "a changed block was handed out";
+            } catch (const EMediumMismatch& e) {
+                EXPECT_EQ(e.Message, "volume does not belong");
+            }
+            EXPECT_FALSE(open(content.size(), blocks).File == nullptr) << "the size is all that is checked at once";
+        } else {
+            ASSERT_EQ(again->Read(read.data(), 1), 1u);
+            EXPECT_EQ(read[0], content[c.Changed]);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "archive/writer/QarvArchiveWriter.hpp"
+#include "archive/medium/block_digests.hpp"
 #include "archive/medium/loader_manifest.hpp"
 #include "platform/byte_source.hpp"
 #include "support/elf_image.hpp"
@@ -112,14 +113,23 @@ TEST_F(WriterLayout, AProgramImageGoesInFrontOfTheSameArchive) {
     ASSERT_EQ(program.VolumePaths, std::vector<std::string>{PathOf("product.run")});
     const Bytes archive = test::ReadAll(PathOf("alone.1"));
     const Bytes product = test::ReadAll(PathOf("product.run"));
-    ASSERT_EQ(product.size(), image.size() + archive.size());
-    EXPECT_EQ(Bytes(product.begin() + static_cast<std::ptrdiff_t>(image.size()), product.end()), archive);
+    // The archive's block digests follow it.
+    BlockDigests blocks;
+    for (std::size_t at = 0; at < archive.size(); at += kCheckedBlockSize)
+        blocks.push_back(Sha256Of(std::span(archive).subspan(at, std::min(kCheckedBlockSize, archive.size() - at))));
+    const Bytes lists = EncodeBlockDigests(blocks);
+    ASSERT_EQ(product.size(), image.size() + archive.size() + lists.size());
+    const auto archiveStart = product.begin() + static_cast<std::ptrdiff_t>(image.size());
+    EXPECT_EQ(Bytes(archiveStart, archiveStart + static_cast<std::ptrdiff_t>(archive.size())), archive);
+    EXPECT_EQ(Bytes(archiveStart + static_cast<std::ptrdiff_t>(archive.size()), product.end()), lists);
     EXPECT_EQ(program.Records, alone.Records);
-    // The image names its archive: where it starts, its size and digest.
+    // The image names its archive: where it starts, its size, the digest of
+    // its block list and where that lies.
     platform::MemorySource source(product);
     const Outcome<std::optional<MediumManifest>> record = ReadProgramManifest(source);
     ASSERT_TRUE(record && *record) << record.Reason();
-    const MediumManifest expected{MediumKind::CarriedArchive, image.size(), {{archive.size(), Sha256Of(archive)}}};
+    const MediumManifest expected{MediumKind::CarriedArchive, image.size(), {{archive.size(), DigestOfBlockList(blocks)}},
+                                  RecordForm::BlockLists, image.size() + archive.size()};
     EXPECT_EQ(**record, expected);
     // Apart from the record, the image is the loader's.
     Bytes withoutRecord(product.begin(), product.begin() + static_cast<std::ptrdiff_t>(image.size()));

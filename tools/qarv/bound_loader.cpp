@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "archive/format/archive_format.hpp"
+#include "archive/component/medium_check.hpp"
 #include "archive/medium/loader_manifest.hpp"
 #include "commands.hpp"
 #include "output.hpp"
@@ -44,6 +45,15 @@ std::vector<BoundLoader> FindBoundLoaders(const std::string& volume1Path) {
         if (*record && (*record)->Kind == MediumKind::Volumes) found.push_back({path, **record});
     }
     return found;
+}
+
+void BindToLoader(TQarvCompress& archive, const BoundLoader& loader) {
+    if (loader.Manifest.Form != RecordForm::BlockLists) return;
+    try {
+        MediumCheck(loader.Manifest, loader.Path).BindVolumes(archive, archive.CompressedFile());
+    } catch (const EMediumMismatch& e) {
+        throw ToolError(fmt::format("{} (as {} records the medium)", e.Message, loader.Path));
+    }
 }
 
 BoundLoader ReadBoundLoader(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include "archive/format/archive_format.hpp"
 #include "archive/component/archive_open.hpp"
+#include "platform/byte_source.hpp"
 #include "platform/files.hpp"
 #include "util/paths.hpp"
 
@@ -15,39 +16,61 @@ std::string VolumeMismatchMessage(const std::string& fileName, PartMismatch mism
     return name + " does not belong to this setup program; copy the whole medium again";
 }
 
-Outcome<MediumManifest> MeasureVolumes(const std::vector<std::string>& volumePaths) {
-    MediumManifest manifest{MediumKind::Volumes, 0, {}};
+Outcome<MeasuredMedium> MeasureVolumes(const std::vector<std::string>& volumePaths) {
+    MeasuredMedium measured{{MediumKind::Volumes, 0, {}, RecordForm::BlockLists, 0}, {}};
     for (const std::string& path : volumePaths) {
-        Outcome<ManifestPart> part = Outcome<ManifestPart>::Failure("");
+        Outcome<BlockDigests> blocks = Outcome<BlockDigests>::Failure("");
+        std::uint64_t size = 0;
         try {
             platform::TFileStream file(path, platform::FileMode::OpenReadShared);
-            part = MeasurePart(file, 0, static_cast<std::uint64_t>(std::max<std::int64_t>(file.Size(), 0)));
+            size = static_cast<std::uint64_t>(std::max<std::int64_t>(file.Size(), 0));
+            blocks = HashBlocks(file, 0, size);
         } catch (const Exception& e) {
-            part = Outcome<ManifestPart>::Failure(e.Reason.empty() ? e.Message : e.Reason);
+            blocks = Outcome<BlockDigests>::Failure(e.Reason.empty() ? e.Message : e.Reason);
         }
-        if (!part) return Outcome<MediumManifest>::Failure("Cannot read back " + path + ": " + part.Reason());
-        manifest.Parts.push_back(*part);
+        if (!blocks) return Outcome<MeasuredMedium>::Failure("Cannot read back " + path + ": " + blocks.Reason());
+        measured.Manifest.Parts.push_back({size, DigestOfBlockList(*blocks)});
+        const std::vector<std::uint8_t> list = EncodeBlockDigests(*blocks);
+        measured.BlockLists.insert(measured.BlockLists.end(), list.begin(), list.end());
     }
-    return manifest;
+    return measured;
 }
 
-void MediumCheck::BindCarriedArchive(TQarvCompress& archive, const std::string& programPath) {
+MediumCheck::MediumCheck(MediumManifest manifest, std::string programPath)
+    : manifest_(std::move(manifest)), programPath_(std::move(programPath)) {}
+
+std::vector<BlockDigests> MediumCheck::ReadBlockLists() const {
+    platform::FileSource program(programPath_);
+    Outcome<std::vector<BlockDigests>> lists = ReadBlockDigests(program, manifest_);
+    if (!lists) throw EMediumMismatch(kDamagedSetupProgram);
+    return std::move(*lists);
+}
+
+void MediumCheck::BindCarriedArchive(TQarvCompress& archive) {
     if (manifest_.Kind != MediumKind::CarriedArchive || manifest_.Parts.size() != 1)
         throw EMediumMismatch(kDamagedSetupProgram);
-    CheckedFile::Opened opened = CheckedFile::Open(programPath, manifest_.ArchiveOffset, manifest_.Parts[0], false);
+    const ManifestPart& part = manifest_.Parts[0];
+    const CheckedFile::Opened opened =
+        manifest_.Form == RecordForm::BlockLists
+            ? CheckedFile::OpenByBlocks(programPath_, manifest_.ArchiveOffset, part.Size,
+                                        std::move(ReadBlockLists()[0]), false, kDamagedSetupProgram)
+            : CheckedFile::Open(programPath_, manifest_.ArchiveOffset, part, false);
     if (!opened.File) throw EMediumMismatch(kDamagedSetupProgram);
-    carried_ = opened.File;
-    archive.SetEmbeddedArchive(programPath, static_cast<std::int64_t>(manifest_.ArchiveOffset));
-    archive.VolumeSource = [this](std::int32_t volume, const std::string&) -> std::unique_ptr<TStream> {
+    archive.SetEmbeddedArchive(programPath_, static_cast<std::int64_t>(manifest_.ArchiveOffset));
+    archive.VolumeSource = [carried = opened.File](std::int32_t volume, const std::string&) -> std::unique_ptr<TStream> {
         // The archive is this one file: anything that asks for another volume
         // asks for what the record does not have.
         if (volume != 1) throw EMediumMismatch(kDamagedSetupProgram);
-        return carried_->NewReader();
+        return carried->NewReader();
     };
 }
 
 void MediumCheck::BindVolumes(TQarvCompress& archive, const std::string& volume1Path) {
     if (manifest_.Kind != MediumKind::Volumes || manifest_.Parts.empty()) throw EMediumMismatch(kDamagedSetupProgram);
+    auto volumes = std::make_shared<Volumes>();
+    volumes->Manifest = manifest_;
+    if (manifest_.Form == RecordForm::BlockLists) volumes->Blocks = ReadBlockLists();
+    volumes->Slots = std::vector<VolumeSlot>(manifest_.Parts.size());
     archive.SetCompressedFile(volume1Path);
     const std::string& first = archive.CompressedFile();
     const auto count = static_cast<int>(manifest_.Parts.size());
@@ -56,20 +79,33 @@ void MediumCheck::BindVolumes(TQarvCompress& archive, const std::string& volume1
             throw EMediumMismatch(VolumeMismatchMessage(name, PartMismatch::Missing));
     if (const std::string extra = VolumeName(first, count + 1); platform::FileExists(extra))
         throw EMediumMismatch(VolumeMismatchMessage(extra, PartMismatch::OtherContent));
-    archive.VolumeSource = [this](std::int32_t volume, const std::string& fileName) {
-        return OpenVolume(volume, fileName);
+    // Known by their blocks, the volumes are opened now: a volume of
+    // another size ends the run before anything is unpacked.
+    if (manifest_.Form == RecordForm::BlockLists)
+        for (int volume = 1; volume <= count; ++volume) (void)volumes->Open(volume, VolumeName(first, volume));
+    volumes_ = volumes;
+    archive.VolumeSource = [volumes](std::int32_t volume, const std::string& fileName) {
+        return volumes->Open(volume, fileName);
     };
 }
 
-std::unique_ptr<TStream> MediumCheck::OpenVolume(std::int32_t volume, const std::string& fileName) {
-    if (volume < 1 || static_cast<std::size_t>(volume) > manifest_.Parts.size())
+CheckedFile::Opened MediumCheck::OpenVolumeFile(const Volumes& volumes, std::size_t index,
+                                                const std::string& fileName) {
+    if (volumes.Manifest.Form != RecordForm::BlockLists)
+        return CheckedFile::Open(fileName, 0, volumes.Manifest.Parts[index], true);
+    return CheckedFile::OpenByBlocks(fileName, 0, volumes.Manifest.Parts[index].Size, volumes.Blocks[index], true,
+                                     VolumeMismatchMessage(fileName, PartMismatch::OtherContent));
+}
+
+std::unique_ptr<TStream> MediumCheck::Volumes::Open(std::int32_t volume, const std::string& fileName) {
+    if (volume < 1 || static_cast<std::size_t>(volume) > Manifest.Parts.size())
         throw EMediumMismatch(VolumeMismatchMessage(fileName, PartMismatch::OtherContent));
-    // One volume is checked once, while readers of other volumes go on.
+    // One volume is opened (and checked) once, while readers of other volumes go on.
     const auto index = static_cast<std::size_t>(volume) - 1;
-    VolumeSlot& slot = slots_[index];
+    VolumeSlot& slot = Slots[index];
     const std::lock_guard<std::mutex> lock(slot.Mutex);
     if (!slot.File) {
-        CheckedFile::Opened opened = CheckedFile::Open(fileName, 0, manifest_.Parts[index], true);
+        CheckedFile::Opened opened = OpenVolumeFile(*this, index, fileName);
         if (!opened.File) throw EMediumMismatch(VolumeMismatchMessage(fileName, opened.Mismatch));
         slot.File = std::move(opened.File);
     }
@@ -78,11 +114,18 @@ std::unique_ptr<TStream> MediumCheck::OpenVolume(std::int32_t volume, const std:
 
 std::vector<std::string> MediumCheck::CheckAllVolumes(const std::string& volume1Path) const {
     std::vector<std::string> problems;
+    Volumes volumes;
+    volumes.Manifest = manifest_;
+    if (manifest_.Form == RecordForm::BlockLists) {
+        platform::FileSource program(programPath_);
+        Outcome<std::vector<BlockDigests>> lists = ReadBlockDigests(program, manifest_);
+        if (!lists) return {programPath_ + ": " + lists.Reason()};
+        volumes.Blocks = std::move(*lists);
+    }
     const auto count = static_cast<int>(manifest_.Parts.size());
     for (int volume = 1; volume <= count; ++volume) {
         const std::string name = VolumeName(volume1Path, volume);
-        const CheckedFile::Opened opened =
-            CheckedFile::Open(name, 0, manifest_.Parts[static_cast<std::size_t>(volume) - 1], true);
+        const CheckedFile::Opened opened = OpenVolumeFile(volumes, static_cast<std::size_t>(volume) - 1, name);
         switch (opened.Mismatch) {
             case PartMismatch::None:
                 break;

@@ -1,10 +1,13 @@
 #pragma once
 // Holding a medium to the record its loader was made with (medium_manifest):
-// each volume, or the archive inside a single-file setup, is checked when it
-// is first opened, before any of its bytes is used (the directory included),
-// and read afterwards only through the file that was checked (checked_file).
-// The loader binds its component this way; `qarv test` checks a whole medium
-// and names every file that does not belong.
+// no byte of a volume, or of the archive inside a single-file setup, is used
+// (the directory included) before it is known to be the one recorded, and
+// each is read only through the file that was opened for it (checked_file).
+// With a record of block lists every block is checked as it is read, by
+// the thread that reads it; with a record of whole parts each part is hashed
+// whole when it is first opened. The loader binds its component this way,
+// and so does the tool; `qarv test` also names every file that does not
+// belong.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,47 +24,67 @@ namespace qarv {
 // "setup.2 does not belong to this setup program; copy the whole medium again"
 [[nodiscard]] std::string VolumeMismatchMessage(const std::string& fileName, PartMismatch mismatch);
 
-// The record of a medium just written: each volume's size and SHA-256, read
+// A medium just written: its record in block-list form (its list offset
+// left to whoever places the lists) and the lists' bytes, each volume read
 // back from `volumePaths` (volume 1 first). The reason names the volume that
 // cannot be read.
-[[nodiscard]] Outcome<MediumManifest> MeasureVolumes(const std::vector<std::string>& volumePaths);
+struct MeasuredMedium {
+    MediumManifest Manifest;
+    std::vector<std::uint8_t> BlockLists;
+};
+[[nodiscard]] Outcome<MeasuredMedium> MeasureVolumes(const std::vector<std::string>& volumePaths);
 
 class MediumCheck {
 public:
-    explicit MediumCheck(MediumManifest manifest)
-        : manifest_(std::move(manifest)), slots_(manifest_.Parts.size()) {}
+    // `programPath`: the program that carries the record, and with it the
+    // block-digest lists of a record of block lists.
+    MediumCheck(MediumManifest manifest, std::string programPath);
 
-    // A single-file setup: checks the archive inside `programPath`, then points
-    // `archive` at it, every read going through the checked file.
-    // EMediumMismatch with kDamagedSetupProgram when it does not match.
-    void BindCarriedArchive(TQarvCompress& archive, const std::string& programPath);
+    // A single-file setup: points `archive` at the archive inside the
+    // program, every read going through the checked file (which `archive`
+    // then holds itself). EMediumMismatch with kDamagedSetupProgram when it
+    // is not the one recorded.
+    void BindCarriedArchive(TQarvCompress& archive);
 
     // Volumes: points `archive` at `volume1Path` and checks at once that the
-    // medium has the recorded number of volumes (each there, none beyond);
-    // each volume is then checked when the component first opens it.
-    // EMediumMismatch naming the first file that does not belong.
+    // medium has the recorded number of volumes (each there, none beyond)
+    // and, with block lists, that each has its size, opening them all;
+    // with whole parts each volume is hashed when the component first opens
+    // it. EMediumMismatch naming the first file that does not belong. The
+    // volumes stay open while `archive` or this object lives.
     void BindVolumes(TQarvCompress& archive, const std::string& volume1Path);
 
     // Every volume against the record, for a report: one line per file that
     // does not belong (named as `volume1Path`'s siblings); empty when all do.
+    // With block lists, what is checked here is each volume's size (and the
+    // lists); their bytes are checked as a bound component reads them.
     [[nodiscard]] std::vector<std::string> CheckAllVolumes(const std::string& volume1Path) const;
 
     [[nodiscard]] const MediumManifest& Manifest() const noexcept { return manifest_; }
 
 private:
-    std::unique_ptr<TStream> OpenVolume(std::int32_t volume, const std::string& fileName);
-
     struct VolumeSlot {
-        std::mutex Mutex;  // held while the volume is checked
+        std::mutex Mutex;  // held while the volume is opened (and, whole-part form, hashed)
         std::shared_ptr<CheckedFile> File;
     };
+    // What a bound component holds: each volume's checked file (volume 1
+    // first), kept open (and locked against writers) until the component and
+    // this object are gone. The component's workers may open volumes at once.
+    struct Volumes {
+        MediumManifest Manifest;
+        std::vector<BlockDigests> Blocks;  // block lists: each volume's
+        std::vector<VolumeSlot> Slots;
+        std::unique_ptr<TStream> Open(std::int32_t volume, const std::string& fileName);
+    };
+    // Each part's block list, matched against the record; EMediumMismatch
+    // with kDamagedSetupProgram when the program does not carry them.
+    [[nodiscard]] std::vector<BlockDigests> ReadBlockLists() const;
+    [[nodiscard]] static CheckedFile::Opened OpenVolumeFile(const Volumes& volumes, std::size_t index,
+                                                            const std::string& fileName);
 
     MediumManifest manifest_;
-    // Each volume's checked file (volume 1 first), kept open (and locked
-    // against writers) until this object goes. The component's workers may
-    // open volumes at once.
-    std::vector<VolumeSlot> slots_;
-    std::shared_ptr<CheckedFile> carried_;  // a single-file setup's archive
+    std::string programPath_;
+    std::shared_ptr<Volumes> volumes_;
 };
 
 }  // namespace qarv

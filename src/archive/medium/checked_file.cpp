@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/medium/medium_mismatch.hpp"
+
 namespace qarv {
 namespace {
 
@@ -70,43 +72,71 @@ Outcome<Sha256Digest> HashPart(TStream& file, std::uint64_t offset, std::uint64_
 
 }  // namespace
 
-Outcome<ManifestPart> MeasurePart(TStream& file, std::uint64_t offset, std::uint64_t size) {
-    try {
-        const Outcome<Sha256Digest> digest = HashPart(file, offset, size, nullptr);
-        if (!digest) return Outcome<ManifestPart>::Failure(digest.Reason());
-        return ManifestPart{size, *digest};
-    } catch (const Exception& e) {
-        return Outcome<ManifestPart>::Failure(e.Reason.empty() ? e.Message : e.Reason);
-    }
-}
+CheckedFile::CheckedFile(std::unique_ptr<TFileStream> file, std::string path, std::uint64_t offset, std::uint64_t size,
+                         Sha256Digest digest, std::vector<Sha256::ChainState> states, BlockDigests blocks,
+                         std::string mismatchMessage)
+    : file_(std::move(file)),
+      path_(std::move(path)),
+      offset_(offset),
+      size_(size),
+      digest_(digest),
+      states_(std::move(states)),
+      blocks_(std::move(blocks)),
+      mismatchMessage_(std::move(mismatchMessage)) {}
 
-CheckedFile::CheckedFile(std::unique_ptr<TFileStream> file, std::string path, std::uint64_t offset, ManifestPart part,
-                         std::vector<Sha256::ChainState> states)
-    : file_(std::move(file)), path_(std::move(path)), offset_(offset), part_(part), states_(std::move(states)) {}
+namespace {
 
-CheckedFile::Opened CheckedFile::Open(const std::string& path, std::uint64_t offset, const ManifestPart& part,
-                                      bool wholeFile) {
+struct OpenedFile {
+    std::unique_ptr<TFileStream> File;  // null unless it holds the part
+    CheckedFile::Opened Failure;
+};
+
+// `path` opened against writers, holding `size` bytes from `offset` (and
+// no more, for a `wholeFile`).
+OpenedFile OpenHolding(const std::string& path, std::uint64_t offset, std::uint64_t size, bool wholeFile) {
     std::unique_ptr<TFileStream> file;
     try {
         file = std::make_unique<TFileStream>(path, platform::FileMode::OpenReadDenyWrite);
     } catch (const Exception& e) {
-        return {nullptr, PartMismatch::Missing, e.Reason.empty() ? e.Message : e.Reason};
+        return {nullptr, {nullptr, PartMismatch::Missing, e.Reason.empty() ? e.Message : e.Reason}};
     }
-    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file->Size(), 0));
-    if (size < offset || size - offset < part.Size || (wholeFile && size - offset != part.Size))
-        return {nullptr, PartMismatch::OtherSize, {}};
+    const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(file->Size(), 0));
+    if (length < offset || length - offset < size || (wholeFile && length - offset != size))
+        return {nullptr, {nullptr, PartMismatch::OtherSize, {}}};
+    return {std::move(file), {}};
+}
 
+}  // namespace
+
+CheckedFile::Opened CheckedFile::Open(const std::string& path, std::uint64_t offset, const ManifestPart& part,
+                                      bool wholeFile) {
+    OpenedFile opened = OpenHolding(path, offset, part.Size, wholeFile);
+    if (!opened.File) return std::move(opened.Failure);
     std::vector<Sha256::ChainState> states;
     states.reserve(static_cast<std::size_t>(part.Size / kBlockSize) + 1);
     try {
-        const Outcome<Sha256Digest> digest = HashPart(*file, offset, part.Size, &states);
+        const Outcome<Sha256Digest> digest = HashPart(*opened.File, offset, part.Size, &states);
         if (!digest) return {nullptr, PartMismatch::OtherSize, {}};
         if (*digest != part.Digest) return {nullptr, PartMismatch::OtherContent, {}};
     } catch (const EFReadError& e) {
         return {nullptr, PartMismatch::Missing, e.Reason.empty() ? e.Message : e.Reason};
     }
-    return {
-        std::make_shared<CheckedFile>(std::move(file), path, offset, part, std::move(states)), PartMismatch::None, {}};
+    return {std::make_shared<CheckedFile>(std::move(opened.File), path, offset, part.Size, part.Digest,
+                                          std::move(states), BlockDigests{}, std::string()),
+            PartMismatch::None,
+            {}};
+}
+
+CheckedFile::Opened CheckedFile::OpenByBlocks(const std::string& path, std::uint64_t offset, std::uint64_t size,
+                                              BlockDigests blocks, bool wholeFile, std::string mismatchMessage) {
+    if (blocks.size() != BlockCount(size)) return {nullptr, PartMismatch::OtherContent, {}};
+    OpenedFile opened = OpenHolding(path, offset, size, wholeFile);
+    if (!opened.File) return std::move(opened.Failure);
+    return {std::make_shared<CheckedFile>(std::move(opened.File), path, offset, size, Sha256Digest{},
+                                          std::vector<Sha256::ChainState>{}, std::move(blocks),
+                                          std::move(mismatchMessage)),
+            PartMismatch::None,
+            {}};
 }
 
 std::unique_ptr<TStream> CheckedFile::NewReader() {
@@ -118,16 +148,23 @@ std::unique_ptr<TStream> CheckedFile::NewReader() {
 void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
     const std::uint64_t start = static_cast<std::uint64_t>(index) * kBlockSize;
     const std::string cannotRead = "Cannot read file \"" + path_ + "\"";
-    if (index >= states_.size()) throw EFReadError(cannotRead, "read past the part that was checked");
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, part_.Size - start));
+    const bool byBlocks = states_.empty();
+    if (index >= (byBlocks ? blocks_.size() : states_.size()))
+        throw EFReadError(cannotRead, "read past the part that was checked");
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
     out.resize(n);
     // Positioned reads: readers of one volume never wait for each other.
     if (file_->ReadAt(static_cast<std::int64_t>(offset_ + start), out.data(), n) != n)
-        throw EFReadError(cannotRead, "it is shorter than when it was checked");
+        throw EFReadError(cannotRead, byBlocks ? "it is shorter than recorded" : "it is shorter than when it was checked");
+    if (byBlocks) {
+        // The block's first check: it is not the medium that was made.
+        if (Sha256Of(out) != blocks_[index]) throw EMediumMismatch(mismatchMessage_);
+        return;
+    }
     Sha256 hash = Sha256::Resume(states_[index], start);
     hash.Update(out);
     const bool last = index + 1 == states_.size();
-    const bool same = last ? hash.Final() == part_.Digest : hash.State() == states_[index + 1];
+    const bool same = last ? hash.Final() == digest_ : hash.State() == states_[index + 1];
     if (!same) throw EFReadError(cannotRead, "it has changed since it was checked");
 }
 

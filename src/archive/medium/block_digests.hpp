@@ -1,0 +1,52 @@
+#pragma once
+// A part's block-digest list: the SHA-256 of each block of kCheckedBlockSize
+// bytes of the part (the last block as long as what is left), one after
+// another, 32 bytes each. A program that records its medium in block lists
+// (medium_manifest.hpp) carries the lists of all its parts one after another
+// at the record's list offset; the record holds the SHA-256 of each list, so
+// nothing of a list is trusted that the record (and through it the
+// signature, or the loader's own image) does not cover.
+//
+// Blocks of 64 KiB: a reader that needs a few bytes of a block hashes all of
+// it (members start and end inside blocks, and each reader of a part keeps
+// only its own block), so smaller blocks waste less where readers meet; the
+// list costs 32 bytes per block, 0.05 % of the part (2.3 MB for a 4.7 GB
+// medium, held by the loader while it runs), and hashing 64 KiB at once
+// costs the same per byte as hashing more.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "archive/medium/medium_manifest.hpp"
+#include "platform/byte_source.hpp"
+#include "util/TStream.hpp"
+#include "util/outcome.hpp"
+#include "util/sha256.hpp"
+
+namespace qarv {
+
+inline constexpr std::size_t kCheckedBlockSize = 64 * 1024;
+
+using BlockDigests = std::vector<Sha256Digest>;
+
+// The number of blocks of a part of `size` bytes.
+[[nodiscard]] constexpr std::uint64_t BlockCount(std::uint64_t size) noexcept {
+    return size / kCheckedBlockSize + (size % kCheckedBlockSize != 0 ? 1 : 0);
+}
+
+// The list's bytes, and the digest the record holds of them.
+[[nodiscard]] std::vector<std::uint8_t> EncodeBlockDigests(const BlockDigests& digests);
+[[nodiscard]] Sha256Digest DigestOfBlockList(const BlockDigests& digests);
+
+// The `size` bytes of `file` from `offset`, hashed block by block. The reason
+// when the file ends first; a failed read raises.
+[[nodiscard]] Outcome<BlockDigests> HashBlocks(TStream& file, std::uint64_t offset, std::uint64_t size);
+
+// Each part's list as `program` carries it for `manifest` (a record of block
+// lists), each matched against the record's digest of it. The reason when
+// the program is too short to hold them or a list is not the one recorded.
+[[nodiscard]] Outcome<std::vector<BlockDigests>> ReadBlockDigests(platform::ByteSource& program,
+                                                                  const MediumManifest& manifest);
+
+}  // namespace qarv
