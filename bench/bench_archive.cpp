@@ -27,6 +27,9 @@
 #include "archive/writer/QarvArchiveWriter.hpp"
 #include "archive/component/cmp_TQarvCompress.hpp"
 #include "archive/component/medium_check.hpp"
+#include "archive/medium/loader_manifest.hpp"
+#include "platform/byte_source.hpp"
+#include "support/elf_image.hpp"
 #include "util/sha256.hpp"
 #include "bench_corpus.hpp"
 #include "codec/codec_buffers.hpp"
@@ -449,6 +452,101 @@ void BM_BoundMediumOnTmpfs(benchmark::State& state) {
     state.counters["sha256_extensions"] = Sha256UsesProcessorExtensions() ? 1 : 0;
 }
 
+// A single-file setup as `create --sfx` makes one, about 1 GB in many
+// members (QARV_BENCH_SFX_MB sets the size), its archive also copied out as
+// a plain volume beside a plain loader.
+struct SingleFileSetup {
+    fs::path program, volume1;
+    std::size_t members = 0;
+};
+
+const SingleFileSetup& TmpfsSingleFileSetup() {
+    static TmpfsWorkspace work;
+    static const SingleFileSetup setup = [] {
+        const char* mb = std::getenv("QARV_BENCH_SFX_MB");
+        const std::size_t total = static_cast<std::size_t>(mb != nullptr ? std::atoll(mb) : 1024) << 20;
+        const std::size_t kinds = std::min<std::size_t>(Corpora().size(), 2);
+        std::mt19937 rng(35);
+        SingleFileSetup s;
+        s.program = work.root / "sfx" / "product.run";
+        s.volume1 = work.root / "plain" / "setup.1";
+        fs::create_directories(s.program.parent_path());
+        fs::create_directories(s.volume1.parent_path());
+        QarvArchiveWriter writer;
+        writer.SetProgramImage(test::MinimalElf());
+        // Members of 1 to 52 KB (26 KB on average, 40,000 in 1 GiB), cut from
+        // the corpora.
+        for (std::size_t done = 0; done < total; ++s.members) {
+            const std::size_t size = std::min<std::size_t>(1024 + rng() % (51 * 1024), total - done);
+            const Bytes& part = Corpora()[s.members % kinds].data;
+            const std::size_t n = std::min(size, part.size());
+            const std::size_t from = rng() % (part.size() - n + 1);
+            writer.AddMemory("data\\f" + std::to_string(s.members) + ".bin",
+                             Bytes(part.begin() + static_cast<std::ptrdiff_t>(from),
+                                   part.begin() + static_cast<std::ptrdiff_t>(from + n)),
+                             44362.43090277778);
+            done += n;
+        }
+        (void)writer.Write(s.program.string());
+        // The same archive as the plain volume it is inside the program.
+        platform::FileSource file(s.program.string());
+        const Outcome<std::optional<MediumManifest>> record = ReadProgramManifest(file);
+        if (!record || !*record) std::abort();
+        std::ifstream in(s.program, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>((*record)->ArchiveOffset));
+        Bytes archive((*record)->Parts[0].Size);
+        in.read(reinterpret_cast<char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+        std::ofstream(s.volume1, std::ios::binary)
+            .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+        return s;
+    }();
+    return setup;
+}
+
+// What the loader does with a single-file setup, one thread per core: the
+// archive bound through its record's check (each block checked as read),
+// against the same archive as a plain volume extracted in the same
+// iteration. single_file_ratio = single-file / plain (1.05 at most is the aim).
+void BM_SingleFileSetupOnTmpfs(benchmark::State& state) {
+    const SingleFileSetup& s = TmpfsSingleFileSetup();
+    platform::FileSource file(s.program.string());
+    const Outcome<std::optional<MediumManifest>> record = ReadProgramManifest(file);
+    if (!record || !*record) {
+        state.SkipWithError("the program records no archive");
+        return;
+    }
+    const int threads = MachineDecodeThreads();
+    const fs::path bound = s.program.parent_path() / "out", plain = s.volume1.parent_path() / "out";
+    const auto extract = [&](const fs::path& target, bool checked) {
+        TQarvCompress archive;
+        if (checked)
+            MediumCheck(**record, s.program.string()).BindCarriedArchive(archive);
+        else
+            archive.SetCompressedFile(s.volume1.string());
+        archive.ExtractDirectory = target.string();
+        archive.DecodeThreads = threads;
+        const std::int32_t count = archive.GetFileCount();
+        for (std::int32_t i = 0; i < count; ++i) archive.FilesToProcess().push_back(archive.GetFileStats(i).FileName);
+        archive.Extract();
+    };
+    double single = 0, alone = 0;
+    for (auto _ : state) {
+        fs::remove_all(bound);
+        fs::remove_all(plain);
+        alone += Seconds([&] { extract(plain, false); });
+        const double once = Seconds([&] { extract(bound, true); });
+        single += once;
+        state.SetIterationTime(once);
+    }
+    fs::remove_all(bound);
+    fs::remove_all(plain);
+    state.counters["members"] = static_cast<double>(s.members);
+    state.counters["archive_mb"] = static_cast<double>((*record)->Parts[0].Size) / 1e6;
+    state.counters["threads"] = threads;
+    state.counters["plain_ms"] = benchmark::Counter(alone * 1e3 / static_cast<double>(state.iterations()));
+    state.counters["single_file_ratio"] = single / alone;
+}
+
 // Wall-clock time: extraction waits for the file system, and that wait is part of its cost.
 BENCHMARK(BM_ExtractEveryMember)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ExtractLargeToDisk)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
@@ -458,6 +556,7 @@ BENCHMARK(BM_Decode128MiBInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)-
 BENCHMARK(BM_ExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 BENCHMARK(BM_ExtractProductThreadsOnTmpfs)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 BENCHMARK(BM_BoundMediumOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
+BENCHMARK(BM_SingleFileSetupOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(10.0)->UseManualTime();
 BENCHMARK(BM_QarvExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 
 }  // namespace

@@ -207,10 +207,13 @@ TEST_F(CheckedFileTest, ServesOnlyWhatWasChecked) {
 }
 
 // Known by its blocks, a part is checked for its size when opened and every
-// block as it is read, each time it is read: a block that differs is
-// refused with the message given, blocks before it are still served.
+// block as it is read from the file, each time it is read from it (once
+// it is no longer among the blocks kept): a block that differs is refused
+// with the message given, blocks before it are still served.
 TEST_F(CheckedFileTest, KnownByItsBlocksChecksEachBlockAsItIsRead) {
-    Bytes content(2 * CheckedFile::kBlockSize + 1000);  // the last block partial
+    // More blocks than are kept, the last one partial.
+    Bytes content((CheckedFile::kKeptBlocks + 2) * CheckedFile::kBlockSize + 1000);
+    const std::size_t blockCount = CheckedFile::kKeptBlocks + 3;
     std::uint32_t x = 9;
     for (auto& byte : content) byte = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
     const std::string path = (Dir / "volume").string();
@@ -222,8 +225,10 @@ TEST_F(CheckedFileTest, KnownByItsBlocksChecksEachBlockAsItIsRead) {
     const auto open = [&](std::uint64_t size, BlockDigests list) {
         return CheckedFile::OpenByBlocks(path, 0, size, std::move(list), true, "volume does not belong");
     };
-    EXPECT_EQ(open(content.size() + 1, {blocks[0], blocks[1], blocks[2]}).Mismatch, PartMismatch::OtherSize);
-    EXPECT_EQ(open(content.size(), {blocks[0], blocks[1]}).Mismatch, PartMismatch::OtherContent) << "a list cut";
+    ASSERT_EQ(blocks.size(), blockCount);
+    EXPECT_EQ(open(content.size() + 1, blocks).Mismatch, PartMismatch::OtherSize);
+    EXPECT_EQ(open(content.size(), BlockDigests(blocks.begin(), blocks.end() - 1)).Mismatch, PartMismatch::OtherContent)
+        << "a list cut";
     EXPECT_EQ(CheckedFile::OpenByBlocks((Dir / "none").string(), 0, 1, {blocks[0]}, true, "").Mismatch,
               PartMismatch::Missing);
 
@@ -241,6 +246,15 @@ TEST_F(CheckedFileTest, KnownByItsBlocksChecksEachBlockAsItIsRead) {
         Bytes read(content.size());
         ASSERT_EQ(reader->Read(read.data(), read.size()), content.size());
         EXPECT_EQ(read, content);
+        // Every other block read again, twice over: the block to be changed
+        // is then no longer among those kept.
+        const std::size_t block = c.Changed / CheckedFile::kBlockSize;
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t other = 0; other < blockCount; ++other) {
+                if (other == block) continue;
+                ASSERT_TRUE(reader->Seek(static_cast<std::int64_t>(other * CheckedFile::kBlockSize)));
+                ASSERT_EQ(reader->Read(read.data(), 1), 1u);
+            }
 
         // Changed in place: where the system lets nobody write a file it
         // holds (Windows), the write is refused and every block still reads.
@@ -254,7 +268,6 @@ TEST_F(CheckedFileTest, KnownByItsBlocksChecksEachBlockAsItIsRead) {
                 changed = static_cast<bool>(out);
             }
         }
-        const std::size_t block = c.Changed / CheckedFile::kBlockSize;
         std::unique_ptr<TStream> again = opened.File->NewReader();
         if (block > 0) {
             ASSERT_EQ(again->Read(read.data(), block * CheckedFile::kBlockSize), block * CheckedFile::kBlockSize);

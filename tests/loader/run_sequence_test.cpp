@@ -351,9 +351,9 @@ TEST_F(RunSequence, VolumesAreUsedOnlyAsTheLoaderRecordsThem) {
          "LOADER: setup.3 does not belong to this setup program; copy the whole "
          "medium again."},
     };
-    for (const RecordForm form : {RecordForm::WholeParts, RecordForm::BlockLists})
+    for (const RecordForm recordForm : {RecordForm::WholeParts, RecordForm::BlockLists})
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(FormName(form)) + ": " + c.Name);
+        SCOPED_TRACE(std::string(FormName(recordForm)) + ": " + c.Name);
         WriteAll(v1, original[0]);
         WriteAll(v2, original[1]);
         fs::remove(v3);
@@ -361,7 +361,7 @@ TEST_F(RunSequence, VolumesAreUsedOnlyAsTheLoaderRecordsThem) {
         RecordingView view;
         FakePlatform platform = Platform;
         platform.ProgramPath = (Dir / "setup").string();
-        platform.Record = RecordOf(Volumes, form, platform.ProgramPath);
+        platform.Record = RecordOf(Volumes, recordForm, platform.ProgramPath);
         if (c.Change) c.Change();
         RecordingApplication app;
         SetApplication(&app);

@@ -12,7 +12,8 @@ using platform::EFReadError;
 using platform::TFileStream;
 
 // What the reader of one checked part hands out: the block that holds its
-// position, fetched (and hashed again) when the position leaves it.
+// position, fetched (and checked, or taken as checked from the blocks the
+// file keeps) when the position leaves it.
 class CheckedReader final : public TStream {
 public:
     explicit CheckedReader(std::shared_ptr<CheckedFile> file) : file_(std::move(file)) {}
@@ -23,14 +24,14 @@ public:
         while (done < count && static_cast<std::uint64_t>(position_) < file_->Size()) {
             const std::size_t index =
                 static_cast<std::size_t>(static_cast<std::uint64_t>(position_) / CheckedFile::kBlockSize);
-            if (index != blockIndex_ || block_.empty()) {
+            if (index != blockIndex_ || !block_) {
                 file_->ReadBlock(index, block_);
                 blockIndex_ = index;
             }
             const std::size_t inBlock =
                 static_cast<std::size_t>(static_cast<std::uint64_t>(position_) % CheckedFile::kBlockSize);
-            const std::size_t n = std::min(count - done, block_.size() - inBlock);
-            std::memcpy(out + done, block_.data() + inBlock, n);
+            const std::size_t n = std::min(count - done, block_->size() - inBlock);
+            std::memcpy(out + done, block_->data() + inBlock, n);
             done += n;
             position_ += static_cast<std::int64_t>(n);
         }
@@ -47,7 +48,7 @@ public:
 
 private:
     std::shared_ptr<CheckedFile> file_;
-    std::vector<std::uint8_t> block_;
+    CheckedFile::Block block_;
     std::size_t blockIndex_ = 0;
     std::int64_t position_ = 0;
 };
@@ -145,7 +146,39 @@ std::unique_ptr<TStream> CheckedFile::NewReader() {
     return std::make_unique<CheckedReader>(shared_from_this());
 }
 
-void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
+void CheckedFile::ReadBlock(std::size_t index, Block& out) {
+    if (!states_.empty()) {
+        // Whole-part form: the reader's own buffer, hashed again at each read.
+        if (!out || out.use_count() != 1) out = std::make_shared<std::vector<std::uint8_t>>();
+        FetchBlock(index, *out);
+        return;
+    }
+    Block fresh;
+    {
+        const std::lock_guard<std::mutex> lock(keptMutex_);
+        for (const KeptBlock& kept : kept_)
+            if (kept.Data && kept.Index == index) {
+                out = kept.Data;
+                return;
+            }
+        if (!spare_.empty()) {
+            fresh = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    // Read and checked outside the lock: readers of other blocks go on.
+    if (!fresh) fresh = std::make_shared<std::vector<std::uint8_t>>();
+    FetchBlock(index, *fresh);
+    const std::lock_guard<std::mutex> lock(keptMutex_);
+    KeptBlock& slot = kept_[nextKept_];
+    nextKept_ = (nextKept_ + 1) % kept_.size();
+    // A block no reader holds any more lends its memory to the next one.
+    if (slot.Data && slot.Data.use_count() == 1 && spare_.size() < kept_.size()) spare_.push_back(std::move(slot.Data));
+    slot = {index, fresh};
+    out = std::move(fresh);
+}
+
+void CheckedFile::FetchBlock(std::size_t index, std::vector<std::uint8_t>& out) {
     const std::uint64_t start = static_cast<std::uint64_t>(index) * kBlockSize;
     const std::string cannotRead = "Cannot read file \"" + path_ + "\"";
     const bool byBlocks = states_.empty();
@@ -157,7 +190,7 @@ void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
     if (file_->ReadAt(static_cast<std::int64_t>(offset_ + start), out.data(), n) != n)
         throw EFReadError(cannotRead, byBlocks ? "it is shorter than recorded" : "it is shorter than when it was checked");
     if (byBlocks) {
-        // The block's first check: it is not the medium that was made.
+        // The block's check: it is not the medium that was made.
         if (Sha256Of(out) != blocks_[index]) throw EMediumMismatch(mismatchMessage_);
         return;
     }

@@ -9,12 +9,15 @@
 // block:
 // - by its own digest, from the part's block-digest list (block_digests.hpp):
 //   only the part's size is checked when it is opened, every block when it
-//   is read;
+//   is read from the file (the last few blocks checked are kept for the
+//   readers that meet at them);
 // - by a whole-part SHA-256 (the records of before): the part is hashed whole
 //   when it is opened, and each block read is hashed again from the state the
 //   check reached at the block's start.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,11 +66,20 @@ public:
     [[nodiscard]] std::unique_ptr<TStream> NewReader();
 
     [[nodiscard]] std::uint64_t Size() const noexcept { return size_; }
-    // Fills `out` with block `index` (resized to its length) once it matches;
-    // platform::EFReadError when the file no longer holds it, EMediumMismatch
-    // when a block known by its own digest differs. Safe from several
-    // threads at once.
-    void ReadBlock(std::size_t index, std::vector<std::uint8_t>& out);
+
+    // A block's bytes as they were checked. Readers hold the one they read.
+    using Block = std::shared_ptr<std::vector<std::uint8_t>>;
+    // Block form: the blocks last checked are kept, so that readers that
+    // meet at a block (members start and end inside blocks, and the
+    // component's workers read neighbouring members) check it once.
+    static constexpr std::size_t kKeptBlocks = 16;
+    // Points `out` at block `index` once it matches: known by its digest, one
+    // of the blocks kept, else read from the file and checked; known by
+    // whole-part states, read into `out`'s own memory (when `out` alone
+    // holds it) and hashed again. platform::EFReadError when the file no
+    // longer holds it, EMediumMismatch when a block known by its own digest
+    // differs. Safe from several threads at once.
+    void ReadBlock(std::size_t index, Block& out);
 
     // Whole-part form: `states` at the start of each block; block form:
     // `blocks`, one digest per block, and `states` empty.
@@ -84,6 +96,17 @@ private:
     std::vector<Sha256::ChainState> states_;  // whole-part form: at the start of each block
     BlockDigests blocks_;                     // block form: each block's
     std::string mismatchMessage_;             // block form: what a block that differs raises
+
+    struct KeptBlock {
+        std::size_t Index = 0;
+        Block Data;  // none: the slot is free
+    };
+    // Block `index` read from the file into `out` and checked.
+    void FetchBlock(std::size_t index, std::vector<std::uint8_t>& out);
+    std::mutex keptMutex_;  // guards the three below
+    std::array<KeptBlock, kKeptBlocks> kept_{};
+    std::size_t nextKept_ = 0;   // the slot taken next, the oldest
+    std::vector<Block> spare_;   // memory of blocks no longer kept nor held
 };
 
 }  // namespace qarv
