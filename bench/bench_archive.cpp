@@ -518,9 +518,10 @@ void BM_SingleFileSetupOnTmpfs(benchmark::State& state) {
     const int threads = MachineDecodeThreads();
     const fs::path bound = s.program.parent_path() / "out", plain = s.volume1.parent_path() / "out";
     const auto extract = [&](const fs::path& target, bool checked) {
+        MediumCheck check(**record, s.program.string());
         TQarvCompress archive;
         if (checked)
-            MediumCheck(**record, s.program.string()).BindCarriedArchive(archive);
+            check.BindCarriedArchive(archive);
         else
             archive.SetCompressedFile(s.volume1.string());
         archive.ExtractDirectory = target.string();

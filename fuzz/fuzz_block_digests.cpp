@@ -18,16 +18,19 @@ namespace {
 
 using qarv::fuzz::Check;
 
-void CheckRead(const qarv::Outcome<std::vector<qarv::BlockDigests>>& lists, const qarv::MediumManifest& record) {
+void CheckRead(const qarv::Outcome<qarv::BlockDigests>& lists, const qarv::MediumManifest& record) {
     if (!lists) {
         Check(!lists.Reason().empty());
         return;
     }
-    Check(lists->size() == record.Parts.size());
-    for (std::size_t i = 0; i < lists->size(); ++i) {
-        Check((*lists)[i].size() == qarv::BlockCount(record.Parts[i].Size));
-        Check(qarv::DigestOfBlockList((*lists)[i]) == record.Parts[i].Digest);
+    std::size_t at = 0;
+    for (const qarv::ManifestPart& part : record.Parts) {
+        const auto size = static_cast<std::size_t>(qarv::BlockListSize(part.Size));
+        Check(lists->size() - at >= size);
+        Check(qarv::Sha256Of(std::span(*lists).subspan(at, size)) == part.Digest);
+        at += size;
     }
+    Check(at == lists->size());
 }
 
 }  // namespace
@@ -48,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     for (std::size_t i = 0; i < recordBytes.size() && made.Parts.size() < qarv::kMaxManifestParts; ++i) {
         const std::uint64_t partSize = (recordBytes[i] % 4) * qarv::kCheckedBlockSize + recordBytes[i] + 1;
-        const std::size_t listSize = static_cast<std::size_t>(qarv::BlockCount(partSize)) * sizeof(qarv::Sha256Digest);
+        const auto listSize = static_cast<std::size_t>(qarv::BlockListSize(partSize));
         if (program.size() - at < listSize) break;
         made.Parts.push_back({partSize, qarv::Sha256Of(program.subspan(at, listSize))});
         at += listSize;

@@ -13,6 +13,7 @@
 #include "archive/medium/medium_mismatch.hpp"
 #include "platform/byte_source.hpp"
 #include "archive/medium/medium_manifest.hpp"
+#include "support/block_list.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/files.hpp"
 
@@ -61,7 +62,7 @@ TEST(MediumManifest, ReadsBackWhatIsWrittenAndRefusesWhatIsMalformed) {
     };
     const Case cases[] = {
         {"cut inside the header", [](Bytes& b) { b.resize(20); }},
-        {"cut inside the last part", [](Bytes& b) { b.resize(b.size() - 1); }},
+        {"cut inside the last part", [](Bytes& b) { b.pop_back(); }},
         {"no parts", [](Bytes& b) { b[9] = 0; }},
         {"more parts than it holds", [](Bytes& b) { b[9] = 200; }},
         {"an unknown kind", [](Bytes& b) { b[8] = 3; }},
@@ -94,18 +95,15 @@ TEST(MediumManifest, ReadsBackWhatIsWrittenAndRefusesWhatIsMalformed) {
 // digest of it, and refused when cut, changed, shifted or in another order.
 TEST(BlockDigests, AreReadOnlyAsRecorded) {
     const Bytes a(3 * kCheckedBlockSize + 5, 1), b(2 * kCheckedBlockSize, 2), c(10, 3);
-    std::vector<BlockDigests> lists;
+    BlockDigests lists;
     MediumManifest record{MediumKind::Volumes, 0, {}, RecordForm::BlockLists, 100};
     Bytes program(100, 0x90);
     for (const Bytes* part : {&a, &b, &c}) {
-        BlockDigests list;
-        for (std::size_t at = 0; at < part->size(); at += kCheckedBlockSize)
-            list.push_back(Sha256Of(std::span(*part).subspan(at, std::min(kCheckedBlockSize, part->size() - at))));
-        EXPECT_EQ(list.size(), BlockCount(part->size()));
-        record.Parts.push_back({part->size(), DigestOfBlockList(list)});
-        const Bytes bytes = EncodeBlockDigests(list);
-        program.insert(program.end(), bytes.begin(), bytes.end());
-        lists.push_back(std::move(list));
+        const BlockDigests list = test::BlockListOf(*part);
+        EXPECT_EQ(list.size(), BlockListSize(part->size()));
+        record.Parts.push_back({part->size(), Sha256Of(list)});
+        program.insert(program.end(), list.begin(), list.end());
+        lists.insert(lists.end(), list.begin(), list.end());
     }
     program.insert(program.end(), 40, 0xAA);  // a signature may follow them
 
@@ -113,7 +111,7 @@ TEST(BlockDigests, AreReadOnlyAsRecorded) {
         platform::MemorySource source(bytes);
         return ReadBlockDigests(source, manifest);
     };
-    const Outcome<std::vector<BlockDigests>> intact = read(program, record);
+    const Outcome<BlockDigests> intact = read(program, record);
     ASSERT_TRUE(intact) << intact.Reason();
     EXPECT_EQ(*intact, lists);
 
@@ -218,19 +216,16 @@ TEST_F(CheckedFileTest, KnownByItsBlocksChecksEachBlockAsItIsRead) {
     for (auto& byte : content) byte = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
     const std::string path = (Dir / "volume").string();
     test::WriteAll(Dir / "volume", content);
-    BlockDigests blocks;
-    for (std::size_t at = 0; at < content.size(); at += CheckedFile::kBlockSize)
-        blocks.push_back(Sha256Of(std::span(content).subspan(at, std::min(CheckedFile::kBlockSize, content.size() - at))));
-
-    const auto open = [&](std::uint64_t size, BlockDigests list) {
-        return CheckedFile::OpenByBlocks(path, 0, size, std::move(list), true, "volume does not belong");
+    const BlockDigests blocks = test::BlockListOf(content);
+    const auto open = [&](std::uint64_t size, std::span<const std::uint8_t> list, const std::string& at = {}) {
+        const CheckedFile::ByBlocks byBlocks{list, "volume does not belong"};
+        return CheckedFile::Open(at.empty() ? path : at, 0, {size, {}}, true, &byBlocks);
     };
-    ASSERT_EQ(blocks.size(), blockCount);
+    ASSERT_EQ(blocks.size(), blockCount * 32);
     EXPECT_EQ(open(content.size() + 1, blocks).Mismatch, PartMismatch::OtherSize);
-    EXPECT_EQ(open(content.size(), BlockDigests(blocks.begin(), blocks.end() - 1)).Mismatch, PartMismatch::OtherContent)
+    EXPECT_EQ(open(content.size(), std::span(blocks).first(blocks.size() - 32)).Mismatch, PartMismatch::OtherContent)
         << "a list cut";
-    EXPECT_EQ(CheckedFile::OpenByBlocks((Dir / "none").string(), 0, 1, {blocks[0]}, true, "").Mismatch,
-              PartMismatch::Missing);
+    EXPECT_EQ(open(1, std::span(blocks).first(32), (Dir / "none").string()).Mismatch, PartMismatch::Missing);
 
     struct Case {
         const char* Name;

@@ -270,7 +270,7 @@ TEST_F(RunSequence, ArchiveInsideTheProgramFileIsUnpackedOnlyAsRecorded) {
         {"one archive byte changed", [&](Bytes& file, Bytes&) { file[archiveStart + 5 + 2 * 164 + 100] ^= 1; }},
         {"cut at the image's end", [&](Bytes& file, Bytes&) { file.resize(archiveStart); }},
         {"cut inside the image", [&](Bytes& file, Bytes&) { file.resize(archiveStart - 100); }},
-        {"cut inside the archive", [&](Bytes& file, Bytes&) { file.resize(file.size() - 1); }},
+        {"cut inside the archive", [&](Bytes& file, Bytes&) { file.pop_back(); }},
         {"record cut short", [&](Bytes&, Bytes& bytes) { bytes.resize(30); }},
         {"record of an unknown kind", [&](Bytes&, Bytes& bytes) { bytes[8] = 7; }},
     };

@@ -10,6 +10,7 @@
 #include "archive/medium/block_digests.hpp"
 #include "archive/medium/loader_manifest.hpp"
 #include "platform/byte_source.hpp"
+#include "support/block_list.hpp"
 #include "support/elf_image.hpp"
 #include "util/crc32.hpp"
 #include "util/little_endian.hpp"
@@ -114,10 +115,7 @@ TEST_F(WriterLayout, AProgramImageGoesInFrontOfTheSameArchive) {
     const Bytes archive = test::ReadAll(PathOf("alone.1"));
     const Bytes product = test::ReadAll(PathOf("product.run"));
     // The archive's block digests follow it.
-    BlockDigests blocks;
-    for (std::size_t at = 0; at < archive.size(); at += kCheckedBlockSize)
-        blocks.push_back(Sha256Of(std::span(archive).subspan(at, std::min(kCheckedBlockSize, archive.size() - at))));
-    const Bytes lists = EncodeBlockDigests(blocks);
+    const Bytes lists = test::BlockListOf(archive);
     ASSERT_EQ(product.size(), image.size() + archive.size() + lists.size());
     const auto archiveStart = product.begin() + static_cast<std::ptrdiff_t>(image.size());
     EXPECT_EQ(Bytes(archiveStart, archiveStart + static_cast<std::ptrdiff_t>(archive.size())), archive);
@@ -128,7 +126,7 @@ TEST_F(WriterLayout, AProgramImageGoesInFrontOfTheSameArchive) {
     platform::MemorySource source(product);
     const Outcome<std::optional<MediumManifest>> record = ReadProgramManifest(source);
     ASSERT_TRUE(record && *record) << record.Reason();
-    const MediumManifest expected{MediumKind::CarriedArchive, image.size(), {{archive.size(), DigestOfBlockList(blocks)}},
+    const MediumManifest expected{MediumKind::CarriedArchive, image.size(), {{archive.size(), Sha256Of(lists)}},
                                   RecordForm::BlockLists, image.size() + archive.size()};
     EXPECT_EQ(**record, expected);
     // Apart from the record, the image is the loader's.

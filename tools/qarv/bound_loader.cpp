@@ -47,10 +47,12 @@ std::vector<BoundLoader> FindBoundLoaders(const std::string& volume1Path) {
     return found;
 }
 
-void BindToLoader(TQarvCompress& archive, const BoundLoader& loader) {
-    if (loader.Manifest.Form != RecordForm::BlockLists) return;
+std::unique_ptr<MediumCheck> BindToLoader(TQarvCompress& archive, const BoundLoader& loader) {
+    if (loader.Manifest.Form != RecordForm::BlockLists) return nullptr;
     try {
-        MediumCheck(loader.Manifest, loader.Path).BindVolumes(archive, archive.CompressedFile());
+        auto check = std::make_unique<MediumCheck>(loader.Manifest, loader.Path);
+        check->BindVolumes(archive, archive.CompressedFile());
+        return check;
     } catch (const EMediumMismatch& e) {
         throw ToolError(fmt::format("{} (as {} records the medium)", e.Message, loader.Path));
     }

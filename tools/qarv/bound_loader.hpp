@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "archive/component/cmp_TQarvCompress.hpp"
+#include "archive/component/medium_check.hpp"
 #include "archive/medium/medium_manifest.hpp"
 
 namespace qarv::tool {
@@ -28,8 +31,9 @@ struct BoundLoader {
 // that record checks each block as it is read, as the loader does: every
 // byte then read, the directory first, is the one recorded. A record of
 // whole parts leaves `archive` as it is (the medium is checked whole
-// instead). A ToolError naming the volume that does not belong.
-void BindToLoader(TQarvCompress& archive, const BoundLoader& loader);
+// instead). The check holds the volumes open: keep it while `archive`
+// reads. A ToolError naming the volume that does not belong.
+[[nodiscard]] std::unique_ptr<MediumCheck> BindToLoader(TQarvCompress& archive, const BoundLoader& loader);
 
 // Whether `archive`, as the component names it, is volume 1 of a medium
 // (not a program that carries its archive).

@@ -123,7 +123,7 @@ void RunList(const ListOptions& options) {
                                                  ? FindBoundLoaders(compress.CompressedFile())
                                                  : std::vector<BoundLoader>();
     // The directory is read as the loader reads it: through its check.
-    if (!loaders.empty()) BindToLoader(compress, loaders.front());
+    const std::unique_ptr<MediumCheck> check = loaders.empty() ? nullptr : BindToLoader(compress, loaders.front());
     const ArchiveNames names = NamesOf(compress, options.CodePage);
     const std::int32_t count = compress.GetFileCount();
     std::vector<TlzhFileStats> members;

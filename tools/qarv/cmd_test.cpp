@@ -39,7 +39,8 @@ struct Outcome {
 // one named or those found beside volume 1: every file that does not belong
 // is named, and then nothing is decoded. Otherwise `compress` is bound to
 // the first loader's check, so that each block is checked as it is decoded.
-void CheckMedium(const TestOptions& options, TQarvCompress& compress, const std::string& volume1) {
+std::unique_ptr<MediumCheck> CheckMedium(const TestOptions& options, TQarvCompress& compress,
+                                         const std::string& volume1) {
     std::vector<BoundLoader> loaders;
     if (!options.Loader.empty())
         loaders.push_back(ReadBoundLoader(options.Loader));
@@ -56,13 +57,14 @@ void CheckMedium(const TestOptions& options, TQarvCompress& compress, const std:
         mismatched = mismatched || !problems.empty();
     }
     if (mismatched) throw FailuresReported();
-    if (!loaders.empty()) BindToLoader(compress, loaders.front());
+    return loaders.empty() ? nullptr : BindToLoader(compress, loaders.front());
 }
 
 void RunTest(const TestOptions& options) {
     TQarvCompress compress;
     OpenNamedArchive(compress, options.Archive);
-    if (compress.ArchiveOffset == 0) CheckMedium(options, compress, compress.CompressedFile());
+    const std::unique_ptr<MediumCheck> check =
+        compress.ArchiveOffset == 0 ? CheckMedium(options, compress, compress.CompressedFile()) : nullptr;
     const ArchiveNames names = NamesOf(compress, options.CodePage);
     const std::int32_t count = compress.GetFileCount();
     // Most files that are no archive read as one without members: that is no pass.

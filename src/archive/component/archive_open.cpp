@@ -32,11 +32,17 @@ EmbeddedArchiveKind OpenEmbeddedArchive(TQarvCompress& archive, const std::strin
         if (manifest.Kind != MediumKind::CarriedArchive) return EmbeddedArchiveKind::None;
         // Held to its record as the loader holds it, every read checked:
         // one verdict for the file.
+        auto check = std::make_shared<MediumCheck>(manifest, path);
         try {
-            MediumCheck(manifest, path).BindCarriedArchive(archive);
+            check->BindCarriedArchive(archive);
         } catch (const EMediumMismatch&) {
             return EmbeddedArchiveKind::Damaged;
         }
+        // The component keeps the check, and with it the checked file.
+        archive.VolumeSource = [check, read = std::move(archive.VolumeSource)](std::int32_t volume,
+                                                                               const std::string& name) {
+            return read(volume, name);
+        };
         return EmbeddedArchiveKind::Whole;
     }
     const EmbeddedArchiveSearch found = LocateEmbeddedArchive(file);

@@ -29,103 +29,100 @@ Outcome<MeasuredMedium> MeasureVolumes(const std::vector<std::string>& volumePat
             blocks = Outcome<BlockDigests>::Failure(e.Reason.empty() ? e.Message : e.Reason);
         }
         if (!blocks) return Outcome<MeasuredMedium>::Failure("Cannot read back " + path + ": " + blocks.Reason());
-        measured.Manifest.Parts.push_back({size, DigestOfBlockList(*blocks)});
-        const std::vector<std::uint8_t> list = EncodeBlockDigests(*blocks);
-        measured.BlockLists.insert(measured.BlockLists.end(), list.begin(), list.end());
+        measured.Manifest.Parts.push_back({size, Sha256Of(*blocks)});
+        measured.BlockLists.insert(measured.BlockLists.end(), blocks->begin(), blocks->end());
     }
     return measured;
 }
 
 MediumCheck::MediumCheck(MediumManifest manifest, std::string programPath)
-    : manifest_(std::move(manifest)), programPath_(std::move(programPath)) {}
+    : manifest_(std::move(manifest)), programPath_(std::move(programPath)), slots_(manifest_.Parts.size()) {}
 
-std::vector<BlockDigests> MediumCheck::ReadBlockLists() const {
+void MediumCheck::Refuse(const std::string& message) { throw EMediumMismatch(message); }
+
+void MediumCheck::ReadBlockLists() {
+    if (manifest_.Form != RecordForm::BlockLists) return;
     platform::FileSource program(programPath_);
-    Outcome<std::vector<BlockDigests>> lists = ReadBlockDigests(program, manifest_);
-    if (!lists) throw EMediumMismatch(kDamagedSetupProgram);
-    return std::move(*lists);
+    Outcome<BlockDigests> lists = ReadBlockDigests(program, manifest_);
+    if (!lists) Refuse(kDamagedSetupProgram);
+    blocks_ = std::move(*lists);
+}
+
+CheckedFile::Opened MediumCheck::OpenPart(std::size_t index, const std::string& path, std::uint64_t offset,
+                                          bool wholeFile, std::string mismatchMessage) const {
+    const ManifestPart& part = manifest_.Parts[index];
+    if (manifest_.Form != RecordForm::BlockLists) return CheckedFile::Open(path, offset, part, wholeFile);
+    std::uint64_t listAt = 0;
+    for (std::size_t before = 0; before < index; ++before) listAt += BlockListSize(manifest_.Parts[before].Size);
+    const CheckedFile::ByBlocks byBlocks{
+        std::span(blocks_).subspan(static_cast<std::size_t>(listAt), static_cast<std::size_t>(BlockListSize(part.Size))),
+        std::move(mismatchMessage)};
+    return CheckedFile::Open(path, offset, part, wholeFile, &byBlocks);
 }
 
 void MediumCheck::BindCarriedArchive(TQarvCompress& archive) {
-    if (manifest_.Kind != MediumKind::CarriedArchive || manifest_.Parts.size() != 1)
-        throw EMediumMismatch(kDamagedSetupProgram);
-    const ManifestPart& part = manifest_.Parts[0];
-    const CheckedFile::Opened opened =
-        manifest_.Form == RecordForm::BlockLists
-            ? CheckedFile::OpenByBlocks(programPath_, manifest_.ArchiveOffset, part.Size,
-                                        std::move(ReadBlockLists()[0]), false, kDamagedSetupProgram)
-            : CheckedFile::Open(programPath_, manifest_.ArchiveOffset, part, false);
-    if (!opened.File) throw EMediumMismatch(kDamagedSetupProgram);
+    if (manifest_.Kind != MediumKind::CarriedArchive || manifest_.Parts.size() != 1) Refuse(kDamagedSetupProgram);
+    ReadBlockLists();
+    carried_ = OpenPart(0, programPath_, manifest_.ArchiveOffset, false, kDamagedSetupProgram).File;
+    if (!carried_) Refuse(kDamagedSetupProgram);
     archive.SetEmbeddedArchive(programPath_, static_cast<std::int64_t>(manifest_.ArchiveOffset));
-    archive.VolumeSource = [carried = opened.File](std::int32_t volume, const std::string&) -> std::unique_ptr<TStream> {
+    archive.VolumeSource = [this](std::int32_t volume, const std::string&) -> std::unique_ptr<TStream> {
         // The archive is this one file: anything that asks for another volume
         // asks for what the record does not have.
-        if (volume != 1) throw EMediumMismatch(kDamagedSetupProgram);
-        return carried->NewReader();
+        if (volume != 1) Refuse(kDamagedSetupProgram);
+        return carried_->NewReader();
     };
 }
 
 void MediumCheck::BindVolumes(TQarvCompress& archive, const std::string& volume1Path) {
-    if (manifest_.Kind != MediumKind::Volumes || manifest_.Parts.empty()) throw EMediumMismatch(kDamagedSetupProgram);
-    auto volumes = std::make_shared<Volumes>();
-    volumes->Manifest = manifest_;
-    if (manifest_.Form == RecordForm::BlockLists) volumes->Blocks = ReadBlockLists();
-    volumes->Slots = std::vector<VolumeSlot>(manifest_.Parts.size());
+    if (manifest_.Kind != MediumKind::Volumes || manifest_.Parts.empty()) Refuse(kDamagedSetupProgram);
+    ReadBlockLists();
     archive.SetCompressedFile(volume1Path);
     const std::string& first = archive.CompressedFile();
     const auto count = static_cast<int>(manifest_.Parts.size());
     for (int volume = 1; volume <= count; ++volume)
         if (const std::string name = VolumeName(first, volume); !platform::FileExists(name))
-            throw EMediumMismatch(VolumeMismatchMessage(name, PartMismatch::Missing));
+            Refuse(VolumeMismatchMessage(name, PartMismatch::Missing));
     if (const std::string extra = VolumeName(first, count + 1); platform::FileExists(extra))
-        throw EMediumMismatch(VolumeMismatchMessage(extra, PartMismatch::OtherContent));
+        Refuse(VolumeMismatchMessage(extra, PartMismatch::OtherContent));
     // Known by their blocks, the volumes are opened now: a volume of
     // another size ends the run before anything is unpacked.
     if (manifest_.Form == RecordForm::BlockLists)
-        for (int volume = 1; volume <= count; ++volume) (void)volumes->Open(volume, VolumeName(first, volume));
-    volumes_ = volumes;
-    archive.VolumeSource = [volumes](std::int32_t volume, const std::string& fileName) {
-        return volumes->Open(volume, fileName);
+        for (int volume = 1; volume <= count; ++volume) (void)OpenVolume(volume, VolumeName(first, volume));
+    archive.VolumeSource = [this](std::int32_t volume, const std::string& fileName) {
+        return OpenVolume(volume, fileName);
     };
 }
 
-CheckedFile::Opened MediumCheck::OpenVolumeFile(const Volumes& volumes, std::size_t index,
-                                                const std::string& fileName) {
-    if (volumes.Manifest.Form != RecordForm::BlockLists)
-        return CheckedFile::Open(fileName, 0, volumes.Manifest.Parts[index], true);
-    return CheckedFile::OpenByBlocks(fileName, 0, volumes.Manifest.Parts[index].Size, volumes.Blocks[index], true,
-                                     VolumeMismatchMessage(fileName, PartMismatch::OtherContent));
-}
-
-std::unique_ptr<TStream> MediumCheck::Volumes::Open(std::int32_t volume, const std::string& fileName) {
-    if (volume < 1 || static_cast<std::size_t>(volume) > Manifest.Parts.size())
-        throw EMediumMismatch(VolumeMismatchMessage(fileName, PartMismatch::OtherContent));
+std::unique_ptr<TStream> MediumCheck::OpenVolume(std::int32_t volume, const std::string& fileName) {
+    if (volume < 1 || static_cast<std::size_t>(volume) > manifest_.Parts.size())
+        Refuse(VolumeMismatchMessage(fileName, PartMismatch::OtherContent));
     // One volume is opened (and checked) once, while readers of other volumes go on.
     const auto index = static_cast<std::size_t>(volume) - 1;
-    VolumeSlot& slot = Slots[index];
+    VolumeSlot& slot = slots_[index];
     const std::lock_guard<std::mutex> lock(slot.Mutex);
     if (!slot.File) {
-        CheckedFile::Opened opened = OpenVolumeFile(*this, index, fileName);
-        if (!opened.File) throw EMediumMismatch(VolumeMismatchMessage(fileName, opened.Mismatch));
+        CheckedFile::Opened opened =
+            OpenPart(index, fileName, 0, true, VolumeMismatchMessage(fileName, PartMismatch::OtherContent));
+        if (!opened.File) Refuse(VolumeMismatchMessage(fileName, opened.Mismatch));
         slot.File = std::move(opened.File);
     }
     return slot.File->NewReader();
 }
 
-std::vector<std::string> MediumCheck::CheckAllVolumes(const std::string& volume1Path) const {
-    std::vector<std::string> problems;
-    Volumes volumes;
-    volumes.Manifest = manifest_;
-    if (manifest_.Form == RecordForm::BlockLists) {
+std::vector<std::string> MediumCheck::CheckAllVolumes(const std::string& volume1Path) {
+    try {
+        ReadBlockLists();
+    } catch (const EMediumMismatch&) {
         platform::FileSource program(programPath_);
-        Outcome<std::vector<BlockDigests>> lists = ReadBlockDigests(program, manifest_);
-        if (!lists) return {programPath_ + ": " + lists.Reason()};
-        volumes.Blocks = std::move(*lists);
+        return {programPath_ + ": " + ReadBlockDigests(program, manifest_).Reason()};
     }
+    std::vector<std::string> problems;
     const auto count = static_cast<int>(manifest_.Parts.size());
     for (int volume = 1; volume <= count; ++volume) {
         const std::string name = VolumeName(volume1Path, volume);
-        const CheckedFile::Opened opened = OpenVolumeFile(volumes, static_cast<std::size_t>(volume) - 1, name);
+        const CheckedFile::Opened opened = OpenPart(static_cast<std::size_t>(volume) - 1, name, 0, true,
+                                                    VolumeMismatchMessage(name, PartMismatch::OtherContent));
         switch (opened.Mismatch) {
             case PartMismatch::None:
                 break;

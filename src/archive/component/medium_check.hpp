@@ -41,9 +41,9 @@ public:
     MediumCheck(MediumManifest manifest, std::string programPath);
 
     // A single-file setup: points `archive` at the archive inside the
-    // program, every read going through the checked file (which `archive`
-    // then holds itself). EMediumMismatch with kDamagedSetupProgram when it
-    // is not the one recorded.
+    // program, every read going through the checked file, which stays open
+    // while this object lives. EMediumMismatch with kDamagedSetupProgram when
+    // it is not the one recorded.
     void BindCarriedArchive(TQarvCompress& archive);
 
     // Volumes: points `archive` at `volume1Path` and checks at once that the
@@ -51,40 +51,43 @@ public:
     // and, with block lists, that each has its size, opening them all;
     // with whole parts each volume is hashed when the component first opens
     // it. EMediumMismatch naming the first file that does not belong. The
-    // volumes stay open while `archive` or this object lives.
+    // volumes stay open while this object lives; it must outlive the
+    // component's use of them.
     void BindVolumes(TQarvCompress& archive, const std::string& volume1Path);
 
     // Every volume against the record, for a report: one line per file that
     // does not belong (named as `volume1Path`'s siblings); empty when all do.
     // With block lists, what is checked here is each volume's size (and the
     // lists); their bytes are checked as a bound component reads them.
-    [[nodiscard]] std::vector<std::string> CheckAllVolumes(const std::string& volume1Path) const;
+    [[nodiscard]] std::vector<std::string> CheckAllVolumes(const std::string& volume1Path);
 
     [[nodiscard]] const MediumManifest& Manifest() const noexcept { return manifest_; }
 
 private:
+    // The lists of a record of block lists, matched against it;
+    // EMediumMismatch with kDamagedSetupProgram when the program does not
+    // carry them.
+    void ReadBlockLists();
+    // Part `index` (volume index + 1) of `path`, opened as the record knows it.
+    [[nodiscard]] CheckedFile::Opened OpenPart(std::size_t index, const std::string& path, std::uint64_t offset,
+                                               bool wholeFile, std::string mismatchMessage) const;
+    std::unique_ptr<TStream> OpenVolume(std::int32_t volume, const std::string& fileName);
+    // Raises EMediumMismatch: written once, for the size of the loader.
+    [[noreturn, gnu::noinline]] static void Refuse(const std::string& message);
+
     struct VolumeSlot {
         std::mutex Mutex;  // held while the volume is opened (and, whole-part form, hashed)
         std::shared_ptr<CheckedFile> File;
     };
-    // What a bound component holds: each volume's checked file (volume 1
-    // first), kept open (and locked against writers) until the component and
-    // this object are gone. The component's workers may open volumes at once.
-    struct Volumes {
-        MediumManifest Manifest;
-        std::vector<BlockDigests> Blocks;  // block lists: each volume's
-        std::vector<VolumeSlot> Slots;
-        std::unique_ptr<TStream> Open(std::int32_t volume, const std::string& fileName);
-    };
-    // Each part's block list, matched against the record; EMediumMismatch
-    // with kDamagedSetupProgram when the program does not carry them.
-    [[nodiscard]] std::vector<BlockDigests> ReadBlockLists() const;
-    [[nodiscard]] static CheckedFile::Opened OpenVolumeFile(const Volumes& volumes, std::size_t index,
-                                                            const std::string& fileName);
 
     MediumManifest manifest_;
     std::string programPath_;
-    std::shared_ptr<Volumes> volumes_;
+    BlockDigests blocks_;  // block lists: every part's, one after another
+    // Each volume's checked file (volume 1 first), kept open (and locked
+    // against writers) until this object goes. The component's workers may
+    // open volumes at once.
+    std::vector<VolumeSlot> slots_;
+    std::shared_ptr<CheckedFile> carried_;  // a single-file setup's archive
 };
 
 }  // namespace qarv

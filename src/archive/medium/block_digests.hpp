@@ -28,25 +28,25 @@ namespace qarv {
 
 inline constexpr std::size_t kCheckedBlockSize = 64 * 1024;
 
-using BlockDigests = std::vector<Sha256Digest>;
+// A list (or several one after another) as it is stored: 32 bytes a block.
+using BlockDigests = std::vector<std::uint8_t>;
 
-// The number of blocks of a part of `size` bytes.
+// The number of blocks of a part of `size` bytes, and the bytes of its list.
 [[nodiscard]] constexpr std::uint64_t BlockCount(std::uint64_t size) noexcept {
     return size / kCheckedBlockSize + (size % kCheckedBlockSize != 0 ? 1 : 0);
 }
+[[nodiscard]] constexpr std::uint64_t BlockListSize(std::uint64_t size) noexcept {
+    return BlockCount(size) * sizeof(Sha256Digest);
+}
 
-// The list's bytes, and the digest the record holds of them.
-[[nodiscard]] std::vector<std::uint8_t> EncodeBlockDigests(const BlockDigests& digests);
-[[nodiscard]] Sha256Digest DigestOfBlockList(const BlockDigests& digests);
-
-// The `size` bytes of `file` from `offset`, hashed block by block. The reason
-// when the file ends first; a failed read raises.
+// The list of the `size` bytes of `file` from `offset`. The reason when the
+// file ends first; a failed read raises.
 [[nodiscard]] Outcome<BlockDigests> HashBlocks(TStream& file, std::uint64_t offset, std::uint64_t size);
 
-// Each part's list as `program` carries it for `manifest` (a record of block
-// lists), each matched against the record's digest of it. The reason when
-// the program is too short to hold them or a list is not the one recorded.
-[[nodiscard]] Outcome<std::vector<BlockDigests>> ReadBlockDigests(platform::ByteSource& program,
-                                                                  const MediumManifest& manifest);
+// The lists of all of `manifest`'s parts (a record of block lists) as
+// `program` carries them, one after another, each matched against the
+// record's digest of it. The reason when the program is too short to hold
+// them or a list is not the one recorded.
+[[nodiscard]] Outcome<BlockDigests> ReadBlockDigests(platform::ByteSource& program, const MediumManifest& manifest);
 
 }  // namespace qarv

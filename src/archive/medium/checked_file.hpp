@@ -12,8 +12,8 @@
 //   is read from the file (the last few blocks checked are kept for the
 //   readers that meet at them);
 // - by a whole-part SHA-256 (the records of before): the part is hashed whole
-//   when it is opened, and each block read is hashed again from the state the
-//   check reached at the block's start.
+//   when it is opened, each block's digest kept on the way, and each block
+//   read from the file is hashed again against it.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -48,18 +48,20 @@ public:
         PartMismatch Mismatch = PartMismatch::None;
         std::string Reason;  // the system's, when it could not be opened or read
     };
-    // Checks the `part.Size` bytes of `path` from `offset` against `part`'s
-    // whole-part digest; a `wholeFile` must also end where the part ends (a
-    // volume); otherwise the file may go on (a program whose signature
-    // follows its archive).
+    // A part known by its blocks: the digest of each block, 32 bytes a
+    // block, and what a block that differs raises (EMediumMismatch; not
+    // empty).
+    struct ByBlocks {
+        std::span<const std::uint8_t> Digests;
+        std::string MismatchMessage;
+    };
+    // Opens the `part.Size` bytes of `path` from `offset`; a `wholeFile` must
+    // also end where the part ends (a volume); otherwise the file may go on
+    // (a program whose signature follows its archive). Known `byBlocks`, only
+    // their size is checked now (and that the digests are one per block);
+    // otherwise they are hashed whole against `part.Digest`.
     [[nodiscard]] static Opened Open(const std::string& path, std::uint64_t offset, const ManifestPart& part,
-                                     bool wholeFile);
-    // Opens the `size` bytes of `path` from `offset`, known by `blocks` (one
-    // digest per block of the part), checking only their size now. A block
-    // that does not match when it is read raises EMediumMismatch with
-    // `mismatchMessage`.
-    [[nodiscard]] static Opened OpenByBlocks(const std::string& path, std::uint64_t offset, std::uint64_t size,
-                                             BlockDigests blocks, bool wholeFile, std::string mismatchMessage);
+                                     bool wholeFile, const ByBlocks* byBlocks = nullptr);
 
     // A stream over the checked part, its position 0 at the part's start:
     // each reader keeps its own position and block, so several may read at once.
@@ -67,46 +69,33 @@ public:
 
     [[nodiscard]] std::uint64_t Size() const noexcept { return size_; }
 
-    // A block's bytes as they were checked. Readers hold the one they read.
-    using Block = std::shared_ptr<std::vector<std::uint8_t>>;
     // Block form: the blocks last checked are kept, so that readers that
     // meet at a block (members start and end inside blocks, and the
     // component's workers read neighbouring members) check it once.
     static constexpr std::size_t kKeptBlocks = 16;
-    // Points `out` at block `index` once it matches: known by its digest, one
-    // of the blocks kept, else read from the file and checked; known by
-    // whole-part states, read into `out`'s own memory (when `out` alone
-    // holds it) and hashed again. platform::EFReadError when the file no
-    // longer holds it, EMediumMismatch when a block known by its own digest
-    // differs. Safe from several threads at once.
-    void ReadBlock(std::size_t index, Block& out);
-
-    // Whole-part form: `states` at the start of each block; block form:
-    // `blocks`, one digest per block, and `states` empty.
-    CheckedFile(std::unique_ptr<platform::TFileStream> file, std::string path, std::uint64_t offset, std::uint64_t size,
-                Sha256Digest digest, std::vector<Sha256::ChainState> states, BlockDigests blocks,
-                std::string mismatchMessage);
+    // Fills `out` with block `index` (resized to its length) once it
+    // matches: known by its blocks, from the blocks kept, else read from the
+    // file and checked; checked whole, read from the file and hashed again.
+    // platform::EFReadError when the file no longer holds it,
+    // EMediumMismatch when a block known by its own digest differs. Safe
+    // from several threads at once.
+    void ReadBlock(std::size_t index, std::vector<std::uint8_t>& out);
 
 private:
     std::unique_ptr<platform::TFileStream> file_;
     std::string path_;
-    std::uint64_t offset_;
-    std::uint64_t size_;
-    Sha256Digest digest_;                     // whole-part form: the part's
-    std::vector<Sha256::ChainState> states_;  // whole-part form: at the start of each block
-    BlockDigests blocks_;                     // block form: each block's
-    std::string mismatchMessage_;             // block form: what a block that differs raises
+    std::uint64_t offset_ = 0;
+    std::uint64_t size_ = 0;
+    BlockDigests blocks_;          // each block's digest, 32 bytes a block
+    std::string mismatchMessage_;  // known by its blocks: what a block that differs raises; else empty
 
-    struct KeptBlock {
-        std::size_t Index = 0;
-        Block Data;  // none: the slot is free
-    };
-    // Block `index` read from the file into `out` and checked.
-    void FetchBlock(std::size_t index, std::vector<std::uint8_t>& out);
+    // EFReadError naming the file, for `reason`.
+    [[noreturn, gnu::cold, gnu::noinline]] void Refuse(const char* reason) const;
+
     std::mutex keptMutex_;  // guards the three below
-    std::array<KeptBlock, kKeptBlocks> kept_{};
-    std::size_t nextKept_ = 0;   // the slot taken next, the oldest
-    std::vector<Block> spare_;   // memory of blocks no longer kept nor held
+    std::vector<std::uint8_t> kept_;                       // kKeptBlocks blocks' room, once one is kept
+    std::array<std::size_t, kKeptBlocks> keptIndex_{};     // each slot's block index + 1; 0: free
+    std::size_t nextKept_ = 0;                             // the slot taken next, the oldest
 };
 
 }  // namespace qarv

@@ -79,13 +79,13 @@ std::vector<std::string> ProgramWriter::Commit() {
     const auto archiveSize = static_cast<std::uint64_t>(offset_);
     const Outcome<BlockDigests> blocks = HashBlocks(*file_, static_cast<std::uint64_t>(imageSize_), archiveSize);
     if (!blocks) throw EArchiveWriter("Cannot read back " + path_ + ": " + blocks.Reason());
-    const std::vector<std::uint8_t> lists = EncodeBlockDigests(*blocks);
+    const BlockDigests& lists = *blocks;
     const std::uint64_t listsAt = static_cast<std::uint64_t>(imageSize_) + archiveSize;
     PatchAt(*file_, path_, static_cast<std::int64_t>(listsAt), lists.data(), lists.size());
     if (checksum_) checksum_->Add(listsAt, lists);
 
     const std::vector<std::uint8_t> record = EncodeMediumManifest(
-        ArchiveRecord(static_cast<std::uint64_t>(imageSize_), {archiveSize, DigestOfBlockList(*blocks)}, listsAt));
+        ArchiveRecord(static_cast<std::uint64_t>(imageSize_), {archiveSize, Sha256Of(lists)}, listsAt));
     const std::span<const std::uint8_t> filled = std::span(record).subspan(kFilledFrom);
     const auto filledAt = static_cast<std::int64_t>(recordOffset_ + kFilledFrom);
     PatchAt(*file_, path_, filledAt, filled.data(), filled.size());
