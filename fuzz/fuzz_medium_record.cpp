@@ -23,8 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(bytes.size() <= qarv::kMaxManifestSize && bytes.size() <= size);
     const auto again = qarv::DecodeMediumManifest(bytes);
     Check(again && *again && **again == record);
-    if (record.Form == qarv::RecordForm::BlockLists)
-        for (const qarv::ManifestPart& part : record.Parts)
-            Check(qarv::BlockCount(part.Size) <= qarv::BlockCount(qarv::kMaxArchiveVolumeSize));
+    Check(qarv::BlockListsSize(record) <= qarv::kMaxManifestParts * qarv::BlockListSize(~std::uint64_t{0}));
     return 0;
 }

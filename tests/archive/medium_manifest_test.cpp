@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/component/medium_check.hpp"
 #include "archive/medium/checked_file.hpp"
 #include "archive/medium/medium_mismatch.hpp"
 #include "platform/byte_source.hpp"
@@ -79,9 +80,6 @@ TEST(MediumManifest, ReadsBackWhatIsWrittenAndRefusesWhatIsMalformed) {
     Bytes unknownForm = EncodeMediumManifest(Volumes(3));
     unknownForm[7] = '3';
     EXPECT_FALSE(DecodeMediumManifest(unknownForm)) << "a form this loader does not know is malformed";
-    MediumManifest huge = InBlockLists(Volumes(1), 0);
-    huge.Parts[0].Size = std::uint64_t{1} << 40;
-    EXPECT_FALSE(DecodeMediumManifest(EncodeMediumManifest(huge))) << "no part is larger than a volume";
 
     // What a loader of before checks first: the eight bytes of its mark.
     // A record of block lists starts otherwise, so such a loader calls it
@@ -91,62 +89,74 @@ TEST(MediumManifest, ReadsBackWhatIsWrittenAndRefusesWhatIsMalformed) {
     EXPECT_EQ(std::string(now.begin(), now.begin() + 8), "QARVMDM2");
 }
 
+class CheckedFileTest : public test::ScratchTest {};
+
 // Block lists as a program carries them: each matched against the record's
-// digest of it, and refused when cut, changed, shifted or in another order.
-TEST(BlockDigests, AreReadOnlyAsRecorded) {
+// digest of it, and refused when cut, changed, shifted or in another order;
+// then each volume is held to its size.
+TEST_F(CheckedFileTest, BlockListsAreReadOnlyAsRecorded) {
     const Bytes a(3 * kCheckedBlockSize + 5, 1), b(2 * kCheckedBlockSize, 2), c(10, 3);
-    BlockDigests lists;
     MediumManifest record{MediumKind::Volumes, 0, {}, RecordForm::BlockLists, 100};
     Bytes program(100, 0x90);
+    int number = 0;
     for (const Bytes* part : {&a, &b, &c}) {
         const BlockDigests list = test::BlockListOf(*part);
         EXPECT_EQ(list.size(), BlockListSize(part->size()));
         record.Parts.push_back({part->size(), Sha256Of(list)});
         program.insert(program.end(), list.begin(), list.end());
-        lists.insert(lists.end(), list.begin(), list.end());
+        test::WriteAll(Dir / ("setup." + std::to_string(++number)), *part);
     }
+    EXPECT_EQ(BlockListsSize(record), program.size() - 100);
     program.insert(program.end(), 40, 0xAA);  // a signature may follow them
 
-    const auto read = [&](const Bytes& bytes, const MediumManifest& manifest) {
-        platform::MemorySource source(bytes);
-        return ReadBlockDigests(source, manifest);
+    const std::string programPath = (Dir / "setup").string(), volume1 = (Dir / "setup.1").string();
+    const auto check = [&](const Bytes& bytes, const MediumManifest& manifest) {
+        test::WriteAll(Dir / "setup", bytes);
+        return MediumCheck(manifest, programPath).CheckAllVolumes(volume1);
     };
-    const Outcome<BlockDigests> intact = read(program, record);
-    ASSERT_TRUE(intact) << intact.Reason();
-    EXPECT_EQ(*intact, lists);
+    EXPECT_EQ(check(program, record), std::vector<std::string>{});
 
     const std::size_t first = 100, second = first + 4 * 32;  // where volume 1's and 2's lists start
     struct Case {
         const char* Name;
         std::function<void(Bytes&, MediumManifest&)> Break;
+        const char* Problem;
     };
+    const char* const cut = "its block digests are cut short";
+    const char* const other = "its block digests are not the ones recorded";
     const Case cases[] = {
-        {"cut inside the last list", [](Bytes& p, MediumManifest&) { p.resize(100 + 7 * 32 - 1); }},
-        {"cut inside the first list", [](Bytes& p, MediumManifest&) { p.resize(150); }},
+        {"cut inside the last list", [](Bytes& p, MediumManifest&) { p.resize(100 + 7 * 32 - 1); }, cut},
+        {"cut inside the first list", [](Bytes& p, MediumManifest&) { p.resize(150); }, cut},
         {"the first list extended by a digest",
-         [&](Bytes& p, MediumManifest&) { p.insert(p.begin() + static_cast<std::ptrdiff_t>(second), 32, 0x11); }},
-        {"a digest changed", [&](Bytes& p, MediumManifest&) { p[second + 40] ^= 1; }},
+         [&](Bytes& p, MediumManifest&) { p.insert(p.begin() + static_cast<std::ptrdiff_t>(second), 32, 0x11); },
+         other},
+        {"a digest changed", [&](Bytes& p, MediumManifest&) { p[second + 40] ^= 1; }, other},
         {"lists of two volumes swapped",
          [&](Bytes& p, MediumManifest&) {
              // Volume 1's first two digests for volume 2's: the same length, another order.
              std::swap_ranges(p.begin() + static_cast<std::ptrdiff_t>(first),
                               p.begin() + static_cast<std::ptrdiff_t>(first + 64),
                               p.begin() + static_cast<std::ptrdiff_t>(second));
-         }},
-        {"parts recorded in another order", [](Bytes&, MediumManifest& m) { std::swap(m.Parts[0], m.Parts[1]); }},
-        {"lists placed past the program", [](Bytes& p, MediumManifest& m) { m.BlockListsOffset = p.size() + 1; }},
-        {"lists placed one byte on", [](Bytes&, MediumManifest& m) { m.BlockListsOffset += 1; }},
-        {"a record of whole parts", [](Bytes&, MediumManifest& m) { m.Form = RecordForm::WholeParts; }},
+         },
+         other},
+        {"parts recorded in another order", [](Bytes&, MediumManifest& m) { std::swap(m.Parts[0], m.Parts[1]); },
+         other},
+        {"lists placed past the program", [](Bytes& p, MediumManifest& m) { m.BlockListsOffset = p.size() + 1; }, cut},
+        {"lists placed one byte on", [](Bytes&, MediumManifest& m) { m.BlockListsOffset += 1; }, other},
+        {"no program", [&](Bytes& p, MediumManifest&) { p.clear(); }, cut},
     };
     for (const Case& broken : cases) {
         Bytes bytes = program;
         MediumManifest manifest = record;
         broken.Break(bytes, manifest);
-        EXPECT_FALSE(read(bytes, manifest)) << broken.Name;
+        EXPECT_EQ(check(bytes, manifest), std::vector<std::string>{programPath + ": " + broken.Problem}) << broken.Name;
     }
+
+    // The lists as made, a volume of another size: named.
+    test::WriteAll(Dir / "setup.2", Bytes(b.size() + 1, 2));
+    EXPECT_EQ(check(program, record), std::vector<std::string>{(Dir / "setup.2").string() + ": not the size recorded"});
 }
 
-class CheckedFileTest : public test::ScratchTest {};
 
 // A part checked once is served block by block as it was; a file of another
 // size or content is refused with what is wrong; a change after the check is

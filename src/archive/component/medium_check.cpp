@@ -4,7 +4,6 @@
 
 #include "archive/format/archive_format.hpp"
 #include "archive/component/archive_open.hpp"
-#include "platform/byte_source.hpp"
 #include "platform/files.hpp"
 #include "util/paths.hpp"
 
@@ -40,12 +39,28 @@ MediumCheck::MediumCheck(MediumManifest manifest, std::string programPath)
 
 void MediumCheck::Refuse(const std::string& message) { throw EMediumMismatch(message); }
 
+void MediumCheck::RefuseDamaged() { throw EMediumMismatch(kDamagedSetupProgram); }
+
+Outcome<> MediumCheck::LoadBlockLists() {
+    if (manifest_.Form != RecordForm::BlockLists) return Outcome<>::Success();
+    const char* const cut = "its block digests are cut short";
+    const std::uint64_t size = BlockListsSize(manifest_), at = manifest_.BlockListsOffset;
+    try {
+        const platform::TFileStream program(programPath_, platform::FileMode::OpenReadShared);
+        // Held to the program's real length before anything is allocated.
+        const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(program.Size(), 0));
+        if (at > length || length - at < size) return Outcome<>::Failure(cut);
+        blocks_.resize(static_cast<std::size_t>(size));
+        if (program.ReadAt(static_cast<std::int64_t>(at), blocks_.data(), blocks_.size()) != blocks_.size())
+            return Outcome<>::Failure(cut);
+    } catch (const Exception&) {
+        return Outcome<>::Failure("its block digests cannot be read");
+    }
+    return CheckBlockDigests(blocks_, manifest_);
+}
+
 void MediumCheck::ReadBlockLists() {
-    if (manifest_.Form != RecordForm::BlockLists) return;
-    platform::FileSource program(programPath_);
-    Outcome<BlockDigests> lists = ReadBlockDigests(program, manifest_);
-    if (!lists) Refuse(kDamagedSetupProgram);
-    blocks_ = std::move(*lists);
+    if (!LoadBlockLists()) RefuseDamaged();
 }
 
 CheckedFile::Opened MediumCheck::OpenPart(std::size_t index, const std::string& path, std::uint64_t offset,
@@ -61,21 +76,21 @@ CheckedFile::Opened MediumCheck::OpenPart(std::size_t index, const std::string& 
 }
 
 void MediumCheck::BindCarriedArchive(TQarvCompress& archive) {
-    if (manifest_.Kind != MediumKind::CarriedArchive || manifest_.Parts.size() != 1) Refuse(kDamagedSetupProgram);
+    if (manifest_.Kind != MediumKind::CarriedArchive || manifest_.Parts.size() != 1) RefuseDamaged();
     ReadBlockLists();
     carried_ = OpenPart(0, programPath_, manifest_.ArchiveOffset, false, kDamagedSetupProgram).File;
-    if (!carried_) Refuse(kDamagedSetupProgram);
+    if (!carried_) RefuseDamaged();
     archive.SetEmbeddedArchive(programPath_, static_cast<std::int64_t>(manifest_.ArchiveOffset));
     archive.VolumeSource = [this](std::int32_t volume, const std::string&) -> std::unique_ptr<TStream> {
         // The archive is this one file: anything that asks for another volume
         // asks for what the record does not have.
-        if (volume != 1) Refuse(kDamagedSetupProgram);
+        if (volume != 1) RefuseDamaged();
         return carried_->NewReader();
     };
 }
 
 void MediumCheck::BindVolumes(TQarvCompress& archive, const std::string& volume1Path) {
-    if (manifest_.Kind != MediumKind::Volumes || manifest_.Parts.empty()) Refuse(kDamagedSetupProgram);
+    if (manifest_.Kind != MediumKind::Volumes || manifest_.Parts.empty()) RefuseDamaged();
     ReadBlockLists();
     archive.SetCompressedFile(volume1Path);
     const std::string& first = archive.CompressedFile();
@@ -111,12 +126,7 @@ std::unique_ptr<TStream> MediumCheck::OpenVolume(std::int32_t volume, const std:
 }
 
 std::vector<std::string> MediumCheck::CheckAllVolumes(const std::string& volume1Path) {
-    try {
-        ReadBlockLists();
-    } catch (const EMediumMismatch&) {
-        platform::FileSource program(programPath_);
-        return {programPath_ + ": " + ReadBlockDigests(program, manifest_).Reason()};
-    }
+    if (const Outcome<> lists = LoadBlockLists(); !lists) return {programPath_ + ": " + lists.Reason()};
     std::vector<std::string> problems;
     const auto count = static_cast<int>(manifest_.Parts.size());
     for (int volume = 1; volume <= count; ++volume) {

@@ -64,9 +64,11 @@ public:
     [[nodiscard]] const MediumManifest& Manifest() const noexcept { return manifest_; }
 
 private:
-    // The lists of a record of block lists, matched against it;
-    // EMediumMismatch with kDamagedSetupProgram when the program does not
-    // carry them.
+    // The lists of a record of block lists, read from the program and
+    // matched against the record; the reason when the program does not
+    // carry them. ReadBlockLists raises EMediumMismatch with
+    // kDamagedSetupProgram instead.
+    [[nodiscard]] Outcome<> LoadBlockLists();
     void ReadBlockLists();
     // Part `index` (volume index + 1) of `path`, opened as the record knows it.
     [[nodiscard]] CheckedFile::Opened OpenPart(std::size_t index, const std::string& path, std::uint64_t offset,
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<TStream> OpenVolume(std::int32_t volume, const std::string& fileName);
     // Raises EMediumMismatch: written once, for the size of the loader.
     [[noreturn, gnu::noinline]] static void Refuse(const std::string& message);
+    [[noreturn, gnu::noinline]] static void RefuseDamaged();  // kDamagedSetupProgram
 
     struct VolumeSlot {
         std::mutex Mutex;  // held while the volume is opened (and, whole-part form, hashed)

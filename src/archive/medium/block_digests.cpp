@@ -19,25 +19,23 @@ Outcome<BlockDigests> HashBlocks(TStream& file, std::uint64_t offset, std::uint6
     return digests;
 }
 
-Outcome<BlockDigests> ReadBlockDigests(platform::ByteSource& program, const MediumManifest& manifest) {
-    using Read = Outcome<BlockDigests>;
-    if (manifest.Form != RecordForm::BlockLists) return Read::Failure("its record of the medium holds no block lists");
-    // Every list's length follows from its part's size, which the record
-    // bounds; the lists must lie inside the program before any is read.
+std::uint64_t BlockListsSize(const MediumManifest& manifest) noexcept {
+    // At most 255 parts of 2^64 bytes' lists: no sum of them overflows.
     std::uint64_t total = 0;
     for (const ManifestPart& part : manifest.Parts) total += BlockListSize(part.Size);
-    if (manifest.BlockListsOffset > program.Size() || program.Size() - manifest.BlockListsOffset < total)
-        return Read::Failure("its block digests are cut short");
-    BlockDigests lists(static_cast<std::size_t>(total));
-    if (!program.ReadAt(manifest.BlockListsOffset, lists)) return Read::Failure("its block digests cannot be read");
+    return total;
+}
+
+Outcome<> CheckBlockDigests(std::span<const std::uint8_t> lists, const MediumManifest& manifest) {
+    if (lists.size() != BlockListsSize(manifest)) return Outcome<>::Failure("its block digests are cut short");
     std::size_t at = 0;
     for (const ManifestPart& part : manifest.Parts) {
         const auto size = static_cast<std::size_t>(BlockListSize(part.Size));
-        if (Sha256Of(std::span(lists).subspan(at, size)) != part.Digest)
-            return Read::Failure("its block digests are not the ones recorded");
+        if (Sha256Of(lists.subspan(at, size)) != part.Digest)
+            return Outcome<>::Failure("its block digests are not the ones recorded");
         at += size;
     }
-    return lists;
+    return Outcome<>::Success();
 }
 
 }  // namespace qarv

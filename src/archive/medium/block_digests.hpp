@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "archive/medium/medium_manifest.hpp"
-#include "platform/byte_source.hpp"
 #include "util/TStream.hpp"
 #include "util/outcome.hpp"
 #include "util/sha256.hpp"
@@ -43,10 +42,12 @@ using BlockDigests = std::vector<std::uint8_t>;
 // file ends first; a failed read raises.
 [[nodiscard]] Outcome<BlockDigests> HashBlocks(TStream& file, std::uint64_t offset, std::uint64_t size);
 
-// The lists of all of `manifest`'s parts (a record of block lists) as
-// `program` carries them, one after another, each matched against the
-// record's digest of it. The reason when the program is too short to hold
-// them or a list is not the one recorded.
-[[nodiscard]] Outcome<BlockDigests> ReadBlockDigests(platform::ByteSource& program, const MediumManifest& manifest);
+// The bytes of the lists of all of `manifest`'s parts, one after another.
+[[nodiscard]] std::uint64_t BlockListsSize(const MediumManifest& manifest) noexcept;
+
+// Whether `lists`, as a program carries them at the record's list offset,
+// are those of `manifest` (a record of block lists): BlockListsSize bytes,
+// each part's list matching the record's digest of it. The reason when not.
+[[nodiscard]] Outcome<> CheckBlockDigests(std::span<const std::uint8_t> lists, const MediumManifest& manifest);
 
 }  // namespace qarv

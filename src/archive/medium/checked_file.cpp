@@ -91,11 +91,11 @@ CheckedFile::Opened CheckedFile::Open(const std::string& path, std::uint64_t off
         if (byBlocks->Digests.size() != BlockListSize(part.Size)) return {nullptr, PartMismatch::OtherContent, {}};
         checked->blocks_.assign(byBlocks->Digests.begin(), byBlocks->Digests.end());
         checked->mismatchMessage_ = byBlocks->MismatchMessage;
+        checked->kept_.resize(kKeptBlocks * kBlockSize);
         return {std::move(checked), PartMismatch::None, {}};
     }
     // Known by a whole-part digest: hashed whole now, each block's digest
     // kept on the way for the reads that follow.
-    checked->blocks_.reserve(static_cast<std::size_t>(BlockListSize(part.Size)));
     try {
         const Outcome<Sha256Digest> digest = HashPart(*checked->file_, offset, part.Size, checked->blocks_);
         if (!digest) return {nullptr, PartMismatch::OtherSize, {}};
@@ -115,20 +115,23 @@ std::unique_ptr<TStream> CheckedFile::NewReader() {
 void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
     // Checked whole when opened, a part is read from the file at each read.
     const bool keeps = !mismatchMessage_.empty();
-    const std::size_t length = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kBlockSize, size_ - std::min<std::uint64_t>(size_, std::uint64_t{index} * kBlockSize)));
+    // Readers ask only for blocks of the part, and the part has a digest
+    // for each (Open holds the list to its size).
+    const std::uint64_t start = static_cast<std::uint64_t>(index) * kBlockSize;
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
+    // Each block has one slot it may be kept in, shared with the blocks
+    // kKeptBlocks apart: neighbours, which readers meet at, are kept side
+    // by side.
+    const std::size_t slot = index % kKeptBlocks;
+    const auto slotStart = kept_.begin() + static_cast<std::ptrdiff_t>(slot * kBlockSize);
     if (keeps) {
         const std::lock_guard<std::mutex> lock(keptMutex_);
-        for (std::size_t slot = 0; slot < kKeptBlocks; ++slot)
-            if (keptIndex_[slot] == index + 1) {
-                out.assign(kept_.begin() + static_cast<std::ptrdiff_t>(slot * kBlockSize),
-                           kept_.begin() + static_cast<std::ptrdiff_t>(slot * kBlockSize + length));
-                return;
-            }
+        if (keptIndex_[slot] == index + 1) {
+            out.assign(slotStart, slotStart + static_cast<std::ptrdiff_t>(length));
+            return;
+        }
     }
     // Read and checked outside the lock: readers of other blocks go on.
-    const std::uint64_t start = static_cast<std::uint64_t>(index) * kBlockSize;
-    if (index >= blocks_.size() / sizeof(Sha256Digest)) Refuse("read past the part that was checked");
     out.resize(length);
     // Positioned reads: readers of one volume never wait for each other.
     if (file_->ReadAt(static_cast<std::int64_t>(offset_ + start), out.data(), length) != length)
@@ -142,10 +145,8 @@ void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
     }
     if (!keeps) return;
     const std::lock_guard<std::mutex> lock(keptMutex_);
-    if (kept_.empty()) kept_.resize(kKeptBlocks * kBlockSize);
-    keptIndex_[nextKept_] = index + 1;
-    std::copy(out.begin(), out.end(), kept_.begin() + static_cast<std::ptrdiff_t>(nextKept_ * kBlockSize));
-    nextKept_ = (nextKept_ + 1) % kKeptBlocks;
+    keptIndex_[slot] = index + 1;
+    std::copy(out.begin(), out.end(), slotStart);
 }
 
 void CheckedFile::Refuse(const char* reason) const {

@@ -92,10 +92,9 @@ private:
     // EFReadError naming the file, for `reason`.
     [[noreturn, gnu::cold, gnu::noinline]] void Refuse(const char* reason) const;
 
-    std::mutex keptMutex_;  // guards the three below
-    std::vector<std::uint8_t> kept_;                       // kKeptBlocks blocks' room, once one is kept
-    std::array<std::size_t, kKeptBlocks> keptIndex_{};     // each slot's block index + 1; 0: free
-    std::size_t nextKept_ = 0;                             // the slot taken next, the oldest
+    std::mutex keptMutex_;                              // guards the two below
+    std::vector<std::uint8_t> kept_;                    // known by its blocks: kKeptBlocks blocks' room
+    std::array<std::size_t, kKeptBlocks> keptIndex_{};  // the block each slot keeps, + 1; 0: none
 };
 
 }  // namespace qarv

@@ -72,10 +72,6 @@ Decoded DecodeMediumManifest(std::span<const std::uint8_t> bytes) {
     for (std::size_t index = 0; index < parts; ++index, at += kManifestPartSize) {
         ManifestPart part;
         part.Size = Le64(at);
-        // A part larger than a volume can be is no part of an archive (and
-        // would make its block list larger than any program holds).
-        if (manifest.Form == RecordForm::BlockLists && part.Size > static_cast<std::uint64_t>(kMaxArchiveVolumeSize))
-            return Decoded::Failure("its record of the medium names a part larger than a volume can be");
         std::memcpy(part.Digest.data(), at + 8, part.Digest.size());
         manifest.Parts.push_back(part);
     }
