@@ -45,17 +45,15 @@ Outcome<> MediumCheck::LoadBlockLists() {
     if (manifest_.Form != RecordForm::BlockLists) return Outcome<>::Success();
     const char* const cut = "its block digests are cut short";
     const std::uint64_t size = BlockListsSize(manifest_), at = manifest_.BlockListsOffset;
-    try {
-        const platform::TFileStream program(programPath_, platform::FileMode::OpenReadShared);
-        // Held to the program's real length before anything is allocated.
-        const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(program.Size(), 0));
-        if (at > length || length - at < size) return Outcome<>::Failure(cut);
-        blocks_.resize(static_cast<std::size_t>(size));
-        if (program.ReadAt(static_cast<std::int64_t>(at), blocks_.data(), blocks_.size()) != blocks_.size())
-            return Outcome<>::Failure(cut);
-    } catch (const Exception&) {
-        return Outcome<>::Failure("its block digests cannot be read");
-    }
+    // The program that carries the record: a file that cannot be opened is
+    // the file layer's EFOpenError, naming it.
+    const platform::TFileStream program(programPath_, platform::FileMode::OpenReadShared);
+    // Held to the program's real length before anything is allocated.
+    const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(program.Size(), 0));
+    if (at > length || length - at < size) return Outcome<>::Failure(cut);
+    blocks_.resize(static_cast<std::size_t>(size));
+    if (program.ReadAt(static_cast<std::int64_t>(at), blocks_.data(), blocks_.size()) != blocks_.size())
+        return Outcome<>::Failure(cut);
     return CheckBlockDigests(blocks_, manifest_);
 }
 
@@ -110,7 +108,7 @@ void MediumCheck::BindVolumes(TQarvCompress& archive, const std::string& volume1
 }
 
 std::unique_ptr<TStream> MediumCheck::OpenVolume(std::int32_t volume, const std::string& fileName) {
-    if (volume < 1 || static_cast<std::size_t>(volume) > manifest_.Parts.size())
+    if (static_cast<std::size_t>(volume) - 1 >= manifest_.Parts.size())  // 0 and below wrap round
         Refuse(VolumeMismatchMessage(fileName, PartMismatch::OtherContent));
     // One volume is opened (and checked) once, while readers of other volumes go on.
     const auto index = static_cast<std::size_t>(volume) - 1;

@@ -17,6 +17,9 @@ using platform::TFileStream;
 class CheckedReader final : public TStream {
 public:
     explicit CheckedReader(std::shared_ptr<CheckedFile> file) : file_(std::move(file)) {}
+    ~CheckedReader() override { file_->ReaderGone(); }
+    CheckedReader(const CheckedReader&) = delete;
+    CheckedReader& operator=(const CheckedReader&) = delete;
 
     std::size_t Read(void* buffer, std::size_t count) override {
         auto* out = static_cast<std::uint8_t*>(buffer);
@@ -91,7 +94,6 @@ CheckedFile::Opened CheckedFile::Open(const std::string& path, std::uint64_t off
         if (byBlocks->Digests.size() != BlockListSize(part.Size)) return {nullptr, PartMismatch::OtherContent, {}};
         checked->blocks_.assign(byBlocks->Digests.begin(), byBlocks->Digests.end());
         checked->mismatchMessage_ = byBlocks->MismatchMessage;
-        checked->kept_.resize(kKeptBlocks * kBlockSize);
         return {std::move(checked), PartMismatch::None, {}};
     }
     // Known by a whole-part digest: hashed whole now, each block's digest
@@ -109,7 +111,20 @@ CheckedFile::Opened CheckedFile::Open(const std::string& path, std::uint64_t off
 std::unique_ptr<TStream> CheckedFile::NewReader() {
     // The reader shares this file's ownership; the one who opened it holds
     // it too, so that it stays open and locked until the work is done.
+    {
+        const std::lock_guard<std::mutex> lock(keptMutex_);
+        ++readers_;
+    }
     return std::make_unique<CheckedReader>(shared_from_this());
+}
+
+void CheckedFile::ReaderGone() {
+    // Kept for readers that meet at a block: once none reads this part, the
+    // room goes (a medium's volumes are read one after another).
+    const std::lock_guard<std::mutex> lock(keptMutex_);
+    if (--readers_ != 0) return;
+    std::vector<std::uint8_t>().swap(kept_);
+    keptIndex_.fill(0);
 }
 
 void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
@@ -123,11 +138,11 @@ void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
     // kKeptBlocks apart: neighbours, which readers meet at, are kept side
     // by side.
     const std::size_t slot = index % kKeptBlocks;
-    const auto slotStart = kept_.begin() + static_cast<std::ptrdiff_t>(slot * kBlockSize);
+    const auto slotStart = static_cast<std::ptrdiff_t>(slot * kBlockSize);
     if (keeps) {
         const std::lock_guard<std::mutex> lock(keptMutex_);
         if (keptIndex_[slot] == index + 1) {
-            out.assign(slotStart, slotStart + static_cast<std::ptrdiff_t>(length));
+            out.assign(kept_.begin() + slotStart, kept_.begin() + slotStart + static_cast<std::ptrdiff_t>(length));
             return;
         }
     }
@@ -145,8 +160,9 @@ void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
     }
     if (!keeps) return;
     const std::lock_guard<std::mutex> lock(keptMutex_);
+    if (kept_.empty()) kept_.resize(kKeptBlocks * kBlockSize);
     keptIndex_[slot] = index + 1;
-    std::copy(out.begin(), out.end(), slotStart);
+    std::copy(out.begin(), out.end(), kept_.begin() + slotStart);
 }
 
 void CheckedFile::Refuse(const char* reason) const {

@@ -2,15 +2,15 @@
 // One part of a file held to what a loader recorded of it, and kept open from
 // then on: every later read goes through the same open file, opened so that
 // on Windows nobody may write, rename or delete it meanwhile, and every block
-// is hashed as it is read, into the reader's own memory, and compared before
+// is hashed as it is read, into memory the check owns, and compared before
 // any of its bytes is handed out. A byte that is not the one recorded (a
 // damaged copy, a share that ignores sharing rules, a POSIX system that has
 // none) is never handed out: the read fails instead. Two ways to know a
 // block:
 // - by its own digest, from the part's block-digest list (block_digests.hpp):
 //   only the part's size is checked when it is opened, every block when it
-//   is read from the file (the last few blocks checked are kept for the
-//   readers that meet at them);
+//   is read from the file (blocks checked are kept a while for the readers
+//   that meet at them);
 // - by a whole-part SHA-256 (the records of before): the part is hashed whole
 //   when it is opened, each block's digest kept on the way, and each block
 //   read from the file is hashed again against it.
@@ -66,13 +66,16 @@ public:
     // A stream over the checked part, its position 0 at the part's start:
     // each reader keeps its own position and block, so several may read at once.
     [[nodiscard]] std::unique_ptr<TStream> NewReader();
+    // Called by a reader NewReader made when it goes.
+    void ReaderGone();
 
     [[nodiscard]] std::uint64_t Size() const noexcept { return size_; }
 
-    // Block form: the blocks last checked are kept, so that readers that
-    // meet at a block (members start and end inside blocks, and the
-    // component's workers read neighbouring members) check it once.
-    static constexpr std::size_t kKeptBlocks = 16;
+    // Known by its blocks, blocks checked are kept while the part has
+    // readers (each in the slot its index picks, 512 KiB in all), so that
+    // readers that meet at a block (members start and end inside blocks, and
+    // the component's workers read neighbouring members) check it once.
+    static constexpr std::size_t kKeptBlocks = 8;
     // Fills `out` with block `index` (resized to its length) once it
     // matches: known by its blocks, from the blocks kept, else read from the
     // file and checked; checked whole, read from the file and hashed again.
@@ -92,8 +95,9 @@ private:
     // EFReadError naming the file, for `reason`.
     [[noreturn, gnu::cold, gnu::noinline]] void Refuse(const char* reason) const;
 
-    std::mutex keptMutex_;                              // guards the two below
-    std::vector<std::uint8_t> kept_;                    // known by its blocks: kKeptBlocks blocks' room
+    std::mutex keptMutex_;                              // guards the three below
+    std::size_t readers_ = 0;                           // the readers NewReader made that still live
+    std::vector<std::uint8_t> kept_;                    // known by its blocks: kKeptBlocks blocks' room, while read
     std::array<std::size_t, kKeptBlocks> keptIndex_{};  // the block each slot keeps, + 1; 0: none
 };
 
