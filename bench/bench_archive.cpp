@@ -27,6 +27,9 @@
 #include "archive/writer/QarvArchiveWriter.hpp"
 #include "archive/component/cmp_TQarvCompress.hpp"
 #include "archive/component/medium_check.hpp"
+#include "archive/medium/loader_manifest.hpp"
+#include "platform/byte_source.hpp"
+#include "support/elf_image.hpp"
 #include "util/sha256.hpp"
 #include "bench_corpus.hpp"
 #include "codec/codec_buffers.hpp"
@@ -88,13 +91,14 @@ void WriteArchive(const fs::path& volume1, const std::vector<std::pair<std::stri
 // What the loader does: list every member by GetFileStats, then Extract;
 // `testOnly` decodes everything the same way and writes nothing; `threads`
 // decode members side by side.
-// With `check`, each volume is held to the record as the loader holds it.
+// With `check`, each volume is held to the record as the loader holds it,
+// the program at `program` carrying the record's block lists.
 void ExtractEverything(const fs::path& volume1, const fs::path& target, bool testOnly = false, int threads = 1,
-                       const MediumManifest* check = nullptr) {
+                       const MediumManifest* check = nullptr, const std::string& program = {}) {
     TQarvCompress archive;
     std::optional<MediumCheck> medium;
     if (check != nullptr) {
-        medium.emplace(*check);
+        medium.emplace(*check, program);
         medium->BindVolumes(archive, volume1.string());
     } else {
         archive.SetCompressedFile(volume1.string());
@@ -387,41 +391,161 @@ void BM_ExtractProductThreadsOnTmpfs(benchmark::State& state) {
 }
 
 // A medium whose loader records it, as `create --loader` makes one: the
-// product in volumes of 20 MB, extracted with one thread per core with each
-// volume checked against its record before use and its blocks hashed again
-// as they are read, against the same medium extracted unchecked in the same
-// iteration. bound_ratio = checked / unchecked (1.1 at most is the aim).
+// product in volumes of 20 MB, extracted with one thread per core, each
+// block checked against its digest as it is read, against the same medium
+// extracted unchecked in the same iteration; and the same medium under a
+// record of whole parts (each volume hashed whole when first opened, its
+// blocks hashed again as read), as loaders made before check it.
+// bound_ratio = checked by blocks / unchecked (1.05 at most is the aim);
+// whole_parts_ratio = checked whole / unchecked.
 void BM_BoundMediumOnTmpfs(benchmark::State& state) {
     const Product& p = TmpfsProduct();
     const fs::path folder = p.volume1.parent_path() / "bound";
+    const std::string program = (folder / "setup").string();
     static std::vector<std::string> volumes;
+    static MediumManifest blocks, whole;
     if (volumes.empty()) {
         fs::create_directories(folder);
         QarvArchiveWriter writer;
         writer.SetVolumeSize(20 << 20);
         for (const auto& [name, data] : p.members) writer.AddMemory(name, data, 44362.43090277778);
         volumes = writer.Write((folder / "setup.1").string()).VolumePaths;
-    }
-    const Outcome<MediumManifest> record = MeasureVolumes(volumes);
-    if (!record) {
-        state.SkipWithError(record.Reason().c_str());
-        return;
+        Outcome<MeasuredMedium> measured = MeasureVolumes(volumes);
+        if (!measured) {
+            state.SkipWithError(measured.Reason().c_str());
+            volumes.clear();
+            return;
+        }
+        // A stand-in loader image, the lists behind it.
+        Bytes loader(200000, 0x90);
+        blocks = measured->Manifest;
+        blocks.BlockListsOffset = loader.size();
+        loader.insert(loader.end(), measured->BlockLists.begin(), measured->BlockLists.end());
+        std::ofstream(program, std::ios::binary)
+            .write(reinterpret_cast<const char*>(loader.data()), static_cast<std::streamsize>(loader.size()));
+        whole = {MediumKind::Volumes, 0, {}};
+        for (const std::string& volume : volumes) {
+            std::ifstream in(volume, std::ios::binary);
+            const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            whole.Parts.push_back({bytes.size(), Sha256Of(bytes)});
+        }
     }
     const int threads = MachineDecodeThreads();
-    const fs::path checked = folder / "out-checked", unchecked = folder / "out-unchecked";
-    double bound = 0, plain = 0;
+    const fs::path checked = folder / "out-checked", unchecked = folder / "out-unchecked", old = folder / "out-whole";
+    double bound = 0, plain = 0, wholeParts = 0;
     for (auto _ : state) {
         fs::remove_all(checked);
         fs::remove_all(unchecked);
+        fs::remove_all(old);
         plain += Seconds([&] { ExtractEverything(volumes.front(), unchecked, false, threads); });
-        const double once = Seconds([&] { ExtractEverything(volumes.front(), checked, false, threads, &*record); });
+        const double once =
+            Seconds([&] { ExtractEverything(volumes.front(), checked, false, threads, &blocks, program); });
+        wholeParts += Seconds([&] { ExtractEverything(volumes.front(), old, false, threads, &whole, program); });
         bound += once;
         state.SetIterationTime(once);
     }
     state.counters["volumes"] = static_cast<double>(volumes.size());
+    state.counters["threads"] = threads;
     state.counters["unchecked_ms"] = benchmark::Counter(plain * 1e3 / static_cast<double>(state.iterations()));
     state.counters["bound_ratio"] = bound / plain;
+    state.counters["whole_parts_ratio"] = wholeParts / plain;
     state.counters["sha256_extensions"] = Sha256UsesProcessorExtensions() ? 1 : 0;
+}
+
+// A single-file setup as `create --sfx` makes one, about 1 GB in many
+// members (QARV_BENCH_SFX_MB sets the size), its archive also copied out as
+// a plain volume beside a plain loader.
+struct SingleFileSetup {
+    fs::path program, volume1;
+    std::size_t members = 0;
+};
+
+const SingleFileSetup& TmpfsSingleFileSetup() {
+    static TmpfsWorkspace work;
+    static const SingleFileSetup setup = [] {
+        const char* mb = std::getenv("QARV_BENCH_SFX_MB");
+        const std::size_t total = static_cast<std::size_t>(mb != nullptr ? std::atoll(mb) : 1024) << 20;
+        const std::size_t kinds = std::min<std::size_t>(Corpora().size(), 2);
+        std::mt19937 rng(35);
+        SingleFileSetup s;
+        s.program = work.root / "sfx" / "product.run";
+        s.volume1 = work.root / "plain" / "setup.1";
+        fs::create_directories(s.program.parent_path());
+        fs::create_directories(s.volume1.parent_path());
+        QarvArchiveWriter writer;
+        writer.SetProgramImage(test::MinimalElf());
+        // Members of 1 to 52 KB (26 KB on average, 40,000 in 1 GiB), cut from
+        // the corpora.
+        for (std::size_t done = 0; done < total; ++s.members) {
+            const std::size_t size = std::min<std::size_t>(1024 + rng() % (51 * 1024), total - done);
+            const Bytes& part = Corpora()[s.members % kinds].data;
+            const std::size_t n = std::min(size, part.size());
+            const std::size_t from = rng() % (part.size() - n + 1);
+            writer.AddMemory("data\\f" + std::to_string(s.members) + ".bin",
+                             Bytes(part.begin() + static_cast<std::ptrdiff_t>(from),
+                                   part.begin() + static_cast<std::ptrdiff_t>(from + n)),
+                             44362.43090277778);
+            done += n;
+        }
+        (void)writer.Write(s.program.string());
+        // The same archive as the plain volume it is inside the program.
+        platform::FileSource file(s.program.string());
+        const Outcome<std::optional<MediumManifest>> record = ReadProgramManifest(file);
+        if (!record || !*record) std::abort();
+        std::ifstream in(s.program, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>((*record)->ArchiveOffset));
+        Bytes archive((*record)->Parts[0].Size);
+        in.read(reinterpret_cast<char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+        std::ofstream(s.volume1, std::ios::binary)
+            .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+        return s;
+    }();
+    return setup;
+}
+
+// What the loader does with a single-file setup, one thread per core: the
+// archive bound through its record's check (each block checked as read),
+// against the same archive as a plain volume extracted in the same
+// iteration. single_file_ratio = single-file / plain (1.05 at most is the aim).
+void BM_SingleFileSetupOnTmpfs(benchmark::State& state) {
+    const SingleFileSetup& s = TmpfsSingleFileSetup();
+    platform::FileSource file(s.program.string());
+    const Outcome<std::optional<MediumManifest>> record = ReadProgramManifest(file);
+    if (!record || !*record) {
+        state.SkipWithError("the program records no archive");
+        return;
+    }
+    const int threads = MachineDecodeThreads();
+    const fs::path bound = s.program.parent_path() / "out", plain = s.volume1.parent_path() / "out";
+    const auto extract = [&](const fs::path& target, bool checked) {
+        MediumCheck check(**record, s.program.string());
+        TQarvCompress archive;
+        if (checked)
+            check.BindCarriedArchive(archive);
+        else
+            archive.SetCompressedFile(s.volume1.string());
+        archive.ExtractDirectory = target.string();
+        archive.DecodeThreads = threads;
+        const std::int32_t count = archive.GetFileCount();
+        for (std::int32_t i = 0; i < count; ++i) archive.FilesToProcess().push_back(archive.GetFileStats(i).FileName);
+        archive.Extract();
+    };
+    double single = 0, alone = 0;
+    for (auto _ : state) {
+        fs::remove_all(bound);
+        fs::remove_all(plain);
+        alone += Seconds([&] { extract(plain, false); });
+        const double once = Seconds([&] { extract(bound, true); });
+        single += once;
+        state.SetIterationTime(once);
+    }
+    fs::remove_all(bound);
+    fs::remove_all(plain);
+    state.counters["members"] = static_cast<double>(s.members);
+    state.counters["archive_mb"] = static_cast<double>((*record)->Parts[0].Size) / 1e6;
+    state.counters["threads"] = threads;
+    state.counters["plain_ms"] = benchmark::Counter(alone * 1e3 / static_cast<double>(state.iterations()));
+    state.counters["single_file_ratio"] = single / alone;
 }
 
 // Wall-clock time: extraction waits for the file system, and that wait is part of its cost.
@@ -433,6 +557,7 @@ BENCHMARK(BM_Decode128MiBInMemory)->Unit(benchmark::kMillisecond)->MinTime(3.0)-
 BENCHMARK(BM_ExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 BENCHMARK(BM_ExtractProductThreadsOnTmpfs)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 BENCHMARK(BM_BoundMediumOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
+BENCHMARK(BM_SingleFileSetupOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(10.0)->UseManualTime();
 BENCHMARK(BM_QarvExtractProductOnTmpfs)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseManualTime();
 
 }  // namespace

@@ -114,9 +114,9 @@ void TForm1::OpenArchive() {
     const Outcome<std::optional<MediumManifest>> record = DecodeMediumManifest(FPlatform.MediumRecord());
     if (!record) throw Exception(std::string(kMsgPrefix) + kDamagedSetupProgram);
     const std::string programPath = FPlatform.ProgramFilePath();
-    if (*record) FMediumCheck = std::make_unique<MediumCheck>(**record);
+    if (*record) FMediumCheck = std::make_unique<MediumCheck>(**record, programPath);
     if (*record && (*record)->Kind == MediumKind::CarriedArchive) {
-        FMediumCheck->BindCarriedArchive(*QarvCompress1, programPath);
+        FMediumCheck->BindCarriedArchive(*QarvCompress1);
         return;
     }
 

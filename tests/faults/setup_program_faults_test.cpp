@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 constexpr const char* kTool = QARV_TOOL_PATH;
 constexpr const char* kLoader = QARV_LOADER_PATH;
 const std::string kDamaged = "This setup program is damaged or incomplete; download or copy it again";
+// The blocks a medium's loader knows a volume's bytes by.
+constexpr std::size_t kBlock = 64 * 1024;
 
 // An installer that leaves a mark in the medium's folder when it is started.
 std::string MarkingInstaller(const std::string& mark) { return "#!/bin/sh\necho started > \"$1/" + mark + "\"\n"; }
@@ -104,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"CutWithinTheLastMember", [](Bytes& b, std::size_t) { b.resize(b.size() - 100); }},
                       DamageCase{"CutAtItsImageEnd", [](Bytes& b, std::size_t at) { b.resize(at); }},
                       DamageCase{"SecondRecordBroken",
-                                 [](Bytes& b, std::size_t at) { b[at + 5 + 164 + 140] = 0; }}),  // FirstVolume 0
+                                 [](Bytes& b, std::size_t at) { b[at + 5 + 164 + 140] = 0; }},  // FirstVolume 0
+                      // The archive is one block, its digest the file's last 32 bytes.
+                      DamageCase{"ItsLastArchiveByteChanged", [](Bytes& b, std::size_t) { b[b.size() - 33] ^= 1; }},
+                      DamageCase{"ItsBlockListChanged", [](Bytes& b, std::size_t) { b[b.size() - 1] ^= 1; }},
+                      DamageCase{"ItsBlockListCut", [](Bytes& b, std::size_t) { b.resize(b.size() - 1); }}),
     [](const auto& testParam) { return std::string(testParam.param.Name); });
 
 // Cut inside its image's last bytes (section headers the system does not
@@ -134,7 +140,29 @@ TEST_F(SetupProgramFaults, ABoundMediumRunsOnlyAsMade) {
     ASSERT_TRUE(fs::exists(medium / "setup"));
     ASSERT_TRUE(fs::exists(medium / "setup.3"));
     ASSERT_FALSE(fs::exists(medium / "setup.4"));
-    const Bytes volume1 = ReadAll(medium / "setup.1"), volume2 = ReadAll(medium / "setup.2");
+    const Bytes volume1 = ReadAll(medium / "setup.1"), volume2 = ReadAll(medium / "setup.2"),
+                volume3 = ReadAll(medium / "setup.3"), loader = ReadAll(medium / "setup");
+    ASSERT_EQ(volume1.size(), 2 * kBlock) << "two whole blocks; setup.3 ends in a partial one";
+    ASSERT_EQ(volume2.size(), 2 * kBlock);
+    ASSERT_GT(volume3.size(), kBlock);
+    ASSERT_LT(volume3.size(), 2 * kBlock);
+    // The block lists close the loader: two digests for each volume.
+    const std::size_t lists = loader.size() - 6 * 32;
+    const auto changeByte = [&](const char* name, const Bytes& volume, std::size_t at) {
+        return [&medium, &volume, name, at] {
+            Bytes changed = volume;
+            changed[at] ^= 1;
+            WriteAll(medium / name, changed);
+        };
+    };
+    const auto changeLoader = [&](std::function<void(Bytes&)> change) {
+        return [&medium, &loader, change] {
+            Bytes changed = loader;
+            change(changed);
+            WriteAll(medium / "setup", changed);
+        };
+    };
+    const std::string damaged = kDamaged, notSetup2 = "setup.2 does not belong to this setup program; copy the whole medium again";
     const fs::path temp = Dir / "temp";
     struct Case {
         const char* Name;
@@ -146,14 +174,32 @@ TEST_F(SetupProgramFaults, ABoundMediumRunsOnlyAsMade) {
         {"as made", nullptr, "", ""},
         {"setup.1 swapped", [&] { fs::copy_file(Downloads() / "setup.1", medium / "setup.1", fs::copy_options::overwrite_existing); },
          "setup.1 does not belong to this setup program; copy the whole medium again", "setup.1: not the size recorded"},
-        {"a byte of setup.2 changed",
-         [&] {
-             Bytes changed = volume2;
-             changed[1000] ^= 1;
-             WriteAll(medium / "setup.2", changed);
-         },
-         "setup.2 does not belong to this setup program; copy the whole medium again",
-         "setup.2: not the content recorded (its SHA-256 differs)"},
+        // Each block is checked as it is read: the run ends there, naming
+        // the volume; qarv test names it with the member it was reading.
+        {"the directory's block of setup.1 changed", changeByte("setup.1", volume1, 5 + 10),
+         "setup.1 does not belong to this setup program; copy the whole medium again",
+         "setup.1 does not belong to this setup program"},
+        {"the last block of setup.1 changed", changeByte("setup.1", volume1, volume1.size() - 1),
+         "setup.1 does not belong to this setup program; copy the whole medium again",
+         "setup.1 does not belong to this setup program"},
+        {"the first byte of setup.2 changed", changeByte("setup.2", volume2, 0), notSetup2, notSetup2},
+        {"a middle byte of setup.2 changed", changeByte("setup.2", volume2, kBlock + 1000), notSetup2, notSetup2},
+        {"the last, partial block of setup.3 changed", changeByte("setup.3", volume3, volume3.size() - 1),
+         "setup.3 does not belong to this setup program; copy the whole medium again",
+         "setup.3 does not belong to this setup program"},
+        // The lists are the loader's: one that is not as recorded is a
+        // damaged setup program.
+        {"its block lists cut", changeLoader([](Bytes& b) { b.resize(b.size() - 1); }), damaged,
+         "its block digests are cut short"},
+        {"setup.1's block list extended",
+         changeLoader([&](Bytes& b) { b.insert(b.begin() + static_cast<std::ptrdiff_t>(lists + 64), 32, 0); }), damaged,
+         "its block digests are not the ones recorded"},
+        {"the block lists of setup.1 and setup.2 swapped",
+         changeLoader([&](Bytes& b) {
+             const auto first = b.begin() + static_cast<std::ptrdiff_t>(lists);
+             std::swap_ranges(first, first + 64, first + 64);
+         }),
+         damaged, "its block digests are not the ones recorded"},
         {"setup.2 missing", [&] { fs::remove(medium / "setup.2"); }, "setup.2 is missing; copy the whole medium again",
          "setup.2: missing"},
         {"a setup.4 beside them", [&] { WriteAll(medium / "setup.4", volume2); },
@@ -163,6 +209,9 @@ TEST_F(SetupProgramFaults, ABoundMediumRunsOnlyAsMade) {
         SCOPED_TRACE(c.Name);
         WriteAll(medium / "setup.1", volume1);
         WriteAll(medium / "setup.2", volume2);
+        WriteAll(medium / "setup.3", volume3);
+        WriteAll(medium / "setup", loader);
+        fs::permissions(medium / "setup", fs::perms::owner_all, fs::perm_options::add);
         fs::remove(medium / "setup.4");
         fs::remove(medium / "ours-started");
         fs::remove_all(temp);

@@ -27,6 +27,30 @@ const std::vector<std::string> kFailedWindow = {"repaint", "progress hidden", "b
 
 using RunSequence = LoaderFixture;
 
+// The record a loader keeps of `volumes` in `form`: whole parts as loaders
+// made before wrote it; block lists with the program at `programPath`
+// carrying the lists behind a stand-in image, as a medium's loader is made.
+Bytes RecordOf(const std::vector<std::string>& volumes, RecordForm form, const fs::path& programPath) {
+    if (form == RecordForm::WholeParts) {
+        MediumManifest record{MediumKind::Volumes, 0, {}};
+        for (const std::string& volume : volumes) {
+            const Bytes bytes = ReadAll(volume);
+            record.Parts.push_back({bytes.size(), Sha256Of(bytes)});
+        }
+        return EncodeMediumManifest(record);
+    }
+    const Outcome<MeasuredMedium> measured = MeasureVolumes(volumes);
+    EXPECT_TRUE(measured) << measured.Reason();
+    Bytes program(300, 0x90);
+    MediumManifest record = measured->Manifest;
+    record.BlockListsOffset = program.size();
+    program.insert(program.end(), measured->BlockLists.begin(), measured->BlockLists.end());
+    WriteAll(programPath, program);
+    return EncodeMediumManifest(record);
+}
+
+const char* FormName(RecordForm form) { return form == RecordForm::WholeParts ? "whole parts" : "block lists"; }
+
 TEST_F(RunSequence, ExtractsEveryMemberStartsTheFirstAndTerminates) {
     const std::vector<Member> members = {
         {"INSTALL.EXE", Noise(30000, 1)}, {"DATA.BIN", Noise(20000, 2)}, {"README.TXT", {'h', 'i'}}};
@@ -299,8 +323,6 @@ TEST_F(RunSequence, VolumesAreUsedOnlyAsTheLoaderRecordsThem) {
     const std::vector<Member> members = {{"INSTALL.EXE", Noise(6000, 21)}, {"DATA.BIN", Noise(9000, 22)}};
     WriteMedium(members, 12000);
     ASSERT_EQ(Volumes.size(), 2u);
-    const Outcome<MediumManifest> record = MeasureVolumes(Volumes);
-    ASSERT_TRUE(record) << record.Reason();
     const std::vector<Bytes> original = {ReadAll(Volumes[0]), ReadAll(Volumes[1])};
     // Another valid archive, with a program first, to swap in for volume 1.
     QarvArchiveWriter other;
@@ -336,16 +358,18 @@ TEST_F(RunSequence, VolumesAreUsedOnlyAsTheLoaderRecordsThem) {
          "LOADER: setup.3 does not belong to this setup program; copy the whole "
          "medium again."},
     };
+    for (const RecordForm recordForm : {RecordForm::WholeParts, RecordForm::BlockLists})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(std::string(FormName(recordForm)) + ": " + c.Name);
         WriteAll(v1, original[0]);
         WriteAll(v2, original[1]);
         fs::remove(v3);
         fs::remove_all(*Platform.TempPath);
-        if (c.Change) c.Change();
         RecordingView view;
         FakePlatform platform = Platform;
-        platform.Record = EncodeMediumManifest(*record);
+        platform.ProgramPath = (Dir / "setup").string();
+        platform.Record = RecordOf(Volumes, recordForm, platform.ProgramPath);
+        if (c.Change) c.Change();
         RecordingApplication app;
         SetApplication(&app);
         TForm1 form(view, platform, app);
@@ -368,13 +392,16 @@ TEST_F(RunSequence, VolumesAreUsedOnlyAsTheLoaderRecordsThem) {
 
 // A volume changed in place after it was checked (a share that ignores
 // sharing rules, a POSIX system that has none) is never read changed.
-TEST_F(RunSequence, AVolumeChangedAfterItsCheckIsNeverReadChanged) {
+// Known by its blocks, the block the directory was read from is checked
+// again when the member's data is read from it.
+class ChangedAfterCheck : public LoaderFixture, public ::testing::WithParamInterface<RecordForm> {};
+
+TEST_P(ChangedAfterCheck, AVolumeChangedAfterItsCheckIsNeverReadChanged) {
     // Larger than what a read of the check could still hold in memory.
     const std::vector<Member> members = {{"INSTALL.EXE", Noise(1 << 20, 31)}};
     WriteMedium(members);
-    const Outcome<MediumManifest> record = MeasureVolumes(Volumes);
-    ASSERT_TRUE(record);
-    Platform.Record = EncodeMediumManifest(*record);
+    Platform.ProgramPath = (Dir / "setup").string();
+    Platform.Record = RecordOf(Volumes, GetParam(), Platform.ProgramPath);
     // Volume 1 was checked when its directory was read; its data is read
     // next. Where the system lets nobody write a file the loader holds
     // checked (Windows), the write is refused and the medium runs as made.
@@ -398,10 +425,18 @@ TEST_F(RunSequence, AVolumeChangedAfterItsCheckIsNeverReadChanged) {
         return;
     }
     ASSERT_EQ(App.Shown.size(), 1u);
-    EXPECT_NE(App.Shown.front().find("it has changed since it was checked"), std::string::npos) << App.Shown.front();
+    const char* said = GetParam() == RecordForm::WholeParts
+                           ? "it has changed since it was checked"
+                           : "setup.1 does not belong to this setup program; copy the whole medium again";
+    EXPECT_NE(App.Shown.front().find(said), std::string::npos) << App.Shown.front();
     EXPECT_TRUE(Platform.Started.empty());
     EXPECT_FALSE(fs::exists(TempFile("INSTALL.EXE")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, ChangedAfterCheck, ::testing::Values(RecordForm::WholeParts, RecordForm::BlockLists),
+                         [](const auto& test) {
+                             return std::string(test.param == RecordForm::WholeParts ? "WholeParts" : "BlockLists");
+                         });
 
 TEST_F(RunSequence, DamagedArchiveShowsTheComponentsErrorBeforeAnyTemporaryFolder) {
     WriteAll(Medium / "setup.1", {0x02, 0x00});  // too short for its record count

@@ -226,9 +226,14 @@ TEST_F(SfxTool, ALoaderBesideTheVolumesRecordsThem) {
         platform::MemorySource source(loader);
         const Outcome<std::optional<MediumManifest>> record = ReadProgramManifest(source);
         ASSERT_TRUE(record && *record) << record.Reason();
-        const Outcome<MediumManifest> measured = MeasureVolumes(volumes);
+        const Outcome<MeasuredMedium> measured = MeasureVolumes(volumes);
         ASSERT_TRUE(measured);
-        EXPECT_EQ(**record, *measured);
+        // The block lists follow the loader's image, where the record points.
+        MediumManifest expected = measured->Manifest;
+        expected.BlockListsOffset = loader.size() - measured->BlockLists.size();
+        EXPECT_EQ(**record, expected);
+        EXPECT_EQ(Bytes(loader.end() - static_cast<std::ptrdiff_t>(measured->BlockLists.size()), loader.end()),
+                  measured->BlockLists);
         EXPECT_NE(fs::status(Dir / "out" / c.Written).permissions() & fs::perms::owner_exec, fs::perms::none);
         EXPECT_NE(Qarv({"list", "out/setup.1"}).Out.find("Bound to its loader out/" + std::string(c.Written)),
                   std::string::npos);

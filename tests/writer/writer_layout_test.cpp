@@ -9,8 +9,10 @@
 #include <iterator>
 
 #include "archive/writer/QarvArchiveWriter.hpp"
+#include "archive/medium/block_digests.hpp"
 #include "archive/medium/loader_manifest.hpp"
 #include "platform/byte_source.hpp"
+#include "support/block_list.hpp"
 #include "support/elf_image.hpp"
 #include "util/crc32.hpp"
 #include "util/little_endian.hpp"
@@ -115,14 +117,20 @@ TEST_F(WriterLayout, AProgramImageGoesInFrontOfTheSameArchive) {
     ASSERT_EQ(program.VolumePaths, std::vector<std::string>{PathOf("product.run")});
     const Bytes archive = test::ReadAll(PathOf("alone.1"));
     const Bytes product = test::ReadAll(PathOf("product.run"));
-    ASSERT_EQ(product.size(), image.size() + archive.size());
-    EXPECT_EQ(Bytes(product.begin() + static_cast<std::ptrdiff_t>(image.size()), product.end()), archive);
+    // The archive's block digests follow it.
+    const Bytes lists = test::BlockListOf(archive);
+    ASSERT_EQ(product.size(), image.size() + archive.size() + lists.size());
+    const auto archiveStart = product.begin() + static_cast<std::ptrdiff_t>(image.size());
+    EXPECT_EQ(Bytes(archiveStart, archiveStart + static_cast<std::ptrdiff_t>(archive.size())), archive);
+    EXPECT_EQ(Bytes(archiveStart + static_cast<std::ptrdiff_t>(archive.size()), product.end()), lists);
     EXPECT_EQ(program.Records, alone.Records);
-    // The image names its archive: where it starts, its size and digest.
+    // The image names its archive: where it starts, its size, the digest of
+    // its block list and where that lies.
     platform::MemorySource source(product);
     const Outcome<std::optional<MediumManifest>> record = ReadProgramManifest(source);
     ASSERT_TRUE(record && *record) << record.Reason();
-    const MediumManifest expected{MediumKind::CarriedArchive, image.size(), {{archive.size(), Sha256Of(archive)}}};
+    const MediumManifest expected{MediumKind::CarriedArchive, image.size(), {{archive.size(), Sha256Of(lists)}},
+                                  RecordForm::BlockLists, image.size() + archive.size()};
     EXPECT_EQ(**record, expected);
     // Apart from the record, the image is the loader's.
     Bytes withoutRecord(product.begin(), product.begin() + static_cast<std::ptrdiff_t>(image.size()));

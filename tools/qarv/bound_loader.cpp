@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "archive/format/archive_format.hpp"
+#include "archive/component/medium_check.hpp"
 #include "archive/medium/loader_manifest.hpp"
 #include "commands.hpp"
 #include "image/elf_image.hpp"
@@ -78,6 +79,17 @@ std::vector<BoundLoader> FindBoundLoaders(const std::string& volume1Path, Refusi
         if (*record && (*record)->Kind == MediumKind::Volumes) found.push_back({path, **record});
     }
     return found;
+}
+
+std::unique_ptr<MediumCheck> BindToLoader(TQarvCompress& archive, const BoundLoader& loader) {
+    if (loader.Manifest.Form != RecordForm::BlockLists) return nullptr;
+    try {
+        auto check = std::make_unique<MediumCheck>(loader.Manifest, loader.Path);
+        check->BindVolumes(archive, archive.CompressedFile());
+        return check;
+    } catch (const EMediumMismatch& e) {
+        throw ToolError(fmt::format("{} (as {} records the medium)", e.Message, loader.Path));
+    }
 }
 
 BoundLoader ReadBoundLoader(const std::string& path) {

@@ -1,11 +1,17 @@
 #pragma once
 // The loader a medium of volumes was made with (`create --loader`): it lies
-// beside volume 1 and records each volume's size and SHA-256. `list` names
-// it; `test` holds the volumes to its record before it decodes a member.
+// beside volume 1 and records each volume's size and the digests of its
+// blocks. `list` names it and reads through its check; `test` holds the
+// volumes to its record before it decodes a member, and each block as it
+// decodes.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "archive/component/cmp_TQarvCompress.hpp"
+#include "archive/component/medium_check.hpp"
 #include "archive/medium/medium_manifest.hpp"
 
 namespace qarv::tool {
@@ -27,6 +33,14 @@ enum class RefusingLoader : std::uint8_t { Fails, Warns };
 
 // The loader named by --loader: a ToolError when it records no medium of volumes.
 [[nodiscard]] BoundLoader ReadBoundLoader(const std::string& path);
+
+// Binds `archive` (its volume 1 named) to the check of `loader`'s record when
+// that record checks each block as it is read, as the loader does: every
+// byte then read, the directory first, is the one recorded. A record of
+// whole parts leaves `archive` as it is (the medium is checked whole
+// instead). The check holds the volumes open: keep it while `archive`
+// reads. A ToolError naming the volume that does not belong.
+[[nodiscard]] std::unique_ptr<MediumCheck> BindToLoader(TQarvCompress& archive, const BoundLoader& loader);
 
 // Whether `archive`, as the component names it, is volume 1 of a medium
 // (not a program that carries its archive).

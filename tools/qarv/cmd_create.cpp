@@ -146,13 +146,13 @@ std::string MediumLoaderPath(const ArchiveWriteResult& result, const CreateOptio
     return ExtractFilePath(result.VolumePaths.front()) + options.MediumLoaderName;
 }
 
-// The loader beside the volumes, carrying their sizes and digests as they
-// were just written.
+// The loader beside the volumes, carrying their sizes and block digests as
+// they were just written.
 void WriteMediumLoader(const ArchiveWriteResult& result, std::vector<std::uint8_t> image, const CreateOptions& options) {
     const std::string path = MediumLoaderPath(result, options);
-    const Outcome<MediumManifest> manifest = MeasureVolumes(result.VolumePaths);
-    if (!manifest) throw ToolError(manifest.Reason());
-    Outcome<LoaderWithManifest> bound = PlaceMediumManifest(image, EncodeMediumManifest(*manifest));
+    const Outcome<MeasuredMedium> measured = MeasureVolumes(result.VolumePaths);
+    if (!measured) throw ToolError(measured.Reason());
+    Outcome<LoaderWithManifest> bound = PlaceRecordWithBlockLists(image, measured->Manifest, measured->BlockLists);
     if (!bound) throw ToolError(fmt::format("cannot write {}: the loader {}: {}", path, options.LoaderPath, bound.Reason()));
     try {
         WriteProgramFile(path, std::move(bound->Image));

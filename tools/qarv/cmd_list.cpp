@@ -122,6 +122,11 @@ void PrintJson(const std::string& archive, const std::vector<TlzhFileStats>& mem
 void RunList(const ListOptions& options) {
     TQarvCompress compress;
     OpenNamedArchive(compress, options.Archive);
+    const std::vector<BoundLoader> loaders = compress.ArchiveOffset == 0 && IsVolumeOne(compress.CompressedFile())
+                                                 ? FindBoundLoaders(compress.CompressedFile(), RefusingLoader::Warns)
+                                                 : std::vector<BoundLoader>();
+    // The directory is read as the loader reads it: through its check.
+    const std::unique_ptr<MediumCheck> check = loaders.empty() ? nullptr : BindToLoader(compress, loaders.front());
     const ArchiveNames names = NamesOf(compress, options.CodePage);
     const std::int32_t count = compress.GetFileCount();
     std::vector<TlzhFileStats> members;
@@ -131,9 +136,6 @@ void RunList(const ListOptions& options) {
     if (count == 0) Print(stderr, "qarv: warning: {} holds no members\n", compress.CompressedFile());
     const Totals totals = SumUp(members);
     const MediumOptions medium = ReadMediumOptions(compress.Headers());
-    const std::vector<BoundLoader> loaders = compress.ArchiveOffset == 0 && IsVolumeOne(compress.CompressedFile())
-                                                 ? FindBoundLoaders(compress.CompressedFile(), RefusingLoader::Warns)
-                                                 : std::vector<BoundLoader>();
     if (options.Json)
         PrintJson(compress.CompressedFile(), members, totals, names, medium, loaders);
     else

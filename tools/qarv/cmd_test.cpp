@@ -37,8 +37,10 @@ struct Outcome {
 
 // The volumes against the record of the loader they were made with, the
 // one named or those found beside volume 1: every file that does not belong
-// is named, and then nothing is decoded.
-void CheckMedium(const TestOptions& options, const std::string& volume1) {
+// is named, and then nothing is decoded. Otherwise `compress` is bound to
+// the first loader's check, so that each block is checked as it is decoded.
+std::unique_ptr<MediumCheck> CheckMedium(const TestOptions& options, TQarvCompress& compress,
+                                         const std::string& volume1) {
     std::vector<BoundLoader> loaders;
     if (!options.Loader.empty())
         loaders.push_back(ReadBoundLoader(options.Loader));
@@ -46,7 +48,7 @@ void CheckMedium(const TestOptions& options, const std::string& volume1) {
         loaders = FindBoundLoaders(volume1, RefusingLoader::Fails);
     bool mismatched = false;
     for (const BoundLoader& loader : loaders) {
-        const std::vector<std::string> problems = MediumCheck(loader.Manifest).CheckAllVolumes(volume1);
+        const std::vector<std::string> problems = MediumCheck(loader.Manifest, loader.Path).CheckAllVolumes(volume1);
         for (const std::string& problem : problems)
             Print(stderr, "qarv: {} (as {} records the medium)\n", Shown(problem), Shown(loader.Path));
         if (problems.empty() && !options.Quiet)
@@ -55,12 +57,14 @@ void CheckMedium(const TestOptions& options, const std::string& volume1) {
         mismatched = mismatched || !problems.empty();
     }
     if (mismatched) throw FailuresReported();
+    return loaders.empty() ? nullptr : BindToLoader(compress, loaders.front());
 }
 
 void RunTest(const TestOptions& options) {
     TQarvCompress compress;
     OpenNamedArchive(compress, options.Archive);
-    if (compress.ArchiveOffset == 0) CheckMedium(options, compress.CompressedFile());
+    const std::unique_ptr<MediumCheck> check =
+        compress.ArchiveOffset == 0 ? CheckMedium(options, compress, compress.CompressedFile()) : nullptr;
     const ArchiveNames names = NamesOf(compress, options.CodePage);
     const std::int32_t count = compress.GetFileCount();
     // Most files that are no archive read as one without members: that is no pass.

@@ -7,6 +7,7 @@
 
 #include "archive/format/archive_format.hpp"
 #include "archive/component/archive_open.hpp"
+#include "archive/medium/medium_mismatch.hpp"
 #include "archive_text.hpp"
 #include "commands.hpp"
 #include "platform/TFileStream.hpp"
@@ -61,8 +62,16 @@ void OpenNamedArchive(TQarvCompress& archive, const std::string& path) {
         throw ToolError(fmt::format("{}: {}", path, e.Reason));
     }
     switch (opening) {
-        case ArchiveOpening::Volume:
-        case ArchiveOpening::Embedded: return;
+        case ArchiveOpening::Volume: return;
+        case ArchiveOpening::Embedded:
+            // Its directory is its first block read through the check: a
+            // program damaged there is named as one damaged anywhere else.
+            try {
+                archive.ReadHeaders();
+            } catch (const EMediumMismatch&) {
+                throw ToolError(fmt::format("{}: {}", path, kDamagedSetupProgram));
+            }
+            return;
         case ArchiveOpening::DamagedProgram: throw ToolError(fmt::format("{}: {}", path, kDamagedSetupProgram));
         case ArchiveOpening::NotAnArchive: break;
     }

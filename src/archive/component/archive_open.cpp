@@ -1,7 +1,7 @@
 #include "archive/component/archive_open.hpp"
 
 #include "archive/format/archive_format.hpp"
-#include "archive/medium/checked_file.hpp"
+#include "archive/component/medium_check.hpp"
 #include "archive/medium/loader_manifest.hpp"
 #include "platform/byte_source.hpp"
 
@@ -30,10 +30,19 @@ EmbeddedArchiveKind OpenEmbeddedArchive(TQarvCompress& archive, const std::strin
     if (*record) {
         const MediumManifest& manifest = **record;
         if (manifest.Kind != MediumKind::CarriedArchive) return EmbeddedArchiveKind::None;
-        // Held to its record as the loader holds it: one verdict for the file.
-        if (!CheckedFile::Open(path, manifest.ArchiveOffset, manifest.Parts[0], false).File)
+        // Held to its record as the loader holds it, every read checked:
+        // one verdict for the file.
+        auto check = std::make_shared<MediumCheck>(manifest, path);
+        try {
+            check->BindCarriedArchive(archive);
+        } catch (const EMediumMismatch&) {
             return EmbeddedArchiveKind::Damaged;
-        archive.SetEmbeddedArchive(path, static_cast<std::int64_t>(manifest.ArchiveOffset));
+        }
+        // The component keeps the check, and with it the checked file.
+        archive.VolumeSource = [check, read = std::move(archive.VolumeSource)](std::int32_t volume,
+                                                                               const std::string& name) {
+            return read(volume, name);
+        };
         return EmbeddedArchiveKind::Whole;
     }
     const EmbeddedArchiveSearch found = LocateEmbeddedArchive(file);

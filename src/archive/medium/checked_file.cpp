@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/medium/medium_mismatch.hpp"
+
 namespace qarv {
 namespace {
 
@@ -10,10 +12,14 @@ using platform::EFReadError;
 using platform::TFileStream;
 
 // What the reader of one checked part hands out: the block that holds its
-// position, fetched (and hashed again) when the position leaves it.
+// position, fetched (and checked, or taken as checked from the blocks the
+// file keeps) when the position leaves it.
 class CheckedReader final : public TStream {
 public:
     explicit CheckedReader(std::shared_ptr<CheckedFile> file) : file_(std::move(file)) {}
+    ~CheckedReader() override { file_->ReaderGone(); }
+    CheckedReader(const CheckedReader&) = delete;
+    CheckedReader& operator=(const CheckedReader&) = delete;
 
     std::size_t Read(void* buffer, std::size_t count) override {
         auto* out = static_cast<std::uint8_t*>(buffer);
@@ -50,19 +56,19 @@ private:
     std::int64_t position_ = 0;
 };
 
-// The `size` bytes of `file` from `offset` hashed in blocks of kBlockSize;
-// `states`, when given, receives the hash's state at the start of each
-// block. The reason when the file ends first; a failed read raises.
-Outcome<Sha256Digest> HashPart(TStream& file, std::uint64_t offset, std::uint64_t size,
-                               std::vector<Sha256::ChainState>* states) {
+// The `size` bytes of `file` from `offset` hashed whole, and each block of
+// kBlockSize on its own into `blocks`. The reason when the file ends first;
+// a failed read raises.
+Outcome<Sha256Digest> HashPart(TStream& file, std::uint64_t offset, std::uint64_t size, BlockDigests& blocks) {
     std::vector<std::uint8_t> block(CheckedFile::kBlockSize);
     Sha256 hash;
     if (!file.Seek(static_cast<std::int64_t>(offset))) return Outcome<Sha256Digest>::Failure("cannot seek in it");
     for (std::uint64_t done = 0; done < size;) {
-        if (states != nullptr) states->push_back(hash.State());
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - done));
         if (file.Read(block.data(), n) != n) return Outcome<Sha256Digest>::Failure("it is shorter than written");
         hash.Update({block.data(), n});
+        const Sha256Digest digest = Sha256Of({block.data(), n});
+        blocks.insert(blocks.end(), digest.begin(), digest.end());
         done += n;
     }
     return hash.Final();
@@ -70,65 +76,97 @@ Outcome<Sha256Digest> HashPart(TStream& file, std::uint64_t offset, std::uint64_
 
 }  // namespace
 
-Outcome<ManifestPart> MeasurePart(TStream& file, std::uint64_t offset, std::uint64_t size) {
-    try {
-        const Outcome<Sha256Digest> digest = HashPart(file, offset, size, nullptr);
-        if (!digest) return Outcome<ManifestPart>::Failure(digest.Reason());
-        return ManifestPart{size, *digest};
-    } catch (const Exception& e) {
-        return Outcome<ManifestPart>::Failure(e.Reason.empty() ? e.Message : e.Reason);
-    }
-}
-
-CheckedFile::CheckedFile(std::unique_ptr<TFileStream> file, std::string path, std::uint64_t offset, ManifestPart part,
-                         std::vector<Sha256::ChainState> states)
-    : file_(std::move(file)), path_(std::move(path)), offset_(offset), part_(part), states_(std::move(states)) {}
-
 CheckedFile::Opened CheckedFile::Open(const std::string& path, std::uint64_t offset, const ManifestPart& part,
-                                      bool wholeFile) {
-    std::unique_ptr<TFileStream> file;
+                                      bool wholeFile, const ByBlocks* byBlocks) {
+    auto checked = std::make_shared<CheckedFile>();
     try {
-        file = std::make_unique<TFileStream>(path, platform::FileMode::OpenReadDenyWrite);
+        checked->file_ = std::make_unique<TFileStream>(path, platform::FileMode::OpenReadDenyWrite);
     } catch (const Exception& e) {
         return {nullptr, PartMismatch::Missing, e.Reason.empty() ? e.Message : e.Reason};
     }
-    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file->Size(), 0));
-    if (size < offset || size - offset < part.Size || (wholeFile && size - offset != part.Size))
+    const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(checked->file_->Size(), 0));
+    if (length < offset || length - offset < part.Size || (wholeFile && length - offset != part.Size))
         return {nullptr, PartMismatch::OtherSize, {}};
-
-    std::vector<Sha256::ChainState> states;
-    states.reserve(static_cast<std::size_t>(part.Size / kBlockSize) + 1);
+    checked->path_ = path;
+    checked->offset_ = offset;
+    checked->size_ = part.Size;
+    if (byBlocks != nullptr) {
+        if (byBlocks->Digests.size() != BlockListSize(part.Size)) return {nullptr, PartMismatch::OtherContent, {}};
+        checked->blocks_.assign(byBlocks->Digests.begin(), byBlocks->Digests.end());
+        checked->mismatchMessage_ = byBlocks->MismatchMessage;
+        return {std::move(checked), PartMismatch::None, {}};
+    }
+    // Known by a whole-part digest: hashed whole now, each block's digest
+    // kept on the way for the reads that follow.
     try {
-        const Outcome<Sha256Digest> digest = HashPart(*file, offset, part.Size, &states);
+        const Outcome<Sha256Digest> digest = HashPart(*checked->file_, offset, part.Size, checked->blocks_);
         if (!digest) return {nullptr, PartMismatch::OtherSize, {}};
         if (*digest != part.Digest) return {nullptr, PartMismatch::OtherContent, {}};
     } catch (const EFReadError& e) {
         return {nullptr, PartMismatch::Missing, e.Reason.empty() ? e.Message : e.Reason};
     }
-    return {
-        std::make_shared<CheckedFile>(std::move(file), path, offset, part, std::move(states)), PartMismatch::None, {}};
+    return {std::move(checked), PartMismatch::None, {}};
 }
 
 std::unique_ptr<TStream> CheckedFile::NewReader() {
     // The reader shares this file's ownership; the one who opened it holds
     // it too, so that it stays open and locked until the work is done.
+    {
+        const std::lock_guard<std::mutex> lock(keptMutex_);
+        ++readers_;
+    }
     return std::make_unique<CheckedReader>(shared_from_this());
 }
 
+void CheckedFile::ReaderGone() {
+    // Kept for readers that meet at a block: once none reads this part, the
+    // room goes (a medium's volumes are read one after another).
+    const std::lock_guard<std::mutex> lock(keptMutex_);
+    if (--readers_ != 0) return;
+    std::vector<std::uint8_t>().swap(kept_);
+    keptIndex_.fill(0);
+}
+
 void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
+    // Checked whole when opened, a part is read from the file at each read.
+    const bool keeps = !mismatchMessage_.empty();
+    // Readers ask only for blocks of the part, and the part has a digest
+    // for each (Open holds the list to its size).
     const std::uint64_t start = static_cast<std::uint64_t>(index) * kBlockSize;
-    const std::string cannotRead = "Cannot read file \"" + path_ + "\"";
-    if (index >= states_.size()) throw EFReadError(cannotRead, "read past the part that was checked");
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, part_.Size - start));
-    out.resize(n);
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
+    // Each block has one slot it may be kept in, shared with the blocks
+    // kKeptBlocks apart: neighbours, which readers meet at, are kept side
+    // by side.
+    const std::size_t slot = index % kKeptBlocks;
+    const auto slotStart = static_cast<std::ptrdiff_t>(slot * kBlockSize);
+    if (keeps) {
+        const std::lock_guard<std::mutex> lock(keptMutex_);
+        if (keptIndex_[slot] == index + 1) {
+            out.assign(kept_.begin() + slotStart, kept_.begin() + slotStart + static_cast<std::ptrdiff_t>(length));
+            return;
+        }
+    }
+    // Read and checked outside the lock: readers of other blocks go on.
+    out.resize(length);
     // Positioned reads: readers of one volume never wait for each other.
-    if (file_->ReadAt(static_cast<std::int64_t>(offset_ + start), out.data(), n) != n)
-        throw EFReadError(cannotRead, "it is shorter than when it was checked");
-    Sha256 hash = Sha256::Resume(states_[index], start);
-    hash.Update(out);
-    const bool last = index + 1 == states_.size();
-    const bool same = last ? hash.Final() == part_.Digest : hash.State() == states_[index + 1];
-    if (!same) throw EFReadError(cannotRead, "it has changed since it was checked");
+    if (file_->ReadAt(static_cast<std::int64_t>(offset_ + start), out.data(), length) != length)
+        Refuse("it is shorter than it was");
+    const Sha256Digest digest = Sha256Of(out);
+    if (!std::equal(digest.begin(), digest.end(), blocks_.begin() + static_cast<std::ptrdiff_t>(index * digest.size()))) {
+        // Known by its blocks, the block is not the medium that was made;
+        // checked whole, it has changed since.
+        if (keeps) throw EMediumMismatch(mismatchMessage_);
+        Refuse("it has changed since it was checked");
+    }
+    if (!keeps) return;
+    const std::lock_guard<std::mutex> lock(keptMutex_);
+    if (kept_.empty()) kept_.resize(kKeptBlocks * kBlockSize);
+    keptIndex_[slot] = index + 1;
+    std::copy(out.begin(), out.end(), kept_.begin() + slotStart);
+}
+
+void CheckedFile::Refuse(const char* reason) const {
+    throw EFReadError("Cannot read file \"" + path_ + "\"", reason);
 }
 
 }  // namespace qarv

@@ -1,17 +1,28 @@
 #pragma once
-// One part of a file checked against what a loader recorded of it (its size
-// and SHA-256), and kept open from then on: every later read goes through
-// the same open file, opened so that on Windows nobody may write, rename or
-// delete it meanwhile, and each block read is hashed again from the state the
-// check reached at the block's start. A byte changed on the medium after the
-// check (a share that ignores sharing rules, a POSIX system that has none) is
-// never handed out: the read fails instead.
+// One part of a file held to what a loader recorded of it, and kept open from
+// then on: every later read goes through the same open file, opened so that
+// on Windows nobody may write, rename or delete it meanwhile, and every block
+// is hashed as it is read, into memory the check owns, and compared before
+// any of its bytes is handed out. A byte that is not the one recorded (a
+// damaged copy, a share that ignores sharing rules, a POSIX system that has
+// none) is never handed out: the read fails instead. Two ways to know a
+// block:
+// - by its own digest, from the part's block-digest list (block_digests.hpp):
+//   only the part's size is checked when it is opened, every block when it
+//   is read from the file (blocks checked are kept a while for the readers
+//   that meet at them);
+// - by a whole-part SHA-256 (the records of before): the part is hashed whole
+//   when it is opened, each block's digest kept on the way, and each block
+//   read from the file is hashed again against it.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "archive/medium/block_digests.hpp"
 #include "archive/medium/medium_manifest.hpp"
 #include "platform/TFileStream.hpp"
 #include "util/TStream.hpp"
@@ -27,47 +38,67 @@ enum class PartMismatch : std::uint8_t {
     OtherContent,  // the bytes differ
 };
 
-// What a writer records of a part it wrote: the `size` bytes of `file` from
-// `offset`, hashed. The reason when they cannot all be read.
-[[nodiscard]] Outcome<ManifestPart> MeasurePart(TStream& file, std::uint64_t offset, std::uint64_t size);
-
 class CheckedFile : public std::enable_shared_from_this<CheckedFile> {
 public:
-    // Bytes hashed again together when they are read; a multiple of 64.
-    // Small, since a reader that needs a few bytes of a block hashes all of
-    // it: members start and end inside blocks.
-    static constexpr std::size_t kBlockSize = 64 * 1024;
+    // Bytes read, hashed and compared together; a multiple of 64.
+    static constexpr std::size_t kBlockSize = kCheckedBlockSize;
 
     struct Opened {
         std::shared_ptr<CheckedFile> File;  // null unless it matched
         PartMismatch Mismatch = PartMismatch::None;
         std::string Reason;  // the system's, when it could not be opened or read
     };
-    // Checks the `part.Size` bytes of `path` from `offset` against `part`; a
-    // `wholeFile` must also end where the part ends (a volume); otherwise
-    // the file may go on (a program whose signature follows its archive).
+    // A part known by its blocks: the digest of each block, 32 bytes a
+    // block, and what a block that differs raises (EMediumMismatch; not
+    // empty).
+    struct ByBlocks {
+        std::span<const std::uint8_t> Digests;
+        std::string MismatchMessage;
+    };
+    // Opens the `part.Size` bytes of `path` from `offset`; a `wholeFile` must
+    // also end where the part ends (a volume); otherwise the file may go on
+    // (a program whose signature follows its archive). Known `byBlocks`, only
+    // their size is checked now (and that the digests are one per block);
+    // otherwise they are hashed whole against `part.Digest`.
     [[nodiscard]] static Opened Open(const std::string& path, std::uint64_t offset, const ManifestPart& part,
-                                     bool wholeFile);
+                                     bool wholeFile, const ByBlocks* byBlocks = nullptr);
 
     // A stream over the checked part, its position 0 at the part's start:
     // each reader keeps its own position and block, so several may read at once.
     [[nodiscard]] std::unique_ptr<TStream> NewReader();
+    // Called by a reader NewReader made when it goes.
+    void ReaderGone();
 
-    [[nodiscard]] std::uint64_t Size() const noexcept { return part_.Size; }
-    // Fills `out` with block `index` (resized to its length) as it was
-    // checked; platform::EFReadError when the file no longer holds it.
-    // Safe from several threads at once.
+    [[nodiscard]] std::uint64_t Size() const noexcept { return size_; }
+
+    // Known by its blocks, blocks checked are kept while the part has
+    // readers (each in the slot its index picks, 512 KiB in all), so that
+    // readers that meet at a block (members start and end inside blocks, and
+    // the component's workers read neighbouring members) check it once.
+    static constexpr std::size_t kKeptBlocks = 8;
+    // Fills `out` with block `index` (resized to its length) once it
+    // matches: known by its blocks, from the blocks kept, else read from the
+    // file and checked; checked whole, read from the file and hashed again.
+    // platform::EFReadError when the file no longer holds it,
+    // EMediumMismatch when a block known by its own digest differs. Safe
+    // from several threads at once.
     void ReadBlock(std::size_t index, std::vector<std::uint8_t>& out);
-
-    CheckedFile(std::unique_ptr<platform::TFileStream> file, std::string path, std::uint64_t offset, ManifestPart part,
-                std::vector<Sha256::ChainState> states);
 
 private:
     std::unique_ptr<platform::TFileStream> file_;
     std::string path_;
-    std::uint64_t offset_;
-    ManifestPart part_;
-    std::vector<Sha256::ChainState> states_;  // at the start of each block
+    std::uint64_t offset_ = 0;
+    std::uint64_t size_ = 0;
+    BlockDigests blocks_;          // each block's digest, 32 bytes a block
+    std::string mismatchMessage_;  // known by its blocks: what a block that differs raises; else empty
+
+    // EFReadError naming the file, for `reason`.
+    [[noreturn, gnu::cold, gnu::noinline]] void Refuse(const char* reason) const;
+
+    std::mutex keptMutex_;                              // guards the three below
+    std::size_t readers_ = 0;                           // the readers NewReader made that still live
+    std::vector<std::uint8_t> kept_;                    // known by its blocks: kKeptBlocks blocks' room, while read
+    std::array<std::size_t, kKeptBlocks> keptIndex_{};  // the block each slot keeps, + 1; 0: none
 };
 
 }  // namespace qarv

@@ -67,6 +67,21 @@ Placed PlaceMediumManifest(std::span<const std::uint8_t> image, std::span<const 
     return Placed::Failure("it is not a program");
 }
 
+Placed PlaceRecordWithBlockLists(std::span<const std::uint8_t> image, MediumManifest manifest,
+                                 std::span<const std::uint8_t> blockLists) {
+    manifest.BlockListsOffset = 0;
+    Placed placed = PlaceMediumManifest(image, EncodeMediumManifest(manifest));
+    if (!placed) return placed;
+    // The lists start where the laid-out image ends: the record says so, in
+    // the same number of bytes.
+    std::vector<std::uint8_t>& out = placed->Image;
+    manifest.BlockListsOffset = out.size();
+    const std::vector<std::uint8_t> record = EncodeMediumManifest(manifest);
+    std::copy(record.begin(), record.end(), out.begin() + static_cast<std::ptrdiff_t>(placed->RecordOffset));
+    out.insert(out.end(), blockLists.begin(), blockLists.end());
+    return placed;
+}
+
 Read ReadProgramManifest(platform::ByteSource& program) {
     if (const std::optional<PeImage> pe = PeImage::Read(program)) {
         const std::optional<std::vector<std::uint8_t>> data =

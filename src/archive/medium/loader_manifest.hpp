@@ -7,6 +7,9 @@
 // - a Linux loader: its own section ".qarv.medium", which it reserves
 //   (kMaxManifestSize bytes starting with kManifestRoomMark) and reads as
 //   its data; the writer fills it in the file.
+// A record of block lists points into the program file for its lists
+// (block_digests.hpp): after the image for a medium's loader, after the
+// archive for a single-file setup; a signature made afterwards follows them.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,6 +36,13 @@ struct LoaderWithManifest {
 // Windows image whose resources cannot be laid out again).
 [[nodiscard]] Outcome<LoaderWithManifest> PlaceMediumManifest(std::span<const std::uint8_t> image,
                                                               std::span<const std::uint8_t> record);
+
+// A medium's loader: `image` carrying `manifest` (a record of block lists)
+// with `blockLists`, the parts' lists one after another, following the
+// image, where the record's list offset then points.
+[[nodiscard]] Outcome<LoaderWithManifest> PlaceRecordWithBlockLists(std::span<const std::uint8_t> image,
+                                                                    MediumManifest manifest,
+                                                                    std::span<const std::uint8_t> blockLists);
 
 // The record a program file carries: none for a classic loader (or any
 // other program); the reason when it carries one that is malformed.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "archive/writer/EArchiveWriter.hpp"
-#include "archive/medium/checked_file.hpp"
+#include "archive/medium/block_digests.hpp"
 #include "archive/medium/loader_manifest.hpp"
 #include "archive/writer/output_files.hpp"
 #include "platform/files.hpp"
@@ -21,11 +21,15 @@ void MakeExecutableAndCommit(platform::WorkFile& work, const std::string& path) 
         throw EArchiveWriter("Cannot replace " + path + ": " + moved.Reason());
 }
 
-// The record as the image first carries it: where the archive will start,
-// its size and digest zero until the archive is whole.
-MediumManifest ArchiveRecord(std::uint64_t archiveOffset, ManifestPart archive = {}) {
-    return {MediumKind::CarriedArchive, archiveOffset, {archive}};
+// The record as the image first carries it: where the archive will start;
+// the rest (where its block lists start, its size and their digest) zero
+// until the archive is whole.
+MediumManifest ArchiveRecord(std::uint64_t archiveOffset, ManifestPart archive = {}, std::uint64_t listsOffset = 0) {
+    return {MediumKind::CarriedArchive, archiveOffset, {archive}, RecordForm::BlockLists, listsOffset};
 }
+
+// The bytes of the record that the archive decides, written once it is whole.
+constexpr std::size_t kFilledFrom = kManifestHeaderSize;
 
 }  // namespace
 
@@ -65,20 +69,26 @@ void ProgramWriter::PatchVolume1(std::int64_t offset, const std::uint8_t* data, 
 }
 
 std::vector<std::string> ProgramWriter::Commit() {
-    // The archive as written, directory included, read back and hashed; its
-    // size and digest replace the record's zeros.
-    const Outcome<ManifestPart> archive =
-        MeasurePart(*file_, static_cast<std::uint64_t>(imageSize_), static_cast<std::uint64_t>(offset_));
-    if (!archive) throw EArchiveWriter("Cannot read back " + path_ + ": " + archive.Reason());
-    const std::vector<std::uint8_t> record =
-        EncodeMediumManifest(ArchiveRecord(static_cast<std::uint64_t>(imageSize_), *archive));
-    const std::span<const std::uint8_t> filled = std::span(record).subspan(kManifestHeaderSize);
-    const auto filledAt = static_cast<std::int64_t>(recordOffset_ + kManifestHeaderSize);
+    // The archive as written, directory included, read back and hashed block
+    // by block; the lists follow the archive, and the record's zeros take
+    // where they start, the archive's size and the digest of its list.
+    const auto archiveSize = static_cast<std::uint64_t>(offset_);
+    const Outcome<BlockDigests> blocks = HashBlocks(*file_, static_cast<std::uint64_t>(imageSize_), archiveSize);
+    if (!blocks) throw EArchiveWriter("Cannot read back " + path_ + ": " + blocks.Reason());
+    const BlockDigests& lists = *blocks;
+    const std::uint64_t listsAt = static_cast<std::uint64_t>(imageSize_) + archiveSize;
+    PatchAt(*file_, path_, static_cast<std::int64_t>(listsAt), lists.data(), lists.size());
+    if (checksum_) checksum_->Add(listsAt, lists);
+
+    const std::vector<std::uint8_t> record = EncodeMediumManifest(
+        ArchiveRecord(static_cast<std::uint64_t>(imageSize_), {archiveSize, Sha256Of(lists)}, listsAt));
+    const std::span<const std::uint8_t> filled = std::span(record).subspan(kFilledFrom);
+    const auto filledAt = static_cast<std::int64_t>(recordOffset_ + kFilledFrom);
     PatchAt(*file_, path_, filledAt, filled.data(), filled.size());
     if (checksum_) checksum_->Add(static_cast<std::uint64_t>(filledAt), filled);
     if (checksum_) {
         std::uint8_t field[4];
-        PutLe32(field, checksum_->Value(static_cast<std::uint64_t>(imageSize_ + offset_)));
+        PutLe32(field, checksum_->Value(listsAt + lists.size()));
         PatchAt(*file_, path_, static_cast<std::int64_t>(*checksumField_), field, sizeof field);
     }
     SyncAndClose(*file_, path_);
