@@ -52,6 +52,9 @@ void ConsoleLoaderView::Draw() {
     std::fflush(out_);
     lineOpen_ = true;
     drawn_ = position_;
+    // The installer may start (and write to this terminal) before the view
+    // is put away: a whole bar is finished here, not after it.
+    if (position_ >= 100) EndLine();
 }
 
 void ConsoleLoaderView::EndLine() {
