@@ -114,6 +114,11 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
     }
     WriteAll(Dir / "shared.ico", sharedImages);
     WriteAll(Dir / "garbage.exe", BuildPe(Bytes(100, 'A')).Bytes);
+    // A .dll is a PE image that Windows never starts as a process.
+    const PeImage library = BuildPe(Bytes(100, 'A'));
+    Bytes libraryBytes = library.Bytes;
+    PutLe16(libraryBytes, library.Layout.FileHeader + 18, 0x2022);  // a DLL's characteristics
+    WriteAll(Dir / "payload" / "LIBRARY.DLL", libraryBytes);
     const Case cases[] = {
         {"no such loader", {"--sfx", "loaders/missing"}, 2, "cannot find the loader loaders/missing"},
         {"not a program", {"--sfx", "loaders/not-a-program"}, 2, "is not a loader program"},
@@ -135,6 +140,8 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
          "qarv: --installer: the first member, DATA.BIN, is not a Windows program, and the loader "},
         {"a script for Windows", {"--sfx", "windows", "--installer", "payload/INSTALL.EXE"}, 2,
          "INSTALL.EXE, is not a Windows program"},
+        {"a library for Windows", {"--sfx", "windows", "--installer", "payload/LIBRARY.DLL"}, 2,
+         "LIBRARY.DLL, is not a Windows program"},
         {"no Linux installer", {"--sfx", QARV_LOADER_PATH}, 2,
          "DATA.BIN, is not a Linux program, and the loader " QARV_LOADER_PATH
          " would start it; --installer names the installer, which is stored first"},

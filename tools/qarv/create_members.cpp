@@ -15,6 +15,7 @@
 #include "output.hpp"
 #include "system_paths.hpp"
 #include "image/elf_image.hpp"
+#include "image/pe_image.hpp"
 #include "image/program_layout.hpp"
 #include "platform/byte_source.hpp"
 #include "util/paths.hpp"
@@ -312,7 +313,11 @@ InstallerKind KindOfInstaller(const Candidate& installer) {
     std::array<std::uint8_t, 2> start{};
     if (file.ReadAt(0, start) && start[0] == '#' && start[1] == '!') return InstallerKind::Linux;
     const std::optional<ProgramLayout> layout = ReadProgramLayout(file);
-    if (layout && layout->Kind == ProgramKind::Windows) return InstallerKind::Windows;
+    // A library is a PE image too, but Windows starts none as a process.
+    if (layout && layout->Kind == ProgramKind::Windows) {
+        const std::optional<PeImage> image = PeImage::Read(file);
+        return image && !image->IsLibrary() ? InstallerKind::Windows : InstallerKind::Neither;
+    }
     return InstallerKind::Neither;
 }
 
