@@ -158,6 +158,31 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
     }
 }
 
+// What a run writes is never packed by the next one made from the same
+// folder: the program, or the volumes and the bound loader beside them.
+TEST_F(SfxTool, AnEarlierOutputInsideTheSourceFolderIsLeftOut) {
+    WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe", WindowsLoader(u"Loader Co"));
+    WriteAll(Dir / "payload" / "INSTALL.EXE", WindowsLoader(u"Product Co"));
+    const std::vector<std::vector<std::string>> runs = {
+        {"--sfx", "windows", "-o", "payload/product.exe"},
+        {"--loader", "windows", "-o", "payload/setup.1"},
+    };
+    for (const std::vector<std::string>& options : runs) {
+        fs::remove(Dir / "payload" / "product.exe");  // the first case's, a member of the second as any file
+        for (int run = 0; run < 2; ++run) {
+            std::vector<std::string> arguments = {"create", "-q", "--installer", "payload/INSTALL.EXE"};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            arguments.push_back("payload");
+            const RunResult result = Qarv(arguments);
+            ASSERT_EQ(result.ExitCode, 0) << options[0] << ": " << result.Err;
+        }
+        // INSTALL.EXE and DATA.BIN, nothing of the earlier run.
+        const RunResult listing = Qarv({"list", options.back()});
+        ASSERT_EQ(listing.ExitCode, 0) << listing.Err;
+        EXPECT_NE(listing.Out.find("\n2 files "), std::string::npos) << options[0] << ": " << listing.Out;
+    }
+}
+
 // A Windows setup shows the product's identity: the installer's version
 // information by default, another file's when given, the loader's own when
 // asked; the archive still follows the image and every command reads it.
