@@ -49,6 +49,11 @@ std::optional<PeImage> PeImage::Read(platform::ByteSource& source) {
     return image;
 }
 
+bool PeImage::IsLibrary() const {
+    std::array<std::uint8_t, 2> flags{};
+    return source_->ReadAt(fileHeaderOffset_ + kFileCharacteristics, flags) && (Le16(flags.data()) & kFileDllFlag) != 0;
+}
+
 std::optional<std::size_t> PeImage::DirectoriesOffset() const {
     if (optionalHeader_.size() < 2) return std::nullopt;
     switch (Le16(optionalHeader_.data())) {

@@ -62,6 +62,10 @@ public:
     // lies outside the file.
     [[nodiscard]] std::optional<std::uint64_t> ImageEnd() const;
 
+    // Whether the file header marks the image a library (a .dll), which no
+    // one can start as a program; false when the header cannot be read again.
+    [[nodiscard]] bool IsLibrary() const;
+
     // The size of the file the image was read from.
     [[nodiscard]] std::uint64_t FileSize() const noexcept { return source_->Size(); }
     // Where the checksum field lies in the file; none when the optional

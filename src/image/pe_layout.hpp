@@ -16,6 +16,10 @@ inline constexpr std::size_t kFileNumberOfSections = 2;
 inline constexpr std::size_t kFilePointerToSymbolTable = 8;
 inline constexpr std::size_t kFileNumberOfSymbols = 12;
 inline constexpr std::size_t kFileSizeOfOptionalHeader = 16;
+inline constexpr std::size_t kFileCharacteristics = 18;
+// The file header's flag of a library (a .dll), which Windows loads into a
+// process but never starts as one.
+inline constexpr std::uint16_t kFileDllFlag = 0x2000;
 // Optional header: the same fields in PE32 and PE32+ up to the data
 // directories, whose place its magic tells (NumberOfRvaAndSizes just before).
 inline constexpr std::uint16_t kPe32Magic = 0x10B;

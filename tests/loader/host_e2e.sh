@@ -88,6 +88,17 @@ for launcher in terminal nochld; do
   [ $((16#$ignored & 0x11000)) = 0 ] || fail "$launcher: the installer started with SIGCHLD or SIGPIPE ignored: $ignored"
   expect_empty_tmp "prompt, $launcher"
 done
+# A terminal narrower than the progress line: each redraw fits in one row,
+# where a wrapped one would leave a row behind at every step.
+status=0
+echo "/opt/ledger" | OUT=$work/out script -qec "stty cols 50; \"$work/prompt.run\"" /dev/null \
+  > "$work/narrow.log" || status=$?
+[ $status = 7 ] || { cat "$work/narrow.log"; fail "narrow terminal: the loader ended with $status, not 7"; }
+grep -aq '100%' "$work/narrow.log" || { cat "$work/narrow.log"; fail "narrow terminal: no progress drawn"; }
+tr '\r' '\n' < "$work/narrow.log" | grep -a '%' | awk 'length($0) > 49 { print; wide = 1 } END { exit wide }' ||
+  fail "narrow terminal: the progress line is wider than the terminal's 50 columns"
+expect_empty_tmp "narrow terminal"
+
 # The loader names files as `qarv extract` does (UTF-8 here).
 "$qarv" extract -q "$work/prompt.run" -d "$work/extracted"
 ls "$work/extracted" | cmp -s - "$work/out/listing" ||

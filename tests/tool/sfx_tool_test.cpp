@@ -114,6 +114,11 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
     }
     WriteAll(Dir / "shared.ico", sharedImages);
     WriteAll(Dir / "garbage.exe", BuildPe(Bytes(100, 'A')).Bytes);
+    // A .dll is a PE image that Windows never starts as a process.
+    const PeImage library = BuildPe(Bytes(100, 'A'));
+    Bytes libraryBytes = library.Bytes;
+    PutLe16(libraryBytes, library.Layout.FileHeader + 18, 0x2022);  // a DLL's characteristics
+    WriteAll(Dir / "payload" / "LIBRARY.DLL", libraryBytes);
     const Case cases[] = {
         {"no such loader", {"--sfx", "loaders/missing"}, 2, "cannot find the loader loaders/missing"},
         {"not a program", {"--sfx", "loaders/not-a-program"}, 2, "is not a loader program"},
@@ -135,6 +140,8 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
          "qarv: --installer: the first member, DATA.BIN, is not a Windows program, and the loader "},
         {"a script for Windows", {"--sfx", "windows", "--installer", "payload/INSTALL.EXE"}, 2,
          "INSTALL.EXE, is not a Windows program"},
+        {"a library for Windows", {"--sfx", "windows", "--installer", "payload/LIBRARY.DLL"}, 2,
+         "LIBRARY.DLL, is not a Windows program"},
         {"no Linux installer", {"--sfx", QARV_LOADER_PATH}, 2,
          "DATA.BIN, is not a Linux program, and the loader " QARV_LOADER_PATH
          " would start it; --installer names the installer, which is stored first"},
@@ -148,6 +155,31 @@ TEST_F(SfxTool, FailuresLeaveAnEarlierProgramAsItWasAndNoTemporaries) {
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Name << ": " << run.Err;
         EXPECT_EQ(ReadText(Dir / "out" / "product.run"), "the earlier product") << c.Name;
         EXPECT_TRUE(Leftovers("product.run").empty()) << c.Name;
+    }
+}
+
+// What a run writes is never packed by the next one made from the same
+// folder: the program, or the volumes and the bound loader beside them.
+TEST_F(SfxTool, AnEarlierOutputInsideTheSourceFolderIsLeftOut) {
+    WriteAll(Dir / "loaders" / "setup-windows-x86_64.exe", WindowsLoader(u"Loader Co"));
+    WriteAll(Dir / "payload" / "INSTALL.EXE", WindowsLoader(u"Product Co"));
+    const std::vector<std::vector<std::string>> runs = {
+        {"--sfx", "windows", "-o", "payload/product.exe"},
+        {"--loader", "windows", "-o", "payload/setup.1"},
+    };
+    for (const std::vector<std::string>& options : runs) {
+        fs::remove(Dir / "payload" / "product.exe");  // the first case's, a member of the second as any file
+        for (int run = 0; run < 2; ++run) {
+            std::vector<std::string> arguments = {"create", "-q", "--installer", "payload/INSTALL.EXE"};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            arguments.push_back("payload");
+            const RunResult result = Qarv(arguments);
+            ASSERT_EQ(result.ExitCode, 0) << options[0] << ": " << result.Err;
+        }
+        // INSTALL.EXE and DATA.BIN, nothing of the earlier run.
+        const RunResult listing = Qarv({"list", options.back()});
+        ASSERT_EQ(listing.ExitCode, 0) << listing.Err;
+        EXPECT_NE(listing.Out.find("\n2 files "), std::string::npos) << options[0] << ": " << listing.Out;
     }
 }
 

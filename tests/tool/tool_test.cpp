@@ -762,6 +762,11 @@ TEST_F(Tool, CommandLineCases) {
         {{"create", "-o", "b.run", "m"}, 2, "for one self-extracting program give --sfx LOADER", ""},
         {{"create", "-o", "b.zip", "m"}, 2, "qarv: --output: b.zip is not a volume name", ""},
         {{"create", "-o", "v2.0", "m"}, 2, "qarv: --output: v2.0 is not a volume name", ""},
+        // -o names a file: a folder's name would write a hidden ".1" into it, or meet a folder in the program's place.
+        {{"create", "-o", "m/", "m"}, 2, "qarv: --output: m/ is a folder: -o names volume 1", ""},
+        {{"create", "-o", "m/..", "m"}, 2, "qarv: --output: m/.. is a folder", ""},
+        {{"create", "-o", "m", "--sfx", "missing-loader", "m"}, 2, "qarv: --output: m is a folder: -o names the program",
+         ""},
         {{"verinfo", "--language", "klingon", "app.exe"}, 2, "unknown language 'klingon'", ""},
         {{"list", "m"}, 1, "qarv: m: is a folder, not an archive", ""},
         {{"test", "empty.1"}, 1, "qarv: empty.1: the archive holds no members\n", ""},
@@ -808,6 +813,7 @@ TEST_F(Tool, CommandLineCases) {
     for (const char* folder : {"f1", "f2", "f3"})
         EXPECT_EQ(Listing(Dir / folder), (std::vector<std::string>{"guide.txt", "notes.txt"})) << folder;
     for (const char* name : {"b.1", "b.exe", "b.run", "b.zip", "v2.0", "v2.1"}) EXPECT_FALSE(fs::exists(Dir / name)) << name;
+    EXPECT_FALSE(fs::exists(Dir / "m" / ".1"));
 }
 
 // encode and decode put their output in place only once it is complete: an

@@ -77,7 +77,7 @@ void PrintTable(const std::vector<TlzhFileStats>& members, const Totals& totals,
     if (medium.KeepFolders)
         Print("The loader and qarv extract write each member under its stored folders.\n");
     for (const BoundLoader& loader : loaders)
-        Print("Bound to its loader {}: it runs these {} only as it records them.\n", loader.Path,
+        Print("Bound to its loader {}, which records its {} and runs no other.\n", loader.Path,
               CountOf(static_cast<std::int64_t>(loader.Manifest.Parts.size()), "volume", "volumes"));
 }
 

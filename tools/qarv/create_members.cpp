@@ -15,6 +15,7 @@
 #include "output.hpp"
 #include "system_paths.hpp"
 #include "image/elf_image.hpp"
+#include "image/pe_image.hpp"
 #include "image/program_layout.hpp"
 #include "platform/byte_source.hpp"
 #include "util/paths.hpp"
@@ -60,13 +61,17 @@ void Walk(const fs::path& dir, const std::string& prefix, std::vector<Candidate>
     }
 }
 
-// A file named like a volume of the archive being written, or its lock
-// file, in its folder: left out, or an earlier run's archive would be
-// packed into the new one.
-bool IsOutputVolume(const fs::path& file, const fs::path& volume1) {
+// A file named like what this run writes, in its folder: a volume of the
+// archive, the single-file program, the bound loader beside volume 1, or
+// the lock file. Left out, or an earlier run's output would be packed into
+// the new one (a program inside the folder it is made from grew by a copy
+// of itself at every run).
+bool IsOwnOutput(const fs::path& file, const fs::path& volume1, const std::string& loaderName) {
     const std::string name = SystemTextOf(file.filename());
-    const bool lock = name == LockFileName(SystemTextOf(volume1.filename()));
-    if (!lock && (!VolumeNumber(name) || VolumeName(name, 1) != SystemTextOf(volume1.filename()))) return false;
+    const std::string first = SystemTextOf(volume1.filename());
+    const bool own = name == first || name == LockFileName(first) || (!loaderName.empty() && name == loaderName) ||
+                     (VolumeNumber(name) && VolumeName(name, 1) == first);
+    if (!own) return false;
     std::error_code ec;
     const fs::path outDir = volume1.parent_path().empty() ? fs::path(".") : volume1.parent_path();
     const fs::path fileDir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
@@ -163,8 +168,8 @@ std::vector<Candidate> CollectMembers(const CreateOptions& options, const fs::pa
     for (Candidate& candidate : found) {
         const std::string canonical = resolved.Of(candidate.Source);
         if (seen.contains(canonical)) continue;
-        if (IsOutputVolume(candidate.Source, volume1)) {
-            Print(stderr, "qarv: skipping {}: a volume of the archive being written\n", SystemTextOf(candidate.Source));
+        if (IsOwnOutput(candidate.Source, volume1, options.MediumLoaderName)) {
+            Print(stderr, "qarv: skipping {}: this run writes it\n", SystemTextOf(candidate.Source));
             continue;
         }
         if (const std::optional<std::string> part = PartHoldingSeparator(candidate))
@@ -312,7 +317,11 @@ InstallerKind KindOfInstaller(const Candidate& installer) {
     std::array<std::uint8_t, 2> start{};
     if (file.ReadAt(0, start) && start[0] == '#' && start[1] == '!') return InstallerKind::Linux;
     const std::optional<ProgramLayout> layout = ReadProgramLayout(file);
-    if (layout && layout->Kind == ProgramKind::Windows) return InstallerKind::Windows;
+    // A library is a PE image too, but Windows starts none as a process.
+    if (layout && layout->Kind == ProgramKind::Windows) {
+        const std::optional<PeImage> image = PeImage::Read(file);
+        return image && !image->IsLibrary() ? InstallerKind::Windows : InstallerKind::Neither;
+    }
     return InstallerKind::Neither;
 }
 

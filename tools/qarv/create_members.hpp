@@ -47,9 +47,10 @@ void RefuseSharedTargets(const std::vector<Candidate>& members, const ArchiveNam
 // 1251 and 1252 hold) made upper-case.
 [[nodiscard]] std::string WindowsNameKey(std::string_view utf8);
 
-// What the installer, the first member, is: a Windows program (a PE image),
-// a Linux one (an ELF image or a "#!" script), or neither; Unknown for a
-// file the writer refuses anyway (larger than a member can be).
+// What the installer, the first member, is: a Windows program (a PE image
+// that is no library), a Linux one (an ELF image or a "#!" script), or
+// neither; Unknown for a file the writer refuses anyway (larger than a
+// member can be).
 enum class InstallerKind { Windows, Linux, Neither, Unknown };
 [[nodiscard]] InstallerKind KindOfInstaller(const Candidate& installer);
 

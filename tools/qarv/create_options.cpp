@@ -51,6 +51,17 @@ void CheckVolumeName(const std::string& output) {
                                 output));
 }
 
+// -o names a file: a name that ends in a folder (`dist/`, `..`) would give
+// a hidden `.1` inside it, and a program cannot replace a folder.
+void CheckNotAFolder(const std::string& output, bool program) {
+    const std::string name = ExtractFileName(output);
+    const bool folder = name.empty() || name == "." || name == ".." || (program && platform::DirectoryExists(output));
+    if (!folder) return;
+    throw CLI::ValidationError("--output", fmt::format("{} is a folder: -o names {} (e.g. {})", output,
+                                                       program ? "the program" : "volume 1 of the archive",
+                                                       program ? "dist/product.run" : "dist/setup.1"));
+}
+
 // The loader beside volume 1 is named by a plain file name, never a path or
 // one of the archive's own volumes.
 void CheckLoaderName(const std::string& name, const std::string& output) {
@@ -166,6 +177,7 @@ void CheckCreateOptions(CreateOptions& options, const GivenCreateOptions& given)
         throw CLI::ValidationError("--output", "an archive is written as files (NAME.1, NAME.2, ...), not to "
                                                "standard output");
     if (options.Output.empty()) throw CLI::ValidationError("--output", "the name is empty");
+    CheckNotAFolder(options.Output, !options.Sfx.empty());
     if (options.Sfx.empty()) CheckVolumeName(options.Output);
     if (given.VolumeSize->count() > 0) (void)ParseVolumeSize(options.VolumeSize);
     options.LatestDate = SourceDateEpoch();

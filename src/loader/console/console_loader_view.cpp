@@ -1,5 +1,6 @@
 #include "loader/console/console_loader_view.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "loader/event_dispatch.hpp"
@@ -15,6 +16,8 @@ namespace qarv::console {
 namespace {
 
 constexpr int kBarWidth = 30;
+// What the line holds beside its caption: " [", the bar, "] " and "100%".
+constexpr int kBarLineColumns = kBarWidth + 8;
 
 }  // namespace
 
@@ -36,22 +39,31 @@ std::FILE* ProgressTerminal() {
 }
 
 ConsoleLoaderView::ConsoleLoaderView(TApplication& application, std::FILE* terminal)
-    : application_(application), out_(terminal) {}
+    : application_(application), out_(terminal) {
+    // A line longer than the terminal wraps, and each redraw then leaves a
+    // row behind; the last column stays empty, as some terminals wrap there.
+    if (out_ != nullptr)
+        captionColumns_ = std::min(static_cast<int>(form::kLabelCaption.size()),
+                                   platform::TerminalWidth(out_) - 1 - kBarLineColumns);
+}
 
 ConsoleLoaderView::~ConsoleLoaderView() { EndLine(); }
 
 void ConsoleLoaderView::Draw() {
-    if (out_ == nullptr || !progressVisible_ || position_ == drawn_) return;
+    if (out_ == nullptr || captionColumns_ < 0 || !progressVisible_ || position_ == drawn_) return;
     const int filled = position_ * kBarWidth / 100;
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                             std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
     // A write that fails (a terminal hung up) is left at that: progress is
     // never a reason to end the run.
-    std::fprintf(out_, "\r%.*s [%s] %3d%%", static_cast<int>(form::kLabelCaption.size()), form::kLabelCaption.data(),
+    std::fprintf(out_, "\r%.*s [%s] %3d%%", captionColumns_, form::kLabelCaption.data(),
                  bar.c_str(), position_);
     std::fflush(out_);
     lineOpen_ = true;
     drawn_ = position_;
+    // The installer may start (and write to this terminal) before the view
+    // is put away: a whole bar is finished here, not after it.
+    if (position_ >= 100) EndLine();
 }
 
 void ConsoleLoaderView::EndLine() {

@@ -38,6 +38,9 @@ private:
 
     TApplication& application_;
     std::FILE* out_;
+    // The caption's columns that fit beside the bar in one row of the
+    // terminal; negative when not even the bar fits (nothing is drawn).
+    int captionColumns_ = 0;
     bool progressVisible_ = true;
     bool lineOpen_ = false;
     int position_ = 0;
