@@ -4,7 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 
 #include "platform/files.hpp"
 #include "platform/interrupt_cleanup.hpp"
@@ -164,19 +164,26 @@ std::optional<WorkFileKind> WorkFile::KindOf(std::string_view fileName, std::str
 std::vector<FoundWorkFile> WorkFile::FindIn(const std::string& folder, const std::vector<std::string>& targetNames) {
     // A work name holds its target's part between the leading dot and the
     // last marker: one look-up per name in the folder, however many targets.
-    std::unordered_map<std::string, std::vector<const std::string*>> byPart;
-    for (const std::string& target : targetNames) byPart[TargetPart(target)].push_back(&target);
+    // The targets sorted by their part, those of one part in their order
+    // (the pointers into targetNames rise with it), for a binary search.
+    // Not a hash map: that would bring libstdc++'s rehashing into the
+    // loader, which links this file for its work files.
+    std::vector<std::pair<std::string, const std::string*>> byPart;
+    byPart.reserve(targetNames.size());
+    for (const std::string& target : targetNames) byPart.emplace_back(TargetPart(target), &target);
+    std::sort(byPart.begin(), byPart.end());
     std::vector<std::string> names = FileNamesIn(folder);
     std::sort(names.begin(), names.end());
     std::vector<FoundWorkFile> found;
     for (std::string& name : names) {
         const std::size_t marker = name.rfind(kMarker);
         if (!name.starts_with('.') || marker == std::string::npos || marker == 0) continue;
-        const auto candidates = byPart.find(name.substr(1, marker - 1));
-        if (candidates == byPart.end()) continue;
-        for (const std::string* target : candidates->second) {
-            if (const std::optional<WorkFileKind> kind = KindOf(name, *target)) {
-                found.push_back({std::move(name), *target, *kind});
+        const std::string_view part = std::string_view(name).substr(1, marker - 1);
+        auto candidate = std::lower_bound(byPart.begin(), byPart.end(), part,
+                                          [](const auto& entry, std::string_view p) { return entry.first < p; });
+        for (; candidate != byPart.end() && candidate->first == part; ++candidate) {
+            if (const std::optional<WorkFileKind> kind = KindOf(name, *candidate->second)) {
+                found.push_back({std::move(name), *candidate->second, *kind});
                 break;
             }
         }

@@ -38,6 +38,15 @@ std::string FoldName(std::string_view s) {
     return folded;
 }
 
+std::uint64_t FoldedNameHash(std::string_view s) noexcept {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const char c : s) {
+        hash ^= static_cast<unsigned char>(FoldChar(c));
+        hash *= 0x100000001B3ULL;
+    }
+    return hash;
+}
+
 std::string_view Trim(std::string_view s) noexcept {
     while (!s.empty() && IsTrimmed(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsTrimmed(s.back())) s.remove_suffix(1);

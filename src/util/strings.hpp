@@ -1,5 +1,6 @@
 #pragma once
 // Text helpers shared by the directory, the component and the tools.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ std::string GetToken(std::string_view S, int N, char Separator);
 
 // Upper-cases a-z only: the key under which SameName considers names equal.
 std::string FoldName(std::string_view s);
+
+// A hash (FNV-1a) of FoldName(s), made without a copy: SameName-equal names
+// hash alike.
+[[nodiscard]] std::uint64_t FoldedNameHash(std::string_view s) noexcept;
 
 // Removes every leading and trailing character of code 0 to 32.
 std::string_view Trim(std::string_view s) noexcept;

@@ -33,6 +33,9 @@ TEST(SameName, FoldsOnlyAsciiLettersAndNeedsEqualLength) {
     EXPECT_FALSE(SameName("[", "{"));        // neighbours of the letter ranges are not folded
     EXPECT_FALSE(SameName("@", "`"));
     EXPECT_EQ(FoldName("a-z\xE4{"), "A-Z\xE4{");
+    EXPECT_EQ(FoldedNameHash("Setup.EXE"), FoldedNameHash("sETUP.exe"));
+    EXPECT_NE(FoldedNameHash("\xE4"), FoldedNameHash("\xC4"));
+    EXPECT_NE(FoldedNameHash("["), FoldedNameHash("{"));
 }
 
 TEST(Trim, RemovesControlCharactersAndBlanksAtBothEnds) {

@@ -50,14 +50,10 @@ std::uint32_t MemberDosDateTime(const TFileHeaderRec& rec) {
 // Names that a file system may take for one, equal but for letter case,
 // hash alike; a name with letters beyond ASCII has none, since how those fold
 // is the file system's business.
-std::optional<std::uint64_t> FoldedNameHash(const std::string& name) {
-    std::uint64_t hash = 0xCBF29CE484222325ULL;  // FNV-1a
-    for (const char c : name) {
+std::optional<std::uint64_t> AsciiNameHash(const std::string& name) {
+    for (const char c : name)
         if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-        hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        hash *= 0x100000001B3ULL;
-    }
-    return hash;
+    return FoldedNameHash(name);
 }
 
 }  // namespace
@@ -81,7 +77,7 @@ void TQarvCompress::NoteFreshFolder() {
         if (entry < 0) continue;
         std::optional<std::uint64_t> hash;
         try {
-            hash = FoldedNameHash(TargetFileName(FHeaders->GetFileHeaders(entry).FHeaderRec.FileName()));
+            hash = AsciiNameHash(TargetFileName(FHeaders->GetFileHeaders(entry).FHeaderRec.FileName()));
         } catch (const std::exception&) {
         }
         if (!hash) continue;
@@ -105,7 +101,7 @@ platform::TargetLook TQarvCompress::LookAtTarget(const std::string& target) cons
     // that was empty when the extraction began.
     if (!FFreshFolder.empty() && FFreshFolder == ExtractDirectory && FListIndex < FFreshNames.size()) {
         const FreshName& fresh = FFreshNames[FListIndex];
-        if (fresh.Missing && FoldedNameHash(FDestName) == fresh.Hash) return {};
+        if (fresh.Missing && AsciiNameHash(FDestName) == fresh.Hash) return {};
     }
     return platform::LookAtTarget(target);
 }

@@ -46,18 +46,46 @@ void TFileHeaders::Clear() noexcept {
     FList.clear();
     FOriginalSum = 0;
     FCompressedSum = 0;
-    FNameIndex.clear();
+    FNameSlots.clear();
     FIndexed = 0;
 }
 
+void TFileHeaders::IndexNewNames() const {
+    if (FIndexed == FList.size()) return;
+    if (FNameSlots.size() < 2 * FList.size()) {
+        // Grown by doubling, every entry placed anew in order.
+        std::size_t room = 16;
+        while (room < 2 * FList.size()) room *= 2;
+        FNameSlots.assign(room, -1);
+        FIndexed = 0;
+    }
+    const std::size_t mask = FNameSlots.size() - 1;
+    for (; FIndexed < FList.size(); ++FIndexed) {
+        const std::string name = FList[FIndexed]->FHeaderRec.FileName();
+        for (std::size_t slot = FoldedNameHash(name) & mask;; slot = (slot + 1) & mask) {
+            std::int32_t& held = FNameSlots[slot];
+            if (held < 0) {
+                held = static_cast<std::int32_t>(FIndexed);
+                break;
+            }
+            // A later entry of a name already there: the first one answers.
+            if (SameName(FList[static_cast<std::size_t>(held)]->FHeaderRec.FileName(), name)) break;
+        }
+    }
+}
+
 std::int32_t TFileHeaders::IndexOfFile(std::string_view Name) const {
-    // Folding is the whole of the equality rule (same length, a-z folded,
-    // nothing else), so equal keys are exactly SameName-equal names, and
-    // try_emplace keeping the first index gives the linear rule's answer.
-    for (; FIndexed < FList.size(); ++FIndexed)
-        FNameIndex.try_emplace(FoldName(FList[FIndexed]->FHeaderRec.FileName()), static_cast<std::int32_t>(FIndexed));
-    const auto found = FNameIndex.find(FoldName(GetToken(Name, 1, kLookupNameEnd)));
-    return found == FNameIndex.end() ? -1 : found->second;
+    // Entries are placed in order and a name keeps the slot of its first
+    // entry: the answer is the linear rule's, the first SameName-equal one.
+    IndexNewNames();
+    if (FNameSlots.empty()) return -1;
+    const std::string wanted = GetToken(Name, 1, kLookupNameEnd);
+    const std::size_t mask = FNameSlots.size() - 1;
+    for (std::size_t slot = FoldedNameHash(wanted) & mask;; slot = (slot + 1) & mask) {
+        const std::int32_t held = FNameSlots[slot];
+        if (held < 0) return -1;
+        if (SameName(FList[static_cast<std::size_t>(held)]->FHeaderRec.FileName(), wanted)) return held;
+    }
 }
 
 std::int32_t TFileHeaders::IndexOfExactFile(std::string_view Name) const {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "archive/format/TFileHeaderRec.hpp"
@@ -70,10 +69,15 @@ private:
     // signed 32-bit limits (see SumTotals).
     std::int64_t FOriginalSum = 0;
     std::int64_t FCompressedSum = 0;
-    // Name index behind IndexOfFile: folded name -> first index with it,
-    // extended lazily over entries added since the last lookup.
-    mutable std::unordered_map<std::string, std::int32_t> FNameIndex;
+    // Name index behind IndexOfFile: an open-addressed table of the first
+    // entry of each name (-1 where a slot is free), placed by FoldedNameHash,
+    // with room for twice the entries so that a walk always meets a free
+    // slot; extended lazily over entries added since the last lookup.
+    // (A table of our own: std::unordered_map would bring libstdc++'s
+    // prime-sized rehashing into the loader.)
+    mutable std::vector<std::int32_t> FNameSlots;
     mutable std::size_t FIndexed = 0;
+    void IndexNewNames() const;
 };
 
 // The largest record count ReadDirectory accepts for a volume 1 of
