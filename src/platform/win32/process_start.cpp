@@ -26,7 +26,8 @@ std::string ErrorText(DWORD error, const std::string& program) {
     for (auto at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + name.size()))
         text.replace(at, 2, name);
     while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
-    if (text.empty()) text = "Windows error " + std::to_string(error);
+    // A DWORD as unsigned int: the one to_string the loader carries for 32 bits.
+    if (text.empty()) text = "Windows error " + std::to_string(static_cast<unsigned>(error));
     return text;
 }
 

@@ -15,7 +15,8 @@ std::string LastSystemErrorText() {
     while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == '.' ||
                                result.back() == ' '))
         result.pop_back();
-    if (result.empty()) result = "System error " + std::to_string(code);
+    // A DWORD as unsigned int: the one to_string the loader carries for 32 bits.
+    if (result.empty()) result = "System error " + std::to_string(static_cast<unsigned>(code));
     return result;
 }
 
