@@ -27,14 +27,14 @@ public:
         while (done < count && static_cast<std::uint64_t>(position_) < file_->Size()) {
             const std::size_t index =
                 static_cast<std::size_t>(static_cast<std::uint64_t>(position_) / CheckedFile::kBlockSize);
-            if (index != blockIndex_ || block_.empty()) {
+            if (index != blockIndex_ || !block_) {
                 file_->ReadBlock(index, block_, SharedWithOthers(index));
                 blockIndex_ = index;
             }
             const std::size_t inBlock =
                 static_cast<std::size_t>(static_cast<std::uint64_t>(position_) % CheckedFile::kBlockSize);
-            const std::size_t n = std::min(count - done, block_.size() - inBlock);
-            std::memcpy(out + done, block_.data() + inBlock, n);
+            const std::size_t n = std::min(count - done, block_->size() - inBlock);
+            std::memcpy(out + done, block_->data() + inBlock, n);
             done += n;
             position_ += static_cast<std::int64_t>(n);
         }
@@ -67,7 +67,7 @@ private:
     }
 
     std::shared_ptr<CheckedFile> file_;
-    std::vector<std::uint8_t> block_;
+    CheckedFile::Block block_;
     std::size_t blockIndex_ = 0;
     std::int64_t position_ = 0;
     std::int64_t rangeStart_ = 0;  // with rangeEnd_, LimitReadAhead's range
@@ -141,23 +141,21 @@ void CheckedFile::ReaderGone() {
     // room goes (a medium's volumes are read one after another).
     const std::lock_guard<std::mutex> lock(keptMutex_);
     if (--readers_ != 0) return;
-    std::vector<std::uint8_t>().swap(kept_);
+    keptBlocks_.fill(nullptr);
     keptIndex_.fill(0);
     loadingIndex_.fill(0);
 }
 
-void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out, bool shared) {
+void CheckedFile::ReadBlock(std::size_t index, Block& out, bool shared) {
     // Checked whole when opened, a part is read from the file at each read.
     const bool keeps = !mismatchMessage_.empty();
     // Readers ask only for blocks of the part, and the part has a digest
     // for each (Open holds the list to its size).
     const std::uint64_t start = static_cast<std::uint64_t>(index) * kBlockSize;
-    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
     // Each block has one slot it may be kept in, shared with the blocks
     // kKeptBlocks apart: neighbours, which readers meet at, are kept side
     // by side.
     const std::size_t slot = index % kKeptBlocks;
-    const auto slotStart = static_cast<std::ptrdiff_t>(slot * kBlockSize);
     // Whether this thread reads the block for the slot: the others that
     // want it meanwhile wait for it rather than read and hash it again
     // (workers start neighbouring members, in one block, at once).
@@ -166,7 +164,7 @@ void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out, b
         std::unique_lock<std::mutex> lock(keptMutex_);
         keptRead_.wait(lock, [&] { return loadingIndex_[slot] != index + 1; });
         if (keptIndex_[slot] == index + 1) {
-            out.assign(kept_.begin() + slotStart, kept_.begin() + slotStart + static_cast<std::ptrdiff_t>(length));
+            out = keptBlocks_[slot];
             return;
         }
         if (shared && loadingIndex_[slot] == 0) {
@@ -175,14 +173,16 @@ void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out, b
         }
     }
     // Read and checked outside the lock: readers of other blocks go on.
+    auto fresh = std::make_shared<std::vector<std::uint8_t>>();
     try {
-        ReadAndCheck(index, start, out, keeps);
+        ReadAndCheck(index, start, *fresh, keeps);
     } catch (...) {
         // Those waiting for it look again, and read it themselves.
-        if (loads) EndLoading(slot, false, out);
+        if (loads) EndLoading(slot, nullptr);
         throw;
     }
-    if (loads) EndLoading(slot, true, out);
+    out = std::move(fresh);
+    if (loads) EndLoading(slot, &out);
 }
 
 void CheckedFile::ReadAndCheck(std::size_t index, std::uint64_t start, std::vector<std::uint8_t>& out, bool keeps) {
@@ -200,13 +200,12 @@ void CheckedFile::ReadAndCheck(std::size_t index, std::uint64_t start, std::vect
     }
 }
 
-void CheckedFile::EndLoading(std::size_t slot, bool checked, const std::vector<std::uint8_t>& block) {
+void CheckedFile::EndLoading(std::size_t slot, const Block* checked) {
     {
         const std::lock_guard<std::mutex> lock(keptMutex_);
-        if (checked) {
-            if (kept_.empty()) kept_.resize(kKeptBlocks * kBlockSize);
+        if (checked != nullptr) {
             keptIndex_[slot] = loadingIndex_[slot];
-            std::copy(block.begin(), block.end(), kept_.begin() + static_cast<std::ptrdiff_t>(slot * kBlockSize));
+            keptBlocks_[slot] = *checked;
         }
         loadingIndex_[slot] = 0;
     }
