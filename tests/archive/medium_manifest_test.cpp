@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/component/medium_check.hpp"
@@ -292,6 +294,47 @@ TEST_F(CheckedFileTest, KnownByItsBlocksChecksEachBlockAsItIsRead) {
             ASSERT_EQ(again->Read(read.data(), 1), 1u);
             EXPECT_EQ(read[0], content[c.Changed]);
         }
+    }
+}
+
+
+// Readers that meet at a block at once (workers starting neighbouring
+// members) each get it checked, and a block that differs fails every one of
+// them, those that waited for another's read included: none hangs.
+TEST_F(CheckedFileTest, ReadersMeetingAtABlockEachGetItChecked) {
+    Bytes content(3 * CheckedFile::kBlockSize + 100);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    test::WriteAll(Dir / "volume", content);
+    BlockDigests blocks = test::BlockListOf(content);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "a block that differs" : "blocks that match");
+        if (damaged) blocks[32] ^= 1;  // block 1's digest
+        const CheckedFile::ByBlocks byBlocks{blocks, "volume does not belong"};
+        CheckedFile::Opened opened =
+            CheckedFile::Open((Dir / "volume").string(), 0, {content.size(), {}}, true, &byBlocks);
+        ASSERT_TRUE(opened.File);
+        constexpr int kReaders = 6;
+        std::atomic<int> served{0}, refused{0};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < kReaders; ++r)
+            readers.emplace_back([&, r] {
+                std::unique_ptr<TStream> reader = opened.File->NewReader();
+                // Ranges inside block 1, some told they read alone.
+                const auto from = static_cast<std::int64_t>(CheckedFile::kBlockSize + static_cast<std::size_t>(r) * 1000);
+                (void)reader->Seek(from);
+                if (r % 2 == 1) reader->LimitReadAhead(from + 500);
+                Bytes read(500);
+                try {
+                    if (reader->Read(read.data(), read.size()) == read.size() &&
+                        std::equal(read.begin(), read.end(), content.begin() + from))
+                        ++served;
+                } catch (const EMediumMismatch&) {
+                    ++refused;
+                }
+            });
+        for (std::thread& t : readers) t.join();
+        EXPECT_EQ(served.load(), damaged ? 0 : kReaders);
+        EXPECT_EQ(refused.load(), damaged ? kReaders : 0);
     }
 }
 

@@ -27,14 +27,14 @@ public:
         while (done < count && static_cast<std::uint64_t>(position_) < file_->Size()) {
             const std::size_t index =
                 static_cast<std::size_t>(static_cast<std::uint64_t>(position_) / CheckedFile::kBlockSize);
-            if (index != blockIndex_ || block_.empty()) {
-                file_->ReadBlock(index, block_);
+            if (index != blockIndex_ || !block_) {
+                file_->ReadBlock(index, block_, SharedWithOthers(index));
                 blockIndex_ = index;
             }
             const std::size_t inBlock =
                 static_cast<std::size_t>(static_cast<std::uint64_t>(position_) % CheckedFile::kBlockSize);
-            const std::size_t n = std::min(count - done, block_.size() - inBlock);
-            std::memcpy(out + done, block_.data() + inBlock, n);
+            const std::size_t n = std::min(count - done, block_->size() - inBlock);
+            std::memcpy(out + done, block_->data() + inBlock, n);
             done += n;
             position_ += static_cast<std::int64_t>(n);
         }
@@ -44,16 +44,34 @@ public:
     bool Seek(std::int64_t offset) override {
         if (offset < 0) return false;
         position_ = std::min<std::int64_t>(offset, static_cast<std::int64_t>(file_->Size()));
+        rangeEnd_ = -1;  // the hint holds until the next seek
         return true;
+    }
+    // A reader of one member's range: the blocks wholly inside it are read
+    // by no other reader, so they take no room among the blocks kept.
+    void LimitReadAhead(std::int64_t end) override {
+        rangeStart_ = position_;
+        rangeEnd_ = end;
     }
     [[nodiscard]] std::int64_t Position() const override { return position_; }
     [[nodiscard]] std::int64_t Size() const override { return static_cast<std::int64_t>(file_->Size()); }
 
 private:
+    // Whether another reader may want block `index`: any block but one that
+    // lies wholly inside the range this reader was told it reads alone.
+    [[nodiscard]] bool SharedWithOthers(std::size_t index) const noexcept {
+        if (rangeEnd_ < 0) return true;
+        const std::uint64_t start = static_cast<std::uint64_t>(index) * CheckedFile::kBlockSize;
+        const std::uint64_t end = std::min<std::uint64_t>(start + CheckedFile::kBlockSize, file_->Size());
+        return start < static_cast<std::uint64_t>(rangeStart_) || end > static_cast<std::uint64_t>(rangeEnd_);
+    }
+
     std::shared_ptr<CheckedFile> file_;
-    std::vector<std::uint8_t> block_;
+    CheckedFile::Block block_;
     std::size_t blockIndex_ = 0;
     std::int64_t position_ = 0;
+    std::int64_t rangeStart_ = 0;  // with rangeEnd_, LimitReadAhead's range
+    std::int64_t rangeEnd_ = -1;   // none when negative
 };
 
 // The `size` bytes of `file` from `offset` hashed whole, and each block of
@@ -123,30 +141,52 @@ void CheckedFile::ReaderGone() {
     // room goes (a medium's volumes are read one after another).
     const std::lock_guard<std::mutex> lock(keptMutex_);
     if (--readers_ != 0) return;
-    std::vector<std::uint8_t>().swap(kept_);
+    keptBlocks_.fill(nullptr);
     keptIndex_.fill(0);
+    loadingIndex_.fill(0);
 }
 
-void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
+void CheckedFile::ReadBlock(std::size_t index, Block& out, bool shared) {
     // Checked whole when opened, a part is read from the file at each read.
     const bool keeps = !mismatchMessage_.empty();
     // Readers ask only for blocks of the part, and the part has a digest
     // for each (Open holds the list to its size).
     const std::uint64_t start = static_cast<std::uint64_t>(index) * kBlockSize;
-    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
     // Each block has one slot it may be kept in, shared with the blocks
     // kKeptBlocks apart: neighbours, which readers meet at, are kept side
     // by side.
     const std::size_t slot = index % kKeptBlocks;
-    const auto slotStart = static_cast<std::ptrdiff_t>(slot * kBlockSize);
+    // Whether this thread reads the block for the slot: the others that
+    // want it meanwhile wait for it rather than read and hash it again
+    // (workers start neighbouring members, in one block, at once).
+    bool loads = false;
     if (keeps) {
-        const std::lock_guard<std::mutex> lock(keptMutex_);
+        std::unique_lock<std::mutex> lock(keptMutex_);
+        keptRead_.wait(lock, [&] { return loadingIndex_[slot] != index + 1; });
         if (keptIndex_[slot] == index + 1) {
-            out.assign(kept_.begin() + slotStart, kept_.begin() + slotStart + static_cast<std::ptrdiff_t>(length));
+            out = keptBlocks_[slot];
             return;
+        }
+        if (shared && loadingIndex_[slot] == 0) {
+            loadingIndex_[slot] = index + 1;
+            loads = true;
         }
     }
     // Read and checked outside the lock: readers of other blocks go on.
+    auto fresh = std::make_shared<std::vector<std::uint8_t>>();
+    try {
+        ReadAndCheck(index, start, *fresh, keeps);
+    } catch (...) {
+        // Those waiting for it look again, and read it themselves.
+        if (loads) EndLoading(slot, nullptr);
+        throw;
+    }
+    out = std::move(fresh);
+    if (loads) EndLoading(slot, &out);
+}
+
+void CheckedFile::ReadAndCheck(std::size_t index, std::uint64_t start, std::vector<std::uint8_t>& out, bool keeps) {
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
     out.resize(length);
     // Positioned reads: readers of one volume never wait for each other.
     if (file_->ReadAt(static_cast<std::int64_t>(offset_ + start), out.data(), length) != length)
@@ -158,11 +198,18 @@ void CheckedFile::ReadBlock(std::size_t index, std::vector<std::uint8_t>& out) {
         if (keeps) throw EMediumMismatch(mismatchMessage_);
         Refuse("it has changed since it was checked");
     }
-    if (!keeps) return;
-    const std::lock_guard<std::mutex> lock(keptMutex_);
-    if (kept_.empty()) kept_.resize(kKeptBlocks * kBlockSize);
-    keptIndex_[slot] = index + 1;
-    std::copy(out.begin(), out.end(), kept_.begin() + slotStart);
+}
+
+void CheckedFile::EndLoading(std::size_t slot, const Block* checked) {
+    {
+        const std::lock_guard<std::mutex> lock(keptMutex_);
+        if (checked != nullptr) {
+            keptIndex_[slot] = loadingIndex_[slot];
+            keptBlocks_[slot] = *checked;
+        }
+        loadingIndex_[slot] = 0;
+    }
+    keptRead_.notify_all();
 }
 
 void CheckedFile::Refuse(const char* reason) const {

@@ -15,6 +15,7 @@
 //   when it is opened, each block's digest kept on the way, and each block
 //   read from the file is hashed again against it.
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -72,17 +73,23 @@ public:
     [[nodiscard]] std::uint64_t Size() const noexcept { return size_; }
 
     // Known by its blocks, blocks checked are kept while the part has
-    // readers (each in the slot its index picks, 512 KiB in all), so that
+    // readers (each in the slot its index picks, 1 MiB in all), so that
     // readers that meet at a block (members start and end inside blocks, and
-    // the component's workers read neighbouring members) check it once.
-    static constexpr std::size_t kKeptBlocks = 8;
-    // Fills `out` with block `index` (resized to its length) once it
+    // the component's workers read neighbouring members) check it once. The
+    // workers' window of members ahead spans about ten blocks of small
+    // members; blocks that one member's reader reads alone are not kept.
+    static constexpr std::size_t kKeptBlocks = 16;
+    // Points `out` at block `index` (of its length) once it
     // matches: known by its blocks, from the blocks kept, else read from the
     // file and checked; checked whole, read from the file and hashed again.
     // platform::EFReadError when the file no longer holds it,
-    // EMediumMismatch when a block known by its own digest differs. Safe
-    // from several threads at once.
-    void ReadBlock(std::size_t index, std::vector<std::uint8_t>& out);
+    // EMediumMismatch when a block known by its own digest differs. A block
+    // not `shared` (one reader alone reads it) is not kept. Safe from several
+    // threads at once.
+    // A checked block: its bytes, which nobody changes once checked (the
+    // blocks kept and the readers share them).
+    using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
+    void ReadBlock(std::size_t index, Block& out, bool shared = true);
 
 private:
     std::unique_ptr<platform::TFileStream> file_;
@@ -92,13 +99,21 @@ private:
     BlockDigests blocks_;          // each block's digest, 32 bytes a block
     std::string mismatchMessage_;  // known by its blocks: what a block that differs raises; else empty
 
+    // Reads block `index` (at `start`) from the file into `out` and holds
+    // it to its digest; raises as ReadBlock says.
+    void ReadAndCheck(std::size_t index, std::uint64_t start, std::vector<std::uint8_t>& out, bool keeps);
+    // Ends this thread's read for `slot`: a `checked` block (not null) is kept there;
+    // those waiting for it are woken either way.
+    void EndLoading(std::size_t slot, const Block* checked);
     // EFReadError naming the file, for `reason`.
     [[noreturn, gnu::cold, gnu::noinline]] void Refuse(const char* reason) const;
 
-    std::mutex keptMutex_;                              // guards the three below
+    std::mutex keptMutex_;                              // guards the four below
+    std::condition_variable keptRead_;                  // a slot's read has ended
     std::size_t readers_ = 0;                           // the readers NewReader made that still live
-    std::vector<std::uint8_t> kept_;                    // known by its blocks: kKeptBlocks blocks' room, while read
-    std::array<std::size_t, kKeptBlocks> keptIndex_{};  // the block each slot keeps, + 1; 0: none
+    std::array<Block, kKeptBlocks> keptBlocks_;         // known by its blocks: the blocks kept, while read
+    std::array<std::size_t, kKeptBlocks> keptIndex_{};  // the block in keptBlocks_, + 1; 0: none
+    std::array<std::size_t, kKeptBlocks> loadingIndex_{};  // the block being read for each slot, + 1; 0: none
 };
 
 }  // namespace qarv
