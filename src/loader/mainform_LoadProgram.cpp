@@ -4,6 +4,7 @@
 
 #include "archive/component/archive_open.hpp"
 #include "archive/component/medium_check.hpp"
+#include "archive/format/cmp_TFileHeaders.hpp"
 #include "archive/format/medium_options.hpp"
 #include "loader/installer_start.hpp"
 #include "platform/directories.hpp"
@@ -138,10 +139,13 @@ void TForm1::OpenArchive() {
 }
 
 void TForm1::CheckRoom() {
+    // Read off the directory's records: a member's statistics are built
+    // with its name and header, which a product of many thousand members
+    // would pay for once more before the first byte is unpacked.
     std::uint64_t needed = 0;
-    const int count = QarvCompress1->GetFileCount();
-    for (int index = 0; index < count; ++index) {
-        const std::int32_t size = QarvCompress1->GetFileStats(index).OriginalSize;
+    const TFileHeaders& headers = QarvCompress1->Headers();
+    for (std::int32_t index = 0; index < headers.Count(); ++index) {
+        const std::int32_t size = headers.GetFileHeaders(index).FHeaderRec.OriginalSize();
         if (size > 0) needed += static_cast<std::uint64_t>(size);
     }
     const std::optional<std::uint64_t> free = FPlatform.FreeRoom(FTempPath);

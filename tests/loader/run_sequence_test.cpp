@@ -480,6 +480,33 @@ TEST_F(RunSequence, DamagedMediumWhoseSizesStillMatchIsReportedAndNotStarted) {
     EXPECT_TRUE(Platform.Started.empty());
 }
 
+// Members after the damaged one are decoded beside it: the run still ends at
+// that member, with its own message and nothing started, as with one thread.
+TEST_F(RunSequence, ADamagedMemberAmongManyEndsTheRunWithItsOwnMessage) {
+    std::vector<Member> members = {{"INSTALL.EXE", Noise(2000, 1)}};
+    for (int i = 0; i < 40; ++i) members.push_back({"F" + std::to_string(10 + i) + ".BIN", Noise(3000, 100 + i)});
+    WriteMedium(members);
+    std::int32_t damagedAt = 0;
+    {
+        TQarvCompress reader;
+        reader.SetCompressedFile((Medium / "setup.1").string());
+        damagedAt = reader.GetFileStats(12).Header.DataOffset();
+    }
+    Bytes volume = ReadAll(Medium / "setup.1");
+    volume.at(static_cast<std::size_t>(damagedAt) + 200) ^= 0x01;
+    WriteAll(Medium / "setup.1", volume);
+
+    Activate();
+
+    EXPECT_EQ(App.Shown, std::vector<std::string>{"The decompressed file does not match the checksum stored in the "
+                                                  "archive. The file is F21.BIN."});
+    EXPECT_EQ(View.StateChanges(), kFailedWindow);
+    EXPECT_TRUE(Platform.Started.empty());
+    EXPECT_EQ(Form.ExitCode(), kExitFailed);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(ReadAll(TempFile(members[i].Name)), members[i].Data) << members[i].Name;
+    EXPECT_FALSE(fs::exists(TempFile("F21.BIN"))) << "a damaged member is never put in place";
+}
+
 TEST_F(RunSequence, InstallerStoredWithAFolderIsStartedUnderItsFileName) {
     WriteMedium({{"SUB\\INSTALL.EXE", Noise(50, 8)}, {"OTHER/DATA.BIN", Noise(60, 9)}});
 
