@@ -1,10 +1,25 @@
 #include "archive/format/cmp_TFileHeaders.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "archive/format/EQK.hpp"
 #include "archive/format/archive_format.hpp"
 #include "util/strings.hpp"
 
 namespace qarv {
+namespace {
+
+// Whether a short-string field holds its text alone: a length within its
+// room and nothing but zeros after the text, as written by SetShortString.
+bool HoldsTextAlone(const TFileHeaderRec& rec, std::size_t offset, std::size_t room) noexcept {
+    const std::size_t length = rec.Bytes[offset];
+    if (length > room) return false;
+    const auto* rest = &rec.Bytes[offset + 1 + length];
+    return std::all_of(rest, rest + (room - length), [](std::uint8_t b) { return b == 0; });
+}
+
+}  // namespace
 
 void TFileHeader::ReadFromStream(TStream& Stream) {
     if (Stream.Read(FHeaderRec.Bytes.data(), TFileHeaderRec::kSize) < TFileHeaderRec::kSize)
@@ -12,7 +27,9 @@ void TFileHeader::ReadFromStream(TStream& Stream) {
     FLoaded = true;
 }
 
-bool TFileHeader::IsValid() const { return !IsBlank(FHeaderRec.FileName()); }
+bool TFileHeader::IsValid() const {
+    return !IsBlank(FHeaderRec.ShortStringView(TFileHeaderRec::kFileName, TFileHeaderRec::kFileNameRoom));
+}
 
 void TFileHeader::FillFileStats(TlzhFileStats& Stats) const {
     Stats.FileName = FHeaderRec.FileName();
@@ -28,25 +45,79 @@ void TFileHeader::FillFileStats(TlzhFileStats& Stats) const {
 
 TFileHeaders::~TFileHeaders() { Clear(); }
 
-const TFileHeader& TFileHeaders::GetFileHeaders(std::int32_t Index) const {
+TFileHeader TFileHeaders::GetFileHeaders(std::int32_t Index) const {
     if (Index < 0 || Index > Count() - 1)
         throw Exception("GetFileHeaders--module cmp_TFileHeaders--Create constructor");
-    return *FList[static_cast<std::size_t>(Index)];
+    const KeptEntry& kept = FList[static_cast<std::size_t>(Index)];
+    TFileHeader header;
+    header.FLoaded = (kept.Flags & kLoaded) != 0;
+    std::uint8_t* bytes = header.FHeaderRec.Bytes.data();
+    if ((kept.Flags & kWhole) != 0) {
+        std::memcpy(bytes, FText.At(kept.NameAt, TFileHeaderRec::kSize).data(), TFileHeaderRec::kSize);
+        return header;
+    }
+    std::memcpy(bytes, kept.Fixed.data(), kHeadBytes);
+    std::memcpy(bytes + TFileHeaderRec::kNextHeader, kept.Fixed.data() + kHeadBytes, kMiddleBytes);
+    header.FHeaderRec.SetFileName(FText.At(kept.NameAt, kept.NameLength));
+    header.FHeaderRec.SetFileVersion(FText.At(kept.VersionAt, kept.VersionLength));
+    return header;
+}
+
+std::string_view TFileHeaders::FileNameOf(std::int32_t Index) const noexcept {
+    const KeptEntry& kept = FList[static_cast<std::size_t>(Index)];
+    if ((kept.Flags & kWhole) == 0) return FText.At(kept.NameAt, kept.NameLength);
+    const std::string_view whole = FText.At(kept.NameAt, TFileHeaderRec::kSize);
+    const auto length = std::min<std::size_t>(static_cast<std::uint8_t>(whole[TFileHeaderRec::kFileName]),
+                                              TFileHeaderRec::kFileNameRoom);
+    return whole.substr(TFileHeaderRec::kFileName + 1, length);
 }
 
 void TFileHeaders::Add(std::unique_ptr<TFileHeader>&& Header) {
     if (!Header || !Header->IsValid()) throw EQKFHInvalidNewFileHeader();
-    const TFileHeaderRec& rec = Header->FHeaderRec;
-    FList.push_back(std::move(Header));
-    FOriginalSum += rec.OriginalSize();
-    FCompressedSum += rec.CompressedSize();
+    AddRecord(Header->FHeaderRec, Header->FLoaded);
+    Header.reset();
+}
+
+void TFileHeaders::AddRecord(const TFileHeaderRec& Rec, bool Loaded) {
+    KeptEntry kept{};
+    kept.Flags = Loaded ? kLoaded : 0;
+    const std::string_view name = Rec.ShortStringView(TFileHeaderRec::kFileName, TFileHeaderRec::kFileNameRoom);
+    const std::string_view version =
+        Rec.ShortStringView(TFileHeaderRec::kFileVersion, TFileHeaderRec::kFileVersionRoom);
+    // The texts' store is full only for a directory of some 25 million
+    // entries; one that claims more is refused as unreadable.
+    const auto keep = [this](std::string_view text) {
+        if (!FText.Fits(text.size())) throw EQKFHCannotReadHeaders();
+        return FText.Add(text);
+    };
+    if (!HoldsTextAlone(Rec, TFileHeaderRec::kFileName, TFileHeaderRec::kFileNameRoom) ||
+        !HoldsTextAlone(Rec, TFileHeaderRec::kFileVersion, TFileHeaderRec::kFileVersionRoom)) {
+        kept.Flags |= kWhole;
+        kept.NameAt = keep({reinterpret_cast<const char*>(Rec.Bytes.data()), TFileHeaderRec::kSize});
+    } else {
+        std::memcpy(kept.Fixed.data(), Rec.Bytes.data(), kHeadBytes);
+        std::memcpy(kept.Fixed.data() + kHeadBytes, Rec.Bytes.data() + TFileHeaderRec::kNextHeader, kMiddleBytes);
+        kept.NameLength = static_cast<std::uint8_t>(name.size());
+        kept.NameAt = keep(name);
+        kept.VersionLength = static_cast<std::uint8_t>(version.size());
+        // The members of a product mostly carry one version: kept once.
+        const KeptEntry* before = FList.empty() ? nullptr : &FList.back();
+        if (before && (before->Flags & kWhole) == 0 && FText.At(before->VersionAt, before->VersionLength) == version)
+            kept.VersionAt = before->VersionAt;
+        else
+            kept.VersionAt = keep(version);
+    }
+    FList.push_back(kept);
+    FOriginalSum += Rec.OriginalSize();
+    FCompressedSum += Rec.CompressedSize();
 }
 
 void TFileHeaders::Clear() noexcept {
-    FList.clear();
+    FList = {};
+    FText.Clear();
     FOriginalSum = 0;
     FCompressedSum = 0;
-    FNameSlots.clear();
+    FNameSlots = {};
     FIndexed = 0;
 }
 
@@ -61,7 +132,7 @@ void TFileHeaders::IndexNewNames() const {
     }
     const std::size_t mask = FNameSlots.size() - 1;
     for (; FIndexed < FList.size(); ++FIndexed) {
-        const std::string name = FList[FIndexed]->FHeaderRec.FileName();
+        const std::string_view name = FileNameOf(static_cast<std::int32_t>(FIndexed));
         for (std::size_t slot = FoldedNameHash(name) & mask;; slot = (slot + 1) & mask) {
             std::int32_t& held = FNameSlots[slot];
             if (held < 0) {
@@ -69,7 +140,7 @@ void TFileHeaders::IndexNewNames() const {
                 break;
             }
             // A later entry of a name already there: the first one answers.
-            if (SameName(FList[static_cast<std::size_t>(held)]->FHeaderRec.FileName(), name)) break;
+            if (SameName(FileNameOf(held), name)) break;
         }
     }
 }
@@ -84,7 +155,7 @@ std::int32_t TFileHeaders::IndexOfFile(std::string_view Name) const {
     for (std::size_t slot = FoldedNameHash(wanted) & mask;; slot = (slot + 1) & mask) {
         const std::int32_t held = FNameSlots[slot];
         if (held < 0) return -1;
-        if (SameName(FList[static_cast<std::size_t>(held)]->FHeaderRec.FileName(), wanted)) return held;
+        if (SameName(FileNameOf(held), wanted)) return held;
     }
 }
 
@@ -94,8 +165,8 @@ std::int32_t TFileHeaders::IndexOfExactFile(std::string_view Name) const {
     // Only names that differ in letter case alone get past the first entry:
     // the scan is rare and short.
     const std::string_view wanted = Name.substr(0, Name.find(kLookupNameEnd));
-    for (std::size_t i = static_cast<std::size_t>(first); i < FList.size(); ++i)
-        if (FList[i]->FHeaderRec.FileName() == wanted) return static_cast<std::int32_t>(i);
+    for (std::int32_t i = first; i < Count(); ++i)
+        if (FileNameOf(i) == wanted) return i;
     return first;
 }
 

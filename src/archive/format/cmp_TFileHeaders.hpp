@@ -1,6 +1,7 @@
 #pragma once
 // The archive's directory: one TFileHeader per 164-byte record of volume 1,
 // in chain order, with the name lookup and the totals of the statistics.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "archive/format/TFileHeaderRec.hpp"
 #include "archive/format/TlzhFileStats.hpp"
 #include "util/TStream.hpp"
+#include "util/text_arena.hpp"
 
 namespace qarv {
 
@@ -37,10 +39,13 @@ public:
     TFileHeaders& operator=(const TFileHeaders&) = delete;
 
     [[nodiscard]] std::int32_t Count() const noexcept { return static_cast<std::int32_t>(FList.size()); }
-    // The entry at Index; the directory keeps it, and entries do not change
-    // once added. Outside 0..Count-1 raises Exception.
-    [[nodiscard]] const TFileHeader& GetFileHeaders(std::int32_t Index) const;
-    // Takes the entry when it is valid. Otherwise raises
+    // The entry at Index, as it was added (a copy: the directory keeps its
+    // entries compactly). Outside 0..Count-1 raises Exception.
+    [[nodiscard]] TFileHeader GetFileHeaders(std::int32_t Index) const;
+    // The stored name of the entry at Index (its record's FileName), valid
+    // as long as the directory; Index must lie in 0..Count-1.
+    [[nodiscard]] std::string_view FileNameOf(std::int32_t Index) const noexcept;
+    // Takes the entry when it is valid (Header is emptied). Otherwise raises
     // EQKFHInvalidNewFileHeader and Header still owns it.
     void Add(std::unique_ptr<TFileHeader>&& Header);
     // Releases every entry; FReserved keeps its value.
@@ -62,7 +67,28 @@ public:
     std::uint8_t FReserved = 0;  // the byte at offset 4 of volume 1; no meaning to the reader
 
 private:
-    std::vector<std::unique_ptr<TFileHeader>> FList;
+    // One entry as kept: a large archive's directory costs about its names'
+    // length plus 48 bytes an entry, not a heap object each. The record's
+    // bytes around the name and version fields are kept as they are, the two
+    // texts in FText, so the record comes back byte for byte. A record whose
+    // text fields hold more than their text (bytes past it that are not
+    // zero, a length beyond the room) is kept whole in FText instead.
+    static constexpr std::size_t kHeadBytes = TFileHeaderRec::kFileName;
+    static constexpr std::size_t kMiddleBytes = TFileHeaderRec::kFileVersion - TFileHeaderRec::kNextHeader;
+    struct KeptEntry {
+        std::array<std::uint8_t, kHeadBytes + kMiddleBytes> Fixed;
+        std::uint8_t NameLength;
+        std::uint8_t VersionLength;
+        std::uint8_t Flags;
+        std::uint32_t NameAt;     // the name in FText, or the whole record (kWhole)
+        std::uint32_t VersionAt;  // the version text in FText
+    };
+    static constexpr std::uint8_t kLoaded = 1;  // the entry's FLoaded
+    static constexpr std::uint8_t kWhole = 2;
+    void AddRecord(const TFileHeaderRec& Rec, bool Loaded);
+
+    std::vector<KeptEntry> FList;
+    TextArena FText;
     // Sums kept as entries are added: the totals then cost nothing per
     // call, which keeps a host's GetFileStats loop over every entry linear.
     // 64-bit, so they are exact; the statistics fields saturate at the

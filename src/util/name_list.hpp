@@ -1,0 +1,48 @@
+#pragma once
+// A list of names kept compactly: their bytes in one TextArena, 8 bytes of
+// place and length per entry. What a host fills with every member of a large
+// archive costs it about the names' own length. Entries are read as views,
+// valid until the list changes.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/text_arena.hpp"
+
+namespace qarv {
+
+class NameList {
+public:
+    NameList() = default;
+    NameList(std::initializer_list<std::string_view> names) { *this = names; }
+    NameList& operator=(std::initializer_list<std::string_view> names);
+    NameList& operator=(const std::vector<std::string>& names);
+    NameList(const NameList& other) { *this = other; }
+    NameList& operator=(const NameList& other);
+    NameList(NameList&&) noexcept = default;
+    NameList& operator=(NameList&&) noexcept = default;
+
+    void push_back(std::string_view name);
+    [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+    [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
+    // Outside 0..size-1 is the caller's fault, as with a vector.
+    [[nodiscard]] std::string_view operator[](std::size_t index) const noexcept;
+    void clear() noexcept;
+    void reserve(std::size_t count) { entries_.reserve(count); }
+
+    friend bool operator==(const NameList& list, const std::vector<std::string>& names) noexcept;
+
+private:
+    struct Entry {
+        std::uint32_t Place;   // in text_, or in long_ for a name longer than the arena holds
+        std::uint32_t Length;
+    };
+    std::vector<Entry> entries_;
+    TextArena text_;
+    std::vector<std::string> long_;
+};
+
+}  // namespace qarv
