@@ -1,11 +1,13 @@
 #pragma once
 // A list of names kept compactly: their bytes in one TextArena, 8 bytes of
-// place and length per entry. What a host fills with every member of a large
-// archive costs it about the names' own length. Entries are read as views,
-// valid until the list changes.
+// place and length per entry. A name that already lies in another arena (a
+// directory's stored names) may be listed where it lies, the list then
+// keeping that arena alive: a list of every member of a large archive costs
+// 8 bytes a member. Entries are read as views, valid until the list changes.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,9 @@ public:
     NameList& operator=(NameList&&) noexcept = default;
 
     void push_back(std::string_view name);
+    // Lists the text of `length` bytes at `place` of `arena` without copying
+    // it (copied when the list already refers to another arena).
+    void PushShared(const std::shared_ptr<const TextArena>& arena, std::uint32_t place, std::uint32_t length);
     [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
     // Outside 0..size-1 is the caller's fault, as with a vector.
@@ -37,11 +42,14 @@ public:
 
 private:
     struct Entry {
-        std::uint32_t Place;   // in text_, or in long_ for a name longer than the arena holds
-        std::uint32_t Length;
+        std::uint32_t Place;   // in text_ or shared_, or in long_ (kLong)
+        std::uint32_t Length;  // and where: kShared set for shared_
     };
+    static constexpr std::uint32_t kShared = std::uint32_t{1} << 31;
+    static constexpr std::uint32_t kLong = UINT32_MAX;  // longer than an arena's text
     std::vector<Entry> entries_;
     TextArena text_;
+    std::shared_ptr<const TextArena> shared_;
     std::vector<std::string> long_;
 };
 

@@ -53,23 +53,38 @@ TFileHeader TFileHeaders::GetFileHeaders(std::int32_t Index) const {
     header.FLoaded = (kept.Flags & kLoaded) != 0;
     std::uint8_t* bytes = header.FHeaderRec.Bytes.data();
     if ((kept.Flags & kWhole) != 0) {
-        std::memcpy(bytes, FText.At(kept.NameAt, TFileHeaderRec::kSize).data(), TFileHeaderRec::kSize);
+        std::memcpy(bytes, FText->At(kept.NameAt, TFileHeaderRec::kSize).data(), TFileHeaderRec::kSize);
         return header;
     }
     std::memcpy(bytes, kept.Fixed.data(), kHeadBytes);
     std::memcpy(bytes + TFileHeaderRec::kNextHeader, kept.Fixed.data() + kHeadBytes, kMiddleBytes);
-    header.FHeaderRec.SetFileName(FText.At(kept.NameAt, kept.NameLength));
-    header.FHeaderRec.SetFileVersion(FText.At(kept.VersionAt, kept.VersionLength));
+    header.FHeaderRec.SetFileName(FText->At(kept.NameAt, kept.NameLength));
+    header.FHeaderRec.SetFileVersion(FText->At(kept.VersionAt, kept.VersionLength));
     return header;
 }
 
 std::string_view TFileHeaders::FileNameOf(std::int32_t Index) const noexcept {
     const KeptEntry& kept = FList[static_cast<std::size_t>(Index)];
-    if ((kept.Flags & kWhole) == 0) return FText.At(kept.NameAt, kept.NameLength);
-    const std::string_view whole = FText.At(kept.NameAt, TFileHeaderRec::kSize);
+    if ((kept.Flags & kWhole) == 0) return FText->At(kept.NameAt, kept.NameLength);
+    const std::string_view whole = FText->At(kept.NameAt, TFileHeaderRec::kSize);
     const auto length = std::min<std::size_t>(static_cast<std::uint8_t>(whole[TFileHeaderRec::kFileName]),
                                               TFileHeaderRec::kFileNameRoom);
     return whole.substr(TFileHeaderRec::kFileName + 1, length);
+}
+
+void TFileHeaders::AddNamesTo(NameList& List) const {
+    List.reserve(List.size() + FList.size());
+    for (const KeptEntry& kept : FList) {
+        if ((kept.Flags & kWhole) == 0) {
+            List.PushShared(FText, kept.NameAt, kept.NameLength);
+        } else {
+            // The name inside the whole record: the same block, a few bytes on.
+            const auto length = std::min<std::uint32_t>(
+                static_cast<std::uint8_t>(FText->At(kept.NameAt, TFileHeaderRec::kSize)[TFileHeaderRec::kFileName]),
+                TFileHeaderRec::kFileNameRoom);
+            List.PushShared(FText, kept.NameAt + TFileHeaderRec::kFileName + 1, length);
+        }
+    }
 }
 
 void TFileHeaders::Add(std::unique_ptr<TFileHeader>&& Header) {
@@ -86,9 +101,10 @@ void TFileHeaders::AddRecord(const TFileHeaderRec& Rec, bool Loaded) {
         Rec.ShortStringView(TFileHeaderRec::kFileVersion, TFileHeaderRec::kFileVersionRoom);
     // The texts' store is full only for a directory of some 25 million
     // entries; one that claims more is refused as unreadable.
+    if (!FText) FText = std::make_shared<TextArena>();
     const auto keep = [this](std::string_view text) {
-        if (!FText.Fits(text.size())) throw EQKFHCannotReadHeaders();
-        return FText.Add(text);
+        if (!FText->Fits(text.size())) throw EQKFHCannotReadHeaders();
+        return FText->Add(text);
     };
     if (!HoldsTextAlone(Rec, TFileHeaderRec::kFileName, TFileHeaderRec::kFileNameRoom) ||
         !HoldsTextAlone(Rec, TFileHeaderRec::kFileVersion, TFileHeaderRec::kFileVersionRoom)) {
@@ -102,7 +118,7 @@ void TFileHeaders::AddRecord(const TFileHeaderRec& Rec, bool Loaded) {
         kept.VersionLength = static_cast<std::uint8_t>(version.size());
         // The members of a product mostly carry one version: kept once.
         const KeptEntry* before = FList.empty() ? nullptr : &FList.back();
-        if (before && (before->Flags & kWhole) == 0 && FText.At(before->VersionAt, before->VersionLength) == version)
+        if (before && (before->Flags & kWhole) == 0 && FText->At(before->VersionAt, before->VersionLength) == version)
             kept.VersionAt = before->VersionAt;
         else
             kept.VersionAt = keep(version);
@@ -114,7 +130,12 @@ void TFileHeaders::AddRecord(const TFileHeaderRec& Rec, bool Loaded) {
 
 void TFileHeaders::Clear() noexcept {
     FList = {};
-    FText.Clear();
+    // A list may still name what the directory kept (AddNamesTo): it keeps
+    // those texts, and the directory starts a store of its own.
+    if (FText.use_count() > 1)
+        FText.reset();
+    else if (FText)
+        FText->Clear();
     FOriginalSum = 0;
     FCompressedSum = 0;
     FNameSlots = {};
@@ -123,10 +144,11 @@ void TFileHeaders::Clear() noexcept {
 
 void TFileHeaders::IndexNewNames() const {
     if (FIndexed == FList.size()) return;
-    if (FNameSlots.size() < 2 * FList.size()) {
+    const std::size_t wanted = FList.size() + FList.size() / 2 + 1;
+    if (FNameSlots.size() < wanted) {
         // Grown by doubling, every entry placed anew in order.
         std::size_t room = 16;
-        while (room < 2 * FList.size()) room *= 2;
+        while (room < wanted) room *= 2;
         FNameSlots.assign(room, -1);
         FIndexed = 0;
     }

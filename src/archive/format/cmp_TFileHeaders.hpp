@@ -11,6 +11,7 @@
 #include "archive/format/TFileHeaderRec.hpp"
 #include "archive/format/TlzhFileStats.hpp"
 #include "util/TStream.hpp"
+#include "util/name_list.hpp"
 #include "util/text_arena.hpp"
 
 namespace qarv {
@@ -45,6 +46,10 @@ public:
     // The stored name of the entry at Index (its record's FileName), valid
     // as long as the directory; Index must lie in 0..Count-1.
     [[nodiscard]] std::string_view FileNameOf(std::int32_t Index) const noexcept;
+    // Lists the stored name of every entry, in order, where the directory
+    // keeps it: 8 bytes a member, the names' bytes shared with the directory
+    // (and kept for the list should the directory be read anew).
+    void AddNamesTo(NameList& List) const;
     // Takes the entry when it is valid (Header is emptied). Otherwise raises
     // EQKFHInvalidNewFileHeader and Header still owns it.
     void Add(std::unique_ptr<TFileHeader>&& Header);
@@ -88,7 +93,7 @@ private:
     void AddRecord(const TFileHeaderRec& Rec, bool Loaded);
 
     std::vector<KeptEntry> FList;
-    TextArena FText;
+    std::shared_ptr<TextArena> FText;  // made with the first entry
     // Sums kept as entries are added: the totals then cost nothing per
     // call, which keeps a host's GetFileStats loop over every entry linear.
     // 64-bit, so they are exact; the statistics fields saturate at the
@@ -97,8 +102,9 @@ private:
     std::int64_t FCompressedSum = 0;
     // Name index behind IndexOfFile: an open-addressed table of the first
     // entry of each name (-1 where a slot is free), placed by FoldedNameHash,
-    // with room for twice the entries so that a walk always meets a free
-    // slot; extended lazily over entries added since the last lookup.
+    // with room for half as many entries again (rounded up to a power of
+    // two) so that a walk always meets a free slot soon; extended lazily
+    // over entries added since the last lookup.
     // (A table of our own: std::unordered_map would bring libstdc++'s
     // prime-sized rehashing into the loader.)
     mutable std::vector<std::int32_t> FNameSlots;
