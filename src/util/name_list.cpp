@@ -18,34 +18,25 @@ NameList& NameList::operator=(const std::vector<std::string>& names) {
 }
 
 NameList& NameList::operator=(const NameList& other) {
-    if (this == &other) return *this;
-    clear();
-    entries_.reserve(other.size());
-    for (std::size_t i = 0; i < other.size(); ++i) {
-        const Entry& entry = other.entries_[i];
-        if (entry.Length != kLong && (entry.Length & kShared) != 0)
-            PushShared(other.shared_, entry.Place, entry.Length & ~kShared);
-        else
-            push_back(other[i]);
+    if (this != &other) {
+        entries_ = other.entries_;
+        text_ = other.text_;
+        shared_ = other.shared_;
     }
     return *this;
 }
 
 void NameList::push_back(std::string_view name) {
-    if (name.size() <= TextArena::kMostBytes && text_.Fits(name.size())) {
-        entries_.push_back({text_.Add(name), static_cast<std::uint32_t>(name.size())});
-        return;
-    }
-    // Rare: a name longer than a block, or 4 GiB of names already.
-    if (long_.size() >= UINT32_MAX) throw std::bad_alloc();
-    long_.emplace_back(name);
-    entries_.push_back({static_cast<std::uint32_t>(long_.size() - 1), kLong});
+    // Places are 32 bits and lengths 31: 4 GiB of names is as far as a list goes.
+    if (name.size() >= kShared || text_.size() + name.size() > UINT32_MAX) throw std::bad_alloc();
+    entries_.push_back({static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(name.size())});
+    text_.append(name);
 }
 
-void NameList::PushShared(const std::shared_ptr<const TextArena>& arena, std::uint32_t place, std::uint32_t length) {
-    if (!shared_) shared_ = arena;
-    if (shared_ != arena || length > TextArena::kMostBytes) {
-        push_back(arena->At(place, length));
+void NameList::PushShared(const SharedText& text, std::uint32_t place, std::uint32_t length) {
+    if (!shared_) shared_ = text;
+    if (shared_ != text || length >= kShared) {
+        push_back({reinterpret_cast<const char*>(text->data()) + place, length});
         return;
     }
     entries_.push_back({place, length | kShared});
@@ -53,16 +44,14 @@ void NameList::PushShared(const std::shared_ptr<const TextArena>& arena, std::ui
 
 std::string_view NameList::operator[](std::size_t index) const noexcept {
     const Entry& entry = entries_[index];
-    if (entry.Length == kLong) return long_[entry.Place];
-    if ((entry.Length & kShared) != 0) return shared_->At(entry.Place, entry.Length & ~kShared);
-    return text_.At(entry.Place, entry.Length);
+    if ((entry.Length & kShared) == 0) return {text_.data() + entry.Place, entry.Length};
+    return {reinterpret_cast<const char*>(shared_->data()) + entry.Place, entry.Length & ~kShared};
 }
 
 void NameList::clear() noexcept {
     entries_.clear();
-    text_.Clear();
+    text_.clear();
     shared_.reset();
-    long_.clear();
 }
 
 bool operator==(const NameList& list, const std::vector<std::string>& names) noexcept {

@@ -1,8 +1,8 @@
 #pragma once
-// A list of names kept compactly: their bytes in one TextArena, 8 bytes of
-// place and length per entry. A name that already lies in another arena (a
+// A list of names kept compactly: their bytes in one string, 8 bytes of
+// place and length per entry. A name that already lies in a shared text (a
 // directory's stored names) may be listed where it lies, the list then
-// keeping that arena alive: a list of every member of a large archive costs
+// keeping that text alive: a list of every member of a large archive costs
 // 8 bytes a member. Entries are read as views, valid until the list changes.
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "util/text_arena.hpp"
-
 namespace qarv {
+
+// Texts one after another, shared by their owner and the lists naming them.
+using SharedText = std::shared_ptr<std::vector<std::uint8_t>>;
 
 class NameList {
 public:
@@ -28,9 +29,9 @@ public:
     NameList& operator=(NameList&&) noexcept = default;
 
     void push_back(std::string_view name);
-    // Lists the text of `length` bytes at `place` of `arena` without copying
-    // it (copied when the list already refers to another arena).
-    void PushShared(const std::shared_ptr<const TextArena>& arena, std::uint32_t place, std::uint32_t length);
+    // Lists the `length` bytes at `place` of `text` without copying them
+    // (copied when the list already names another shared text).
+    void PushShared(const SharedText& text, std::uint32_t place, std::uint32_t length);
     [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
     // Outside 0..size-1 is the caller's fault, as with a vector.
@@ -42,15 +43,13 @@ public:
 
 private:
     struct Entry {
-        std::uint32_t Place;   // in text_ or shared_, or in long_ (kLong)
-        std::uint32_t Length;  // and where: kShared set for shared_
+        std::uint32_t Place;   // in text_, or in shared_ when Length has kShared
+        std::uint32_t Length;
     };
     static constexpr std::uint32_t kShared = std::uint32_t{1} << 31;
-    static constexpr std::uint32_t kLong = UINT32_MAX;  // longer than an arena's text
     std::vector<Entry> entries_;
-    TextArena text_;
-    std::shared_ptr<const TextArena> shared_;
-    std::vector<std::string> long_;
+    std::string text_;
+    SharedText shared_;
 };
 
 }  // namespace qarv

@@ -74,7 +74,7 @@ void TQarvCompress::NoteFreshFolder() {
     // one marks both.
     std::size_t room = 16;
     while (room < 2 * FFilesToProcess.size()) room *= 2;
-    std::vector<std::uint32_t> firstOf(room, UINT32_MAX);
+    std::vector<std::int32_t> firstOf(room, -1);
     FFreshNames.assign(FFilesToProcess.size(), 0);
     for (std::size_t i = 0; i < FFilesToProcess.size(); ++i) {
         const std::int32_t entry =
@@ -89,11 +89,11 @@ void TQarvCompress::NoteFreshFolder() {
         const std::uint64_t alone = AloneName(*hash);
         FFreshNames[i] = alone;
         for (std::size_t slot = *hash & (room - 1);; slot = (slot + 1) & (room - 1)) {
-            if (firstOf[slot] == UINT32_MAX) {
-                firstOf[slot] = static_cast<std::uint32_t>(i);
+            if (firstOf[slot] < 0) {
+                firstOf[slot] = static_cast<std::int32_t>(i);
                 break;
             }
-            std::uint64_t& first = FFreshNames[firstOf[slot]];
+            std::uint64_t& first = FFreshNames[static_cast<std::size_t>(firstOf[slot])];
             if ((first | 1) != alone) continue;
             first = alone & ~std::uint64_t{1};  // shared: the hash stays for later walks
             FFreshNames[i] = 0;

@@ -8,18 +8,6 @@
 #include "util/strings.hpp"
 
 namespace qarv {
-namespace {
-
-// Whether a short-string field holds its text alone: a length within its
-// room and nothing but zeros after the text, as written by SetShortString.
-bool HoldsTextAlone(const TFileHeaderRec& rec, std::size_t offset, std::size_t room) noexcept {
-    const std::size_t length = rec.Bytes[offset];
-    if (length > room) return false;
-    const auto* rest = &rec.Bytes[offset + 1 + length];
-    return std::all_of(rest, rest + (room - length), [](std::uint8_t b) { return b == 0; });
-}
-
-}  // namespace
 
 void TFileHeader::ReadFromStream(TStream& Stream) {
     if (Stream.Read(FHeaderRec.Bytes.data(), TFileHeaderRec::kSize) < TFileHeaderRec::kSize)
@@ -52,39 +40,21 @@ TFileHeader TFileHeaders::GetFileHeaders(std::int32_t Index) const {
     TFileHeader header;
     header.FLoaded = (kept.Flags & kLoaded) != 0;
     std::uint8_t* bytes = header.FHeaderRec.Bytes.data();
-    if ((kept.Flags & kWhole) != 0) {
-        std::memcpy(bytes, FText->At(kept.NameAt, TFileHeaderRec::kSize).data(), TFileHeaderRec::kSize);
-        return header;
-    }
     std::memcpy(bytes, kept.Fixed.data(), kHeadBytes);
     std::memcpy(bytes + TFileHeaderRec::kNextHeader, kept.Fixed.data() + kHeadBytes, kMiddleBytes);
-    header.FHeaderRec.SetFileName(FText->At(kept.NameAt, kept.NameLength));
-    header.FHeaderRec.SetFileVersion(FText->At(kept.VersionAt, kept.VersionLength));
+    header.FHeaderRec.SetFileName(TextAt(kept.NameAt, kept.NameLength));
+    header.FHeaderRec.SetFileVersion(TextAt(kept.VersionAt, kept.VersionLength));
     return header;
 }
 
 std::string_view TFileHeaders::FileNameOf(std::int32_t Index) const noexcept {
     const KeptEntry& kept = FList[static_cast<std::size_t>(Index)];
-    if ((kept.Flags & kWhole) == 0) return FText->At(kept.NameAt, kept.NameLength);
-    const std::string_view whole = FText->At(kept.NameAt, TFileHeaderRec::kSize);
-    const auto length = std::min<std::size_t>(static_cast<std::uint8_t>(whole[TFileHeaderRec::kFileName]),
-                                              TFileHeaderRec::kFileNameRoom);
-    return whole.substr(TFileHeaderRec::kFileName + 1, length);
+    return TextAt(kept.NameAt, kept.NameLength);
 }
 
 void TFileHeaders::AddNamesTo(NameList& List) const {
     List.reserve(List.size() + FList.size());
-    for (const KeptEntry& kept : FList) {
-        if ((kept.Flags & kWhole) == 0) {
-            List.PushShared(FText, kept.NameAt, kept.NameLength);
-        } else {
-            // The name inside the whole record: the same block, a few bytes on.
-            const auto length = std::min<std::uint32_t>(
-                static_cast<std::uint8_t>(FText->At(kept.NameAt, TFileHeaderRec::kSize)[TFileHeaderRec::kFileName]),
-                TFileHeaderRec::kFileNameRoom);
-            List.PushShared(FText, kept.NameAt + TFileHeaderRec::kFileName + 1, length);
-        }
-    }
+    for (const KeptEntry& kept : FList) List.PushShared(FText, kept.NameAt, kept.NameLength);
 }
 
 void TFileHeaders::Add(std::unique_ptr<TFileHeader>&& Header) {
@@ -99,30 +69,26 @@ void TFileHeaders::AddRecord(const TFileHeaderRec& Rec, bool Loaded) {
     const std::string_view name = Rec.ShortStringView(TFileHeaderRec::kFileName, TFileHeaderRec::kFileNameRoom);
     const std::string_view version =
         Rec.ShortStringView(TFileHeaderRec::kFileVersion, TFileHeaderRec::kFileVersionRoom);
-    // The texts' store is full only for a directory of some 25 million
-    // entries; one that claims more is refused as unreadable.
-    if (!FText) FText = std::make_shared<TextArena>();
+    // Places are 32 bits: the texts' store is full only for a directory of
+    // some 25 million entries, and one that claims more is refused.
+    if (!FText) FText = std::make_shared<std::vector<std::uint8_t>>();
     const auto keep = [this](std::string_view text) {
-        if (!FText->Fits(text.size())) throw EQKFHCannotReadHeaders();
-        return FText->Add(text);
+        const std::size_t place = FText->size();
+        if (place + text.size() > UINT32_MAX) throw EQKFHCannotReadHeaders();
+        FText->resize(place + text.size());
+        if (!text.empty()) std::memcpy(FText->data() + place, text.data(), text.size());
+        return static_cast<std::uint32_t>(place);
     };
-    if (!HoldsTextAlone(Rec, TFileHeaderRec::kFileName, TFileHeaderRec::kFileNameRoom) ||
-        !HoldsTextAlone(Rec, TFileHeaderRec::kFileVersion, TFileHeaderRec::kFileVersionRoom)) {
-        kept.Flags |= kWhole;
-        kept.NameAt = keep({reinterpret_cast<const char*>(Rec.Bytes.data()), TFileHeaderRec::kSize});
-    } else {
-        std::memcpy(kept.Fixed.data(), Rec.Bytes.data(), kHeadBytes);
-        std::memcpy(kept.Fixed.data() + kHeadBytes, Rec.Bytes.data() + TFileHeaderRec::kNextHeader, kMiddleBytes);
-        kept.NameLength = static_cast<std::uint8_t>(name.size());
-        kept.NameAt = keep(name);
-        kept.VersionLength = static_cast<std::uint8_t>(version.size());
-        // The members of a product mostly carry one version: kept once.
-        const KeptEntry* before = FList.empty() ? nullptr : &FList.back();
-        if (before && (before->Flags & kWhole) == 0 && FText->At(before->VersionAt, before->VersionLength) == version)
-            kept.VersionAt = before->VersionAt;
-        else
-            kept.VersionAt = keep(version);
-    }
+    std::memcpy(kept.Fixed.data(), Rec.Bytes.data(), kHeadBytes);
+    std::memcpy(kept.Fixed.data() + kHeadBytes, Rec.Bytes.data() + TFileHeaderRec::kNextHeader, kMiddleBytes);
+    kept.NameLength = static_cast<std::uint8_t>(name.size());
+    kept.NameAt = keep(name);
+    kept.VersionLength = static_cast<std::uint8_t>(version.size());
+    // The members of a product mostly carry one version: kept once.
+    if (!FList.empty() && TextAt(FList.back().VersionAt, FList.back().VersionLength) == version)
+        kept.VersionAt = FList.back().VersionAt;
+    else
+        kept.VersionAt = keep(version);
     FList.push_back(kept);
     FOriginalSum += Rec.OriginalSize();
     FCompressedSum += Rec.CompressedSize();
@@ -135,7 +101,7 @@ void TFileHeaders::Clear() noexcept {
     if (FText.use_count() > 1)
         FText.reset();
     else if (FText)
-        FText->Clear();
+        FText->clear();
     FOriginalSum = 0;
     FCompressedSum = 0;
     FNameSlots = {};
@@ -172,7 +138,7 @@ std::int32_t TFileHeaders::IndexOfFile(std::string_view Name) const {
     // entry: the answer is the linear rule's, the first SameName-equal one.
     IndexNewNames();
     if (FNameSlots.empty()) return -1;
-    const std::string wanted = GetToken(Name, 1, kLookupNameEnd);
+    const std::string_view wanted = Name.substr(0, Name.find(kLookupNameEnd));
     const std::size_t mask = FNameSlots.size() - 1;
     for (std::size_t slot = FoldedNameHash(wanted) & mask;; slot = (slot + 1) & mask) {
         const std::int32_t held = FNameSlots[slot];

@@ -12,7 +12,6 @@
 #include "archive/format/TlzhFileStats.hpp"
 #include "util/TStream.hpp"
 #include "util/name_list.hpp"
-#include "util/text_arena.hpp"
 
 namespace qarv {
 
@@ -41,7 +40,7 @@ public:
 
     [[nodiscard]] std::int32_t Count() const noexcept { return static_cast<std::int32_t>(FList.size()); }
     // The entry at Index, as it was added (a copy: the directory keeps its
-    // entries compactly). Outside 0..Count-1 raises Exception.
+    // entries compactly; see KeptEntry). Outside 0..Count-1 raises Exception.
     [[nodiscard]] TFileHeader GetFileHeaders(std::int32_t Index) const;
     // The stored name of the entry at Index (its record's FileName), valid
     // as long as the directory; Index must lie in 0..Count-1.
@@ -75,9 +74,9 @@ private:
     // One entry as kept: a large archive's directory costs about its names'
     // length plus 48 bytes an entry, not a heap object each. The record's
     // bytes around the name and version fields are kept as they are, the two
-    // texts in FText, so the record comes back byte for byte. A record whose
-    // text fields hold more than their text (bytes past it that are not
-    // zero, a length beyond the room) is kept whole in FText instead.
+    // texts in FText: the record comes back as SetFileName and SetFileVersion
+    // write it (a length beyond a field's room cut to the room, the bytes
+    // past the text zero; no reader looks at those).
     static constexpr std::size_t kHeadBytes = TFileHeaderRec::kFileName;
     static constexpr std::size_t kMiddleBytes = TFileHeaderRec::kFileVersion - TFileHeaderRec::kNextHeader;
     struct KeptEntry {
@@ -85,15 +84,17 @@ private:
         std::uint8_t NameLength;
         std::uint8_t VersionLength;
         std::uint8_t Flags;
-        std::uint32_t NameAt;     // the name in FText, or the whole record (kWhole)
+        std::uint32_t NameAt;     // the name in FText
         std::uint32_t VersionAt;  // the version text in FText
     };
     static constexpr std::uint8_t kLoaded = 1;  // the entry's FLoaded
-    static constexpr std::uint8_t kWhole = 2;
     void AddRecord(const TFileHeaderRec& Rec, bool Loaded);
 
     std::vector<KeptEntry> FList;
-    std::shared_ptr<TextArena> FText;  // made with the first entry
+    SharedText FText;  // made with the first entry
+    [[nodiscard]] std::string_view TextAt(std::uint32_t Place, std::size_t Length) const noexcept {
+        return {reinterpret_cast<const char*>(FText->data()) + Place, Length};
+    }
     // Sums kept as entries are added: the totals then cost nothing per
     // call, which keeps a host's GetFileStats loop over every entry linear.
     // 64-bit, so they are exact; the statistics fields saturate at the
