@@ -1,5 +1,6 @@
 #include "util/name_list.hpp"
 
+#include <cstring>
 #include <new>
 
 namespace qarv {
@@ -12,7 +13,7 @@ NameList& NameList::operator=(std::initializer_list<std::string_view> names) {
 
 NameList& NameList::operator=(const std::vector<std::string>& names) {
     clear();
-    entries_.reserve(names.size());
+    reserve(names.size());
     for (const std::string& name : names) push_back(name);
     return *this;
 }
@@ -29,7 +30,7 @@ NameList& NameList::operator=(const NameList& other) {
 void NameList::push_back(std::string_view name) {
     // Places are 32 bits and lengths 31: 4 GiB of names is as far as a list goes.
     if (name.size() >= kShared || text_.size() + name.size() > UINT32_MAX) throw std::bad_alloc();
-    entries_.push_back({static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(name.size())});
+    Append({static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(name.size())});
     text_.append(name);
 }
 
@@ -39,11 +40,14 @@ void NameList::PushShared(const SharedText& text, std::uint32_t place, std::uint
         push_back({reinterpret_cast<const char*>(text->data()) + place, length});
         return;
     }
-    entries_.push_back({place, length | kShared});
+    Append({place, length | kShared});
 }
 
+void NameList::Append(Entry entry) { entries_.append(reinterpret_cast<const char*>(&entry), sizeof entry); }
+
 std::string_view NameList::operator[](std::size_t index) const noexcept {
-    const Entry& entry = entries_[index];
+    Entry entry;
+    std::memcpy(&entry, entries_.data() + index * sizeof(Entry), sizeof entry);
     if ((entry.Length & kShared) == 0) return {text_.data() + entry.Place, entry.Length};
     return {reinterpret_cast<const char*>(shared_->data()) + entry.Place, entry.Length & ~kShared};
 }

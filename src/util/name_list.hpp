@@ -32,12 +32,12 @@ public:
     // Lists the `length` bytes at `place` of `text` without copying them
     // (copied when the list already names another shared text).
     void PushShared(const SharedText& text, std::uint32_t place, std::uint32_t length);
-    [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+    [[nodiscard]] std::size_t size() const noexcept { return entries_.size() / sizeof(Entry); }
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
     // Outside 0..size-1 is the caller's fault, as with a vector.
     [[nodiscard]] std::string_view operator[](std::size_t index) const noexcept;
     void clear() noexcept;
-    void reserve(std::size_t count) { entries_.reserve(count); }
+    void reserve(std::size_t count) { entries_.reserve(count * sizeof(Entry)); }
 
     friend bool operator==(const NameList& list, const std::vector<std::string>& names) noexcept;
 
@@ -47,7 +47,10 @@ private:
         std::uint32_t Length;
     };
     static constexpr std::uint32_t kShared = std::uint32_t{1} << 31;
-    std::vector<Entry> entries_;
+    // The entries' bytes one after another: the loaders, which carry this
+    // list, then need no vector code of its own for them.
+    std::string entries_;
+    void Append(Entry entry);
     std::string text_;
     SharedText shared_;
 };

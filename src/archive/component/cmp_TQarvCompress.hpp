@@ -267,7 +267,8 @@ private:
     // began: per list position, the hash of the target name it had then,
     // its low bit set when that name is the only one of its kind in the
     // list (and the target therefore missing); 0 when nothing is known.
-    std::vector<std::uint64_t> FFreshNames;
+    std::unique_ptr<std::uint64_t[]> FFreshNames;
+    std::size_t FFreshCount = 0;
     std::string FFreshFolder;
     void NoteFreshFolder();
     [[nodiscard]] platform::TargetLook LookAtTarget(const std::string& target) const;

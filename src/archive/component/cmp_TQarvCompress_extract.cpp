@@ -63,7 +63,8 @@ constexpr std::uint64_t AloneName(std::uint64_t hash) noexcept { return hash | 1
 }  // namespace
 
 void TQarvCompress::NoteFreshFolder() {
-    FFreshNames.clear();
+    FFreshNames.reset();
+    FFreshCount = 0;
     FFreshFolder.clear();
     if (TestOnly || !platform::FolderHoldsNothing(AddBackSlash(ExtractDirectory))) return;
     // The targets of an empty folder are missing, but for a name that a
@@ -74,8 +75,9 @@ void TQarvCompress::NoteFreshFolder() {
     // one marks both.
     std::size_t room = 16;
     while (room < 2 * FFilesToProcess.size()) room *= 2;
-    std::vector<std::int32_t> firstOf(room, -1);
-    FFreshNames.assign(FFilesToProcess.size(), 0);
+    const std::unique_ptr<std::int32_t[]> firstOf = FreeSlots(room);
+    FFreshNames = std::make_unique<std::uint64_t[]>(FFilesToProcess.size());
+    FFreshCount = FFilesToProcess.size();
     for (std::size_t i = 0; i < FFilesToProcess.size(); ++i) {
         const std::int32_t entry =
             ExactNames ? FHeaders->IndexOfExactFile(FFilesToProcess[i]) : FHeaders->IndexOfFile(FFilesToProcess[i]);
@@ -106,7 +108,7 @@ void TQarvCompress::NoteFreshFolder() {
 platform::TargetLook TQarvCompress::LookAtTarget(const std::string& target) const {
     // Known without a look: a name no other member shares, in the folder
     // that was empty when the extraction began.
-    if (!FFreshFolder.empty() && FFreshFolder == ExtractDirectory && FListIndex < FFreshNames.size()) {
+    if (!FFreshFolder.empty() && FFreshFolder == ExtractDirectory && FListIndex < FFreshCount) {
         const std::optional<std::uint64_t> hash = AsciiNameHash(FDestName);
         if (hash && FFreshNames[FListIndex] == AloneName(*hash)) return {};
     }
@@ -156,7 +158,8 @@ void TQarvCompress::ExtractListedFiles() {
         FDecoders = nullptr;
         FSourceStream.reset();
         FMadeFolder.clear();
-        FFreshNames = {};
+        FFreshNames.reset();
+        FFreshCount = 0;
         FFreshFolder.clear();
     });
     for (std::size_t index = 0; index < count; ++index) {

@@ -65,7 +65,7 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
         m.Entry = host.ExactNames ? host.FHeaders->IndexOfExactFile(list[i]) : host.FHeaders->IndexOfFile(list[i]);
         // A name missing from the directory fails at its turn.
         if (m.Entry >= 0) m.Status.store(State::Waiting, std::memory_order_relaxed);
-        m.PlaceOnWorker = host.PlaceAhead && host.OnMemberFailed && !host.TestOnly && i < host.FFreshNames.size() &&
+        m.PlaceOnWorker = host.PlaceAhead && host.OnMemberFailed && !host.TestOnly && i < host.FFreshCount &&
                           (host.FFreshNames[i] & 1) != 0;
     }
 

@@ -31,12 +31,18 @@ void TFileHeader::FillFileStats(TlzhFileStats& Stats) const {
     Stats.WrittenPath.clear();
 }
 
+std::unique_ptr<std::int32_t[]> FreeSlots(std::size_t room) {
+    auto slots = std::make_unique_for_overwrite<std::int32_t[]>(room);
+    std::memset(slots.get(), 0xFF, room * sizeof(std::int32_t));  // -1 in every slot
+    return slots;
+}
+
 TFileHeaders::~TFileHeaders() { Clear(); }
 
 TFileHeader TFileHeaders::GetFileHeaders(std::int32_t Index) const {
     if (Index < 0 || Index > Count() - 1)
         throw Exception("GetFileHeaders--module cmp_TFileHeaders--Create constructor");
-    const KeptEntry& kept = FList[static_cast<std::size_t>(Index)];
+    const KeptEntry kept = Kept(Index);
     TFileHeader header;
     header.FLoaded = (kept.Flags & kLoaded) != 0;
     std::uint8_t* bytes = header.FHeaderRec.Bytes.data();
@@ -48,13 +54,16 @@ TFileHeader TFileHeaders::GetFileHeaders(std::int32_t Index) const {
 }
 
 std::string_view TFileHeaders::FileNameOf(std::int32_t Index) const noexcept {
-    const KeptEntry& kept = FList[static_cast<std::size_t>(Index)];
+    const KeptEntry kept = Kept(Index);
     return TextAt(kept.NameAt, kept.NameLength);
 }
 
 void TFileHeaders::AddNamesTo(NameList& List) const {
-    List.reserve(List.size() + FList.size());
-    for (const KeptEntry& kept : FList) List.PushShared(FText, kept.NameAt, kept.NameLength);
+    List.reserve(List.size() + static_cast<std::size_t>(Count()));
+    for (std::int32_t i = 0; i < Count(); ++i) {
+        const KeptEntry kept = Kept(i);
+        List.PushShared(FText, kept.NameAt, kept.NameLength);
+    }
 }
 
 void TFileHeaders::Add(std::unique_ptr<TFileHeader>&& Header) {
@@ -85,11 +94,14 @@ void TFileHeaders::AddRecord(const TFileHeaderRec& Rec, bool Loaded) {
     kept.NameAt = keep(name);
     kept.VersionLength = static_cast<std::uint8_t>(version.size());
     // The members of a product mostly carry one version: kept once.
-    if (!FList.empty() && TextAt(FList.back().VersionAt, FList.back().VersionLength) == version)
-        kept.VersionAt = FList.back().VersionAt;
+    const KeptEntry before = Count() > 0 ? Kept(Count() - 1) : KeptEntry{};
+    if (Count() > 0 && TextAt(before.VersionAt, before.VersionLength) == version)
+        kept.VersionAt = before.VersionAt;
     else
         kept.VersionAt = keep(version);
-    FList.push_back(kept);
+    const std::size_t at = FList.size();
+    FList.resize(at + sizeof kept);
+    std::memcpy(FList.data() + at, &kept, sizeof kept);
     FOriginalSum += Rec.OriginalSize();
     FCompressedSum += Rec.CompressedSize();
 }
@@ -104,22 +116,25 @@ void TFileHeaders::Clear() noexcept {
         FText->clear();
     FOriginalSum = 0;
     FCompressedSum = 0;
-    FNameSlots = {};
+    FNameSlots.reset();
+    FNameRoom = 0;
     FIndexed = 0;
 }
 
 void TFileHeaders::IndexNewNames() const {
-    if (FIndexed == FList.size()) return;
-    const std::size_t wanted = FList.size() + FList.size() / 2 + 1;
-    if (FNameSlots.size() < wanted) {
+    const auto count = static_cast<std::size_t>(Count());
+    if (FIndexed == count) return;
+    const std::size_t wanted = count + count / 2 + 1;
+    if (FNameRoom < wanted) {
         // Grown by doubling, every entry placed anew in order.
         std::size_t room = 16;
         while (room < wanted) room *= 2;
-        FNameSlots.assign(room, -1);
+        FNameSlots = FreeSlots(room);
+        FNameRoom = room;
         FIndexed = 0;
     }
-    const std::size_t mask = FNameSlots.size() - 1;
-    for (; FIndexed < FList.size(); ++FIndexed) {
+    const std::size_t mask = FNameRoom - 1;
+    for (; FIndexed < count; ++FIndexed) {
         const std::string_view name = FileNameOf(static_cast<std::int32_t>(FIndexed));
         for (std::size_t slot = FoldedNameHash(name) & mask;; slot = (slot + 1) & mask) {
             std::int32_t& held = FNameSlots[slot];
@@ -137,9 +152,9 @@ std::int32_t TFileHeaders::IndexOfFile(std::string_view Name) const {
     // Entries are placed in order and a name keeps the slot of its first
     // entry: the answer is the linear rule's, the first SameName-equal one.
     IndexNewNames();
-    if (FNameSlots.empty()) return -1;
+    if (FNameRoom == 0) return -1;
     const std::string_view wanted = Name.substr(0, Name.find(kLookupNameEnd));
-    const std::size_t mask = FNameSlots.size() - 1;
+    const std::size_t mask = FNameRoom - 1;
     for (std::size_t slot = FoldedNameHash(wanted) & mask;; slot = (slot + 1) & mask) {
         const std::int32_t held = FNameSlots[slot];
         if (held < 0) return -1;

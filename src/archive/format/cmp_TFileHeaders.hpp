@@ -38,7 +38,9 @@ public:
     TFileHeaders(const TFileHeaders&) = delete;
     TFileHeaders& operator=(const TFileHeaders&) = delete;
 
-    [[nodiscard]] std::int32_t Count() const noexcept { return static_cast<std::int32_t>(FList.size()); }
+    [[nodiscard]] std::int32_t Count() const noexcept {
+        return static_cast<std::int32_t>(FList.size() / sizeof(KeptEntry));
+    }
     // The entry at Index, as it was added (a copy: the directory keeps its
     // entries compactly; see KeptEntry). Outside 0..Count-1 raises Exception.
     [[nodiscard]] TFileHeader GetFileHeaders(std::int32_t Index) const;
@@ -90,7 +92,14 @@ private:
     static constexpr std::uint8_t kLoaded = 1;  // the entry's FLoaded
     void AddRecord(const TFileHeaderRec& Rec, bool Loaded);
 
-    std::vector<KeptEntry> FList;
+    // The entries' bytes one after another, as the texts are kept: the
+    // loaders then carry no vector code of its own for them.
+    std::vector<std::uint8_t> FList;
+    [[nodiscard]] KeptEntry Kept(std::int32_t Index) const noexcept {
+        KeptEntry kept;
+        std::memcpy(&kept, FList.data() + static_cast<std::size_t>(Index) * sizeof kept, sizeof kept);
+        return kept;
+    }
     SharedText FText;  // made with the first entry
     [[nodiscard]] std::string_view TextAt(std::uint32_t Place, std::size_t Length) const noexcept {
         return {reinterpret_cast<const char*>(FText->data()) + Place, Length};
@@ -108,10 +117,14 @@ private:
     // over entries added since the last lookup.
     // (A table of our own: std::unordered_map would bring libstdc++'s
     // prime-sized rehashing into the loader.)
-    mutable std::vector<std::int32_t> FNameSlots;
+    mutable std::unique_ptr<std::int32_t[]> FNameSlots;
+    mutable std::size_t FNameRoom = 0;
     mutable std::size_t FIndexed = 0;
     void IndexNewNames() const;
 };
+
+// `room` slots of an open-addressed table of entries, each free (-1).
+[[nodiscard]] std::unique_ptr<std::int32_t[]> FreeSlots(std::size_t room);
 
 // The largest record count ReadDirectory accepts for a volume 1 of
 // `volumeSize` bytes (see the definition for the reasoning).

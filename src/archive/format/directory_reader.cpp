@@ -49,7 +49,7 @@ void TFileHeaders::ReadDirectory(TStream& Stream) {
     FReserved = reserved;
     if (count <= 0) return;
     if (count > MaxDirectoryRecords(window.Size())) throw EQKFHCannotReadHeaders();
-    FList.reserve(static_cast<std::size_t>(count));
+    FList.reserve(static_cast<std::size_t>(count) * sizeof(KeptEntry));
     TFileHeader entry;
     const bool whole = WalkDirectoryChain(count, [&](std::int64_t at) -> std::optional<std::int64_t> {
         if (!window.Seek(at)) return std::nullopt;
