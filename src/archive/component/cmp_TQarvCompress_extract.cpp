@@ -66,15 +66,16 @@ void TQarvCompress::NoteFreshFolder() {
     FFreshNames.reset();
     FFreshCount = 0;
     FFreshFolder.clear();
-    if (TestOnly || !platform::FolderHoldsNothing(AddBackSlash(ExtractDirectory))) return;
+    if (TestOnly || FFilesToProcess.size() >= INT32_MAX || !platform::FolderHoldsNothing(AddBackSlash(ExtractDirectory)))
+        return;
     // The targets of an empty folder are missing, but for a name that a
     // member before them took: for those the folder is looked at (a false
     // match of the hashes only costs that look).
-    // An open-addressed table of the hashes seen, twice the list's size:
+    // An open-addressed table of the hashes seen, half as large again as the list:
     // the list position of the first member of each hash, so that a later
     // one marks both.
     std::size_t room = 16;
-    while (room < 2 * FFilesToProcess.size()) room *= 2;
+    while (room < FFilesToProcess.size() + FFilesToProcess.size() / 2 + 1) room *= 2;
     const std::unique_ptr<std::int32_t[]> firstOf = FreeSlots(room);
     FFreshNames = std::make_unique<std::uint64_t[]>(FFilesToProcess.size());
     FFreshCount = FFilesToProcess.size();

@@ -49,7 +49,10 @@ void TFileHeaders::ReadDirectory(TStream& Stream) {
     FReserved = reserved;
     if (count <= 0) return;
     if (count > MaxDirectoryRecords(window.Size())) throw EQKFHCannotReadHeaders();
-    FList.reserve(static_cast<std::size_t>(count) * sizeof(KeptEntry));
+    // Room for every entry at once, so that reading copies none, up to a
+    // million: a count that the chain then belies costs at most that much.
+    constexpr std::int32_t kMostReserved = 1 << 20;
+    FList.reserve(static_cast<std::size_t>(count < kMostReserved ? count : kMostReserved) * sizeof(KeptEntry));
     TFileHeader entry;
     const bool whole = WalkDirectoryChain(count, [&](std::int64_t at) -> std::optional<std::int64_t> {
         if (!window.Seek(at)) return std::nullopt;
