@@ -173,9 +173,7 @@ void TForm1::RunLoader() {
 
         if (QarvCompress1->GetFileCount() <= 0) throw Exception(kMsgNoFiles);
         FInstallerName = QarvCompress1->GetFileStats(0).FileName;
-        const int count = QarvCompress1->GetFileCount();
-        for (int index = 0; index < count; ++index)
-            QarvCompress1->FilesToProcess().push_back(QarvCompress1->GetFileStats(index).FileName);
+        QarvCompress1->Headers().AddNamesTo(QarvCompress1->FilesToProcess());
         CheckRoom();
         QarvCompress1->DecodeThreads = MachineDecodeThreads();
         // Extract starts by clearing Abort: a close before it is caught here,

@@ -124,6 +124,51 @@ TEST(ReadDirectory, RecordsInOrderAreReadThroughAWindowNotOneByOne) {
     EXPECT_LE(stream.Reads, 4u);
 }
 
+TEST(ReadDirectory, EveryFieldComesBackAsReadAndVersionsStayApart) {
+    // Each record different in every field, versions repeating and changing,
+    // so that a record kept in parts or a version shared with the entry
+    // before it shows any mix-up.
+    Bytes volume(5, 0);
+    PutInt32(volume, 0, 4);
+    std::vector<TFileHeaderRec> written;
+    const char* versions[] = {"1.0.0.0", "1.0.0.0", "", "2.5"};
+    for (int i = 0; i < 4; ++i) {
+        TFileHeaderRec rec;
+        for (std::size_t b = 0; b < TFileHeaderRec::kSize; ++b) rec.Bytes[b] = static_cast<std::uint8_t>(b * 7 + i);
+        rec.SetFileName("dir\\member" + std::to_string(i) + ".bin");
+        rec.SetFileVersion(versions[i]);
+        rec.SetNextHeader(static_cast<std::int32_t>(volume.size() + kRecordSize));
+        rec.SetIntegrityTag(0xC0FFEE00u + static_cast<std::uint32_t>(i));
+        written.push_back(rec);
+        volume.insert(volume.end(), rec.Bytes.begin(), rec.Bytes.end());
+    }
+    MemoryStream stream(volume);
+    TFileHeaders headers;
+    headers.ReadDirectory(stream);
+    ASSERT_EQ(headers.Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(headers.GetFileHeaders(i).FHeaderRec, written[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(headers.FileNameOf(i), written[static_cast<std::size_t>(i)].FileName());
+    }
+}
+
+TEST(Directory, ListedNamesOutliveARereadAndAClear) {
+    MemoryStream first(RawVolume(2).Record("setup.exe", kSecond).Record("data\\a.bin", 0).bytes);
+    TFileHeaders headers;
+    headers.ReadDirectory(first);
+    NameList list;
+    list.push_back("own.txt");
+    headers.AddNamesTo(list);
+    const NameList copy = list;
+    MemoryStream second(RawVolume(1).Record("other.exe", 0).bytes);
+    headers.ReadDirectory(second);
+    headers.AddNamesTo(list);  // another directory's names: copied into the list
+    headers.Clear();
+    EXPECT_EQ(list, (std::vector<std::string>{"own.txt", "setup.exe", "data\\a.bin", "other.exe"}));
+    EXPECT_EQ(copy, (std::vector<std::string>{"own.txt", "setup.exe", "data\\a.bin"}));
+}
+
 std::unique_ptr<TFileHeader> Entry(std::string_view name) {
     auto entry = std::make_unique<TFileHeader>();
     entry->FHeaderRec.SetFileName(name);

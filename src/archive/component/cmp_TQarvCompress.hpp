@@ -22,6 +22,7 @@
 #include "codec/cmp_TQarvStreamCompress.hpp"
 #include "platform/TFileStream.hpp"
 #include "platform/files.hpp"
+#include "util/name_list.hpp"
 
 namespace qarv {
 namespace platform {
@@ -117,9 +118,11 @@ public:
     // Unset, the component opens each volume by its name.
     std::function<std::unique_ptr<TStream>(std::int32_t volume, const std::string& fileName)> VolumeSource;
     // Names of the members to extract; text after a ';' in an entry is
-    // ignored by the lookup. Hosts may add to it directly.
-    [[nodiscard]] std::vector<std::string>& FilesToProcess() noexcept { return FFilesToProcess; }
-    [[nodiscard]] const std::vector<std::string>& FilesToProcess() const noexcept { return FFilesToProcess; }
+    // ignored by the lookup. Hosts may add to it directly. Kept compactly
+    // (util/name_list.hpp): a list of every member of a large archive costs
+    // about the names' own bytes.
+    [[nodiscard]] NameList& FilesToProcess() noexcept { return FFilesToProcess; }
+    [[nodiscard]] const NameList& FilesToProcess() const noexcept { return FFilesToProcess; }
     // Drops the blank entries from L itself, then makes the component's list
     // a copy of what remains.
     void SetFilesToProcess(std::vector<std::string>& L);
@@ -242,6 +245,7 @@ private:
     std::int32_t FCurrentVolume = 0;
     std::unique_ptr<platform::TFileStream> FDestStream;
     const TFileHeader* FCurrentHeader = nullptr;
+    TFileHeader FHeldHeader;  // the copy of its entry FCurrentHeader points to
     TlzhFileStats FStats;
     bool FHeadersLoaded = false;
     std::unique_ptr<TStream> FSourceStream;
@@ -260,19 +264,17 @@ private:
     // follow one another, and it is not looked at again for each.
     std::string FMadeFolder;
     // When ExtractDirectory (FFreshFolder) was empty as the extraction
-    // began: per list position, the hash of the target name it had then and
-    // whether that name is the only one of its kind in the list.
-    struct FreshName {
-        std::uint64_t Hash = 0;
-        bool Missing = false;
-    };
-    std::vector<FreshName> FFreshNames;
+    // began: per list position, the hash of the target name it had then,
+    // its low bit set when that name is the only one of its kind in the
+    // list (and the target therefore missing); 0 when nothing is known.
+    std::unique_ptr<std::uint64_t[]> FFreshNames;
+    std::size_t FFreshCount = 0;
     std::string FFreshFolder;
     void NoteFreshFolder();
     [[nodiscard]] platform::TargetLook LookAtTarget(const std::string& target) const;
     // Shared with the worker components of an extraction, which only read it.
     std::shared_ptr<TFileHeaders> FHeaders;
-    std::vector<std::string> FFilesToProcess;
+    NameList FFilesToProcess;
     bool FSkipFile = false;
     std::int64_t FDecodedBytes = 0;  // bytes the current member decoded to
     std::uint32_t FDecodedCrc = 0;   // their CRC-32, kept while CheckIntegrity applies

@@ -56,40 +56,50 @@ std::optional<std::uint64_t> AsciiNameHash(const std::string& name) {
     return FoldedNameHash(name);
 }
 
+// What FFreshNames keeps for a name no other listed member shares: its hash
+// with the low bit set (a shared one keeps it cleared, or 0).
+constexpr std::uint64_t AloneName(std::uint64_t hash) noexcept { return hash | 1; }
+
 }  // namespace
 
 void TQarvCompress::NoteFreshFolder() {
-    FFreshNames.clear();
+    FFreshNames.reset();
+    FFreshCount = 0;
     FFreshFolder.clear();
-    if (TestOnly || !platform::FolderHoldsNothing(AddBackSlash(ExtractDirectory))) return;
+    if (TestOnly || FFilesToProcess.size() >= INT32_MAX || !platform::FolderHoldsNothing(AddBackSlash(ExtractDirectory)))
+        return;
     // The targets of an empty folder are missing, but for a name that a
     // member before them took: for those the folder is looked at (a false
     // match of the hashes only costs that look).
-    // An open-addressed table of the hashes seen, twice the list's size:
-    // the first member of each hash, so that a later one marks both.
+    // An open-addressed table of the hashes seen, half as large again as the list:
+    // the list position of the first member of each hash, so that a later
+    // one marks both.
     std::size_t room = 16;
-    while (room < 2 * FFilesToProcess.size()) room *= 2;
-    std::vector<std::size_t> firstOf(room, SIZE_MAX);
-    FFreshNames.assign(FFilesToProcess.size(), FreshName{});
+    while (room < FFilesToProcess.size() + FFilesToProcess.size() / 2 + 1) room *= 2;
+    const std::unique_ptr<std::int32_t[]> firstOf = FreeSlots(room);
+    FFreshNames = std::make_unique<std::uint64_t[]>(FFilesToProcess.size());
+    FFreshCount = FFilesToProcess.size();
     for (std::size_t i = 0; i < FFilesToProcess.size(); ++i) {
         const std::int32_t entry =
             ExactNames ? FHeaders->IndexOfExactFile(FFilesToProcess[i]) : FHeaders->IndexOfFile(FFilesToProcess[i]);
         if (entry < 0) continue;
         std::optional<std::uint64_t> hash;
         try {
-            hash = AsciiNameHash(TargetFileName(FHeaders->GetFileHeaders(entry).FHeaderRec.FileName()));
+            hash = AsciiNameHash(TargetFileName(std::string(FHeaders->FileNameOf(entry))));
         } catch (const std::exception&) {
         }
         if (!hash) continue;
-        FFreshNames[i] = {*hash, true};
+        const std::uint64_t alone = AloneName(*hash);
+        FFreshNames[i] = alone;
         for (std::size_t slot = *hash & (room - 1);; slot = (slot + 1) & (room - 1)) {
-            if (firstOf[slot] == SIZE_MAX) {
-                firstOf[slot] = i;
+            if (firstOf[slot] < 0) {
+                firstOf[slot] = static_cast<std::int32_t>(i);
                 break;
             }
-            if (FFreshNames[firstOf[slot]].Hash != *hash) continue;
-            FFreshNames[firstOf[slot]].Missing = false;
-            FFreshNames[i].Missing = false;
+            std::uint64_t& first = FFreshNames[static_cast<std::size_t>(firstOf[slot])];
+            if ((first | 1) != alone) continue;
+            first = alone & ~std::uint64_t{1};  // shared: the hash stays for later walks
+            FFreshNames[i] = 0;
             break;
         }
     }
@@ -99,9 +109,9 @@ void TQarvCompress::NoteFreshFolder() {
 platform::TargetLook TQarvCompress::LookAtTarget(const std::string& target) const {
     // Known without a look: a name no other member shares, in the folder
     // that was empty when the extraction began.
-    if (!FFreshFolder.empty() && FFreshFolder == ExtractDirectory && FListIndex < FFreshNames.size()) {
-        const FreshName& fresh = FFreshNames[FListIndex];
-        if (fresh.Missing && AsciiNameHash(FDestName) == fresh.Hash) return {};
+    if (!FFreshFolder.empty() && FFreshFolder == ExtractDirectory && FListIndex < FFreshCount) {
+        const std::optional<std::uint64_t> hash = AsciiNameHash(FDestName);
+        if (hash && FFreshNames[FListIndex] == AloneName(*hash)) return {};
     }
     return platform::LookAtTarget(target);
 }
@@ -149,14 +159,15 @@ void TQarvCompress::ExtractListedFiles() {
         FDecoders = nullptr;
         FSourceStream.reset();
         FMadeFolder.clear();
-        FFreshNames = {};
+        FFreshNames.reset();
+        FFreshCount = 0;
         FFreshFolder.clear();
     });
     for (std::size_t index = 0; index < count; ++index) {
         FSkipFile = false;
         if (index >= FFilesToProcess.size())
             throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-        const std::string requested = FFilesToProcess[index];  // a copy: handlers may change the list
+        const std::string requested(FFilesToProcess[index]);  // a copy: handlers may change the list
         FListIndex = index;
         try {
             ExtractOneEntry(requested);
@@ -240,7 +251,8 @@ void TQarvCompress::ExtractOneEntry(const std::string& requested) {
     const std::int32_t found = ExactNames ? FHeaders->IndexOfExactFile(requested) : FHeaders->IndexOfFile(requested);
     if (found < 0) throw EQKFHFileNotInArchive(NameInMessage(requested));
     FCurrentEntry = found;
-    FCurrentHeader = &FHeaders->GetFileHeaders(found);
+    FHeldHeader = FHeaders->GetFileHeaders(found);
+    FCurrentHeader = &FHeldHeader;
     FCurrentHeader->FillFileStats(FStats);
     if (IsBlank(FDestName)) FDestName = TargetFileName(FCurrentHeader->FHeaderRec.FileName());
 

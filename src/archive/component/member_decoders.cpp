@@ -59,14 +59,14 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
       members_(std::make_unique<Member[]>(count_)),
       ahead_(MembersAhead(threads)),
       hostOverwriteNever_(!host.TestOnly && host.Overwrite == owNever) {
-    const std::vector<std::string>& list = host.FFilesToProcess;
+    const NameList& list = host.FFilesToProcess;
     for (std::size_t i = 0; i < count_; ++i) {
         Member& m = members_[i];
         m.Entry = host.ExactNames ? host.FHeaders->IndexOfExactFile(list[i]) : host.FHeaders->IndexOfFile(list[i]);
         // A name missing from the directory fails at its turn.
         if (m.Entry >= 0) m.Status.store(State::Waiting, std::memory_order_relaxed);
-        m.PlaceOnWorker = host.PlaceAhead && host.OnMemberFailed && !host.TestOnly && i < host.FFreshNames.size() &&
-                          host.FFreshNames[i].Missing;
+        m.PlaceOnWorker = host.PlaceAhead && host.OnMemberFailed && !host.TestOnly && i < host.FFreshCount &&
+                          (host.FFreshNames[i] & 1) != 0;
     }
 
     for (int t = 0; t < threads; ++t) {
@@ -132,7 +132,8 @@ void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
     if (!m.Status.compare_exchange_strong(expected, State::Claimed)) return;
     Product& made = *(m.Made = std::make_unique<Product>());
     try {
-        worker.FCurrentHeader = &worker.FHeaders->GetFileHeaders(m.Entry);
+        worker.FHeldHeader = worker.FHeaders->GetFileHeaders(m.Entry);
+        worker.FCurrentHeader = &worker.FHeldHeader;
         worker.FDestName = worker.TargetFileName(worker.FCurrentHeader->FHeaderRec.FileName());
         made.TargetPath = worker.TargetPath();
     } catch (const std::exception&) {

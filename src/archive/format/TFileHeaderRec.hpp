@@ -42,9 +42,12 @@ struct TFileHeaderRec {
     }
     // A short string: a length byte, then the characters. A length byte larger
     // than the field's room is cut to the room, so nothing outside the record is read.
-    [[nodiscard]] std::string GetShortString(std::size_t offset, std::size_t room) const {
+    [[nodiscard]] std::string_view ShortStringView(std::size_t offset, std::size_t room) const noexcept {
         const std::size_t length = Bytes[offset] < room ? Bytes[offset] : room;
-        return std::string(reinterpret_cast<const char*>(&Bytes[offset + 1]), length);
+        return {reinterpret_cast<const char*>(&Bytes[offset + 1]), length};
+    }
+    [[nodiscard]] std::string GetShortString(std::size_t offset, std::size_t room) const {
+        return std::string(ShortStringView(offset, room));
     }
     // Stores at most `room` characters; the caller refuses longer text first.
     void SetShortString(std::size_t offset, std::size_t room, std::string_view text) noexcept {

@@ -1,5 +1,8 @@
 #include "archive/format/cmp_TFileHeaders.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "archive/format/EQK.hpp"
 #include "archive/format/archive_format.hpp"
 #include "util/strings.hpp"
@@ -12,7 +15,9 @@ void TFileHeader::ReadFromStream(TStream& Stream) {
     FLoaded = true;
 }
 
-bool TFileHeader::IsValid() const { return !IsBlank(FHeaderRec.FileName()); }
+bool TFileHeader::IsValid() const {
+    return !IsBlank(FHeaderRec.ShortStringView(TFileHeaderRec::kFileName, TFileHeaderRec::kFileNameRoom));
+}
 
 void TFileHeader::FillFileStats(TlzhFileStats& Stats) const {
     Stats.FileName = FHeaderRec.FileName();
@@ -26,42 +31,111 @@ void TFileHeader::FillFileStats(TlzhFileStats& Stats) const {
     Stats.WrittenPath.clear();
 }
 
+std::unique_ptr<std::int32_t[]> FreeSlots(std::size_t room) {
+    auto slots = std::make_unique_for_overwrite<std::int32_t[]>(room);
+    std::memset(slots.get(), 0xFF, room * sizeof(std::int32_t));  // -1 in every slot
+    return slots;
+}
+
 TFileHeaders::~TFileHeaders() { Clear(); }
 
-const TFileHeader& TFileHeaders::GetFileHeaders(std::int32_t Index) const {
+TFileHeader TFileHeaders::GetFileHeaders(std::int32_t Index) const {
     if (Index < 0 || Index > Count() - 1)
         throw Exception("GetFileHeaders--module cmp_TFileHeaders--Create constructor");
-    return *FList[static_cast<std::size_t>(Index)];
+    const KeptEntry kept = Kept(Index);
+    TFileHeader header;
+    header.FLoaded = (kept.Flags & kLoaded) != 0;
+    std::uint8_t* bytes = header.FHeaderRec.Bytes.data();
+    std::memcpy(bytes, kept.Fixed.data(), kHeadBytes);
+    std::memcpy(bytes + TFileHeaderRec::kNextHeader, kept.Fixed.data() + kHeadBytes, kMiddleBytes);
+    header.FHeaderRec.SetFileName(TextAt(kept.NameAt, kept.NameLength));
+    header.FHeaderRec.SetFileVersion(TextAt(kept.VersionAt, kept.VersionLength));
+    return header;
+}
+
+std::string_view TFileHeaders::FileNameOf(std::int32_t Index) const noexcept {
+    const KeptEntry kept = Kept(Index);
+    return TextAt(kept.NameAt, kept.NameLength);
+}
+
+void TFileHeaders::AddNamesTo(NameList& List) const {
+    List.reserve(List.size() + static_cast<std::size_t>(Count()));
+    for (std::int32_t i = 0; i < Count(); ++i) {
+        const KeptEntry kept = Kept(i);
+        List.PushShared(FText, kept.NameAt, kept.NameLength);
+    }
 }
 
 void TFileHeaders::Add(std::unique_ptr<TFileHeader>&& Header) {
     if (!Header || !Header->IsValid()) throw EQKFHInvalidNewFileHeader();
-    const TFileHeaderRec& rec = Header->FHeaderRec;
-    FList.push_back(std::move(Header));
-    FOriginalSum += rec.OriginalSize();
-    FCompressedSum += rec.CompressedSize();
+    AddRecord(Header->FHeaderRec, Header->FLoaded);
+    Header.reset();
+}
+
+void TFileHeaders::AddRecord(const TFileHeaderRec& Rec, bool Loaded) {
+    KeptEntry kept{};
+    kept.Flags = Loaded ? kLoaded : 0;
+    const std::string_view name = Rec.ShortStringView(TFileHeaderRec::kFileName, TFileHeaderRec::kFileNameRoom);
+    const std::string_view version =
+        Rec.ShortStringView(TFileHeaderRec::kFileVersion, TFileHeaderRec::kFileVersionRoom);
+    // Places are 32 bits: the texts' store is full only for a directory of
+    // some 25 million entries, and one that claims more is refused.
+    if (!FText) FText = std::make_shared<std::vector<std::uint8_t>>();
+    const auto keep = [this](std::string_view text) {
+        const std::size_t place = FText->size();
+        if (place + text.size() > UINT32_MAX) throw EQKFHCannotReadHeaders();
+        FText->resize(place + text.size());
+        if (!text.empty()) std::memcpy(FText->data() + place, text.data(), text.size());
+        return static_cast<std::uint32_t>(place);
+    };
+    std::memcpy(kept.Fixed.data(), Rec.Bytes.data(), kHeadBytes);
+    std::memcpy(kept.Fixed.data() + kHeadBytes, Rec.Bytes.data() + TFileHeaderRec::kNextHeader, kMiddleBytes);
+    kept.NameLength = static_cast<std::uint8_t>(name.size());
+    kept.NameAt = keep(name);
+    kept.VersionLength = static_cast<std::uint8_t>(version.size());
+    // The members of a product mostly carry one version: kept once.
+    const KeptEntry before = Count() > 0 ? Kept(Count() - 1) : KeptEntry{};
+    if (Count() > 0 && TextAt(before.VersionAt, before.VersionLength) == version)
+        kept.VersionAt = before.VersionAt;
+    else
+        kept.VersionAt = keep(version);
+    const std::size_t at = FList.size();
+    FList.resize(at + sizeof kept);
+    std::memcpy(FList.data() + at, &kept, sizeof kept);
+    FOriginalSum += Rec.OriginalSize();
+    FCompressedSum += Rec.CompressedSize();
 }
 
 void TFileHeaders::Clear() noexcept {
-    FList.clear();
+    FList = {};
+    // A list may still name what the directory kept (AddNamesTo): it keeps
+    // those texts, and the directory starts a store of its own.
+    if (FText.use_count() > 1)
+        FText.reset();
+    else if (FText)
+        FText->clear();
     FOriginalSum = 0;
     FCompressedSum = 0;
-    FNameSlots.clear();
+    FNameSlots.reset();
+    FNameRoom = 0;
     FIndexed = 0;
 }
 
 void TFileHeaders::IndexNewNames() const {
-    if (FIndexed == FList.size()) return;
-    if (FNameSlots.size() < 2 * FList.size()) {
+    const auto count = static_cast<std::size_t>(Count());
+    if (FIndexed == count) return;
+    const std::size_t wanted = count + count / 2 + 1;
+    if (FNameRoom < wanted) {
         // Grown by doubling, every entry placed anew in order.
         std::size_t room = 16;
-        while (room < 2 * FList.size()) room *= 2;
-        FNameSlots.assign(room, -1);
+        while (room < wanted) room *= 2;
+        FNameSlots = FreeSlots(room);
+        FNameRoom = room;
         FIndexed = 0;
     }
-    const std::size_t mask = FNameSlots.size() - 1;
-    for (; FIndexed < FList.size(); ++FIndexed) {
-        const std::string name = FList[FIndexed]->FHeaderRec.FileName();
+    const std::size_t mask = FNameRoom - 1;
+    for (; FIndexed < count; ++FIndexed) {
+        const std::string_view name = FileNameOf(static_cast<std::int32_t>(FIndexed));
         for (std::size_t slot = FoldedNameHash(name) & mask;; slot = (slot + 1) & mask) {
             std::int32_t& held = FNameSlots[slot];
             if (held < 0) {
@@ -69,7 +143,7 @@ void TFileHeaders::IndexNewNames() const {
                 break;
             }
             // A later entry of a name already there: the first one answers.
-            if (SameName(FList[static_cast<std::size_t>(held)]->FHeaderRec.FileName(), name)) break;
+            if (SameName(FileNameOf(held), name)) break;
         }
     }
 }
@@ -78,13 +152,13 @@ std::int32_t TFileHeaders::IndexOfFile(std::string_view Name) const {
     // Entries are placed in order and a name keeps the slot of its first
     // entry: the answer is the linear rule's, the first SameName-equal one.
     IndexNewNames();
-    if (FNameSlots.empty()) return -1;
-    const std::string wanted = GetToken(Name, 1, kLookupNameEnd);
-    const std::size_t mask = FNameSlots.size() - 1;
+    if (FNameRoom == 0) return -1;
+    const std::string_view wanted = Name.substr(0, Name.find(kLookupNameEnd));
+    const std::size_t mask = FNameRoom - 1;
     for (std::size_t slot = FoldedNameHash(wanted) & mask;; slot = (slot + 1) & mask) {
         const std::int32_t held = FNameSlots[slot];
         if (held < 0) return -1;
-        if (SameName(FList[static_cast<std::size_t>(held)]->FHeaderRec.FileName(), wanted)) return held;
+        if (SameName(FileNameOf(held), wanted)) return held;
     }
 }
 
@@ -94,8 +168,8 @@ std::int32_t TFileHeaders::IndexOfExactFile(std::string_view Name) const {
     // Only names that differ in letter case alone get past the first entry:
     // the scan is rare and short.
     const std::string_view wanted = Name.substr(0, Name.find(kLookupNameEnd));
-    for (std::size_t i = static_cast<std::size_t>(first); i < FList.size(); ++i)
-        if (FList[i]->FHeaderRec.FileName() == wanted) return static_cast<std::int32_t>(i);
+    for (std::int32_t i = first; i < Count(); ++i)
+        if (FileNameOf(i) == wanted) return i;
     return first;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The archive's directory: one TFileHeader per 164-byte record of volume 1,
 // in chain order, with the name lookup and the totals of the statistics.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "archive/format/TFileHeaderRec.hpp"
 #include "archive/format/TlzhFileStats.hpp"
 #include "util/TStream.hpp"
+#include "util/name_list.hpp"
 
 namespace qarv {
 
@@ -36,11 +38,20 @@ public:
     TFileHeaders(const TFileHeaders&) = delete;
     TFileHeaders& operator=(const TFileHeaders&) = delete;
 
-    [[nodiscard]] std::int32_t Count() const noexcept { return static_cast<std::int32_t>(FList.size()); }
-    // The entry at Index; the directory keeps it, and entries do not change
-    // once added. Outside 0..Count-1 raises Exception.
-    [[nodiscard]] const TFileHeader& GetFileHeaders(std::int32_t Index) const;
-    // Takes the entry when it is valid. Otherwise raises
+    [[nodiscard]] std::int32_t Count() const noexcept {
+        return static_cast<std::int32_t>(FList.size() / sizeof(KeptEntry));
+    }
+    // The entry at Index, as it was added (a copy: the directory keeps its
+    // entries compactly; see KeptEntry). Outside 0..Count-1 raises Exception.
+    [[nodiscard]] TFileHeader GetFileHeaders(std::int32_t Index) const;
+    // The stored name of the entry at Index (its record's FileName), valid
+    // as long as the directory; Index must lie in 0..Count-1.
+    [[nodiscard]] std::string_view FileNameOf(std::int32_t Index) const noexcept;
+    // Lists the stored name of every entry, in order, where the directory
+    // keeps it: 8 bytes a member, the names' bytes shared with the directory
+    // (and kept for the list should the directory be read anew).
+    void AddNamesTo(NameList& List) const;
+    // Takes the entry when it is valid (Header is emptied). Otherwise raises
     // EQKFHInvalidNewFileHeader and Header still owns it.
     void Add(std::unique_ptr<TFileHeader>&& Header);
     // Releases every entry; FReserved keeps its value.
@@ -62,7 +73,37 @@ public:
     std::uint8_t FReserved = 0;  // the byte at offset 4 of volume 1; no meaning to the reader
 
 private:
-    std::vector<std::unique_ptr<TFileHeader>> FList;
+    // One entry as kept: a large archive's directory costs about its names'
+    // length plus 48 bytes an entry, not a heap object each. The record's
+    // bytes around the name and version fields are kept as they are, the two
+    // texts in FText: the record comes back as SetFileName and SetFileVersion
+    // write it (a length beyond a field's room cut to the room, the bytes
+    // past the text zero; no reader looks at those).
+    static constexpr std::size_t kHeadBytes = TFileHeaderRec::kFileName;
+    static constexpr std::size_t kMiddleBytes = TFileHeaderRec::kFileVersion - TFileHeaderRec::kNextHeader;
+    struct KeptEntry {
+        std::array<std::uint8_t, kHeadBytes + kMiddleBytes> Fixed;
+        std::uint8_t NameLength;
+        std::uint8_t VersionLength;
+        std::uint8_t Flags;
+        std::uint32_t NameAt;     // the name in FText
+        std::uint32_t VersionAt;  // the version text in FText
+    };
+    static constexpr std::uint8_t kLoaded = 1;  // the entry's FLoaded
+    void AddRecord(const TFileHeaderRec& Rec, bool Loaded);
+
+    // The entries' bytes one after another, as the texts are kept: the
+    // loaders then carry no vector code of its own for them.
+    std::vector<std::uint8_t> FList;
+    [[nodiscard]] KeptEntry Kept(std::int32_t Index) const noexcept {
+        KeptEntry kept;
+        std::memcpy(&kept, FList.data() + static_cast<std::size_t>(Index) * sizeof kept, sizeof kept);
+        return kept;
+    }
+    SharedText FText;  // made with the first entry
+    [[nodiscard]] std::string_view TextAt(std::uint32_t Place, std::size_t Length) const noexcept {
+        return {reinterpret_cast<const char*>(FText->data()) + Place, Length};
+    }
     // Sums kept as entries are added: the totals then cost nothing per
     // call, which keeps a host's GetFileStats loop over every entry linear.
     // 64-bit, so they are exact; the statistics fields saturate at the
@@ -71,14 +112,19 @@ private:
     std::int64_t FCompressedSum = 0;
     // Name index behind IndexOfFile: an open-addressed table of the first
     // entry of each name (-1 where a slot is free), placed by FoldedNameHash,
-    // with room for twice the entries so that a walk always meets a free
-    // slot; extended lazily over entries added since the last lookup.
+    // with room for half as many entries again (rounded up to a power of
+    // two) so that a walk always meets a free slot soon; extended lazily
+    // over entries added since the last lookup.
     // (A table of our own: std::unordered_map would bring libstdc++'s
     // prime-sized rehashing into the loader.)
-    mutable std::vector<std::int32_t> FNameSlots;
+    mutable std::unique_ptr<std::int32_t[]> FNameSlots;
+    mutable std::size_t FNameRoom = 0;
     mutable std::size_t FIndexed = 0;
     void IndexNewNames() const;
 };
+
+// `room` slots of an open-addressed table of entries, each free (-1).
+[[nodiscard]] std::unique_ptr<std::int32_t[]> FreeSlots(std::size_t room);
 
 // The largest record count ReadDirectory accepts for a volume 1 of
 // `volumeSize` bytes (see the definition for the reasoning).

@@ -49,14 +49,17 @@ void TFileHeaders::ReadDirectory(TStream& Stream) {
     FReserved = reserved;
     if (count <= 0) return;
     if (count > MaxDirectoryRecords(window.Size())) throw EQKFHCannotReadHeaders();
-    FList.reserve(static_cast<std::size_t>(count));
+    // Room for every entry at once, so that reading copies none, up to a
+    // million: a count that the chain then belies costs at most that much.
+    constexpr std::int32_t kMostReserved = 1 << 20;
+    FList.reserve(static_cast<std::size_t>(count < kMostReserved ? count : kMostReserved) * sizeof(KeptEntry));
+    TFileHeader entry;
     const bool whole = WalkDirectoryChain(count, [&](std::int64_t at) -> std::optional<std::int64_t> {
         if (!window.Seek(at)) return std::nullopt;
-        auto entry = std::make_unique<TFileHeader>();
-        entry->ReadFromStream(window);  // an entry that fails is released by its unique_ptr
-        const std::int64_t next = entry->FHeaderRec.NextHeader();
-        Add(std::move(entry));
-        return next;
+        entry.ReadFromStream(window);
+        if (!entry.IsValid()) throw EQKFHInvalidNewFileHeader();
+        AddRecord(entry.FHeaderRec, true);
+        return entry.FHeaderRec.NextHeader();
     });
     if (!whole) throw EQKFHCannotReadHeaders();
 }
