@@ -114,6 +114,20 @@ Outcome<std::unique_ptr<WorkFile>> WorkFile::Create(std::string targetPath) {
     }
 }
 
+Outcome<std::unique_ptr<WorkFile>> WorkFile::CreateAtTarget(std::string targetPath) {
+    std::unique_ptr<WorkFile> work(new WorkFile(std::move(targetPath)));
+    const InterruptGuard guard;
+    try {
+        work->stream_ = std::make_unique<TFileStream>(work->targetPath_, FileMode::CreateNewFinal);
+    } catch (const EFCreateError& e) {
+        return Outcome<std::unique_ptr<WorkFile>>::Failure(e.Reason);
+    }
+    work->slot_ = RegisterTemporaryFile(work->targetPath_);
+    work->path_ = work->targetPath_;
+    work->atTarget_ = true;
+    return work;
+}
+
 WorkFile::~WorkFile() {
     if (done_) return;
     stream_.reset();
@@ -125,6 +139,10 @@ Outcome<> WorkFile::Commit() {
     // An interrupt between the move and the unregistering would remove a
     // file of the same name created by someone else in the meantime.
     const InterruptGuard guard;
+    if (atTarget_) {
+        MovedIn();
+        return Outcome<>::Success();
+    }
     Outcome<> moved = MoveReplacing(path_, targetPath_);
     if (moved) MovedIn();
     return moved;

@@ -269,7 +269,12 @@ private:
     std::vector<FreshName> FFreshNames;
     std::string FFreshFolder;
     void NoteFreshFolder();
-    [[nodiscard]] platform::TargetLook LookAtTarget(const std::string& target) const;
+    [[nodiscard]] bool TargetKnownMissing() const;
+    // Looks at the target, or knows it missing without a look (FTargetMissing).
+    [[nodiscard]] platform::TargetLook LookAtTarget(const std::string& target);
+    bool FTargetMissing = false;
+    // On a worker: the member it decodes is made under its target's name.
+    bool FCreateAtTarget = false;
     // Shared with the worker components of an extraction, which only read it.
     std::shared_ptr<TFileHeaders> FHeaders;
     std::vector<std::string> FFilesToProcess;

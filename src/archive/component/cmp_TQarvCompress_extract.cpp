@@ -96,13 +96,17 @@ void TQarvCompress::NoteFreshFolder() {
     FFreshFolder = ExtractDirectory;
 }
 
-platform::TargetLook TQarvCompress::LookAtTarget(const std::string& target) const {
-    // Known without a look: a name no other member shares, in the folder
-    // that was empty when the extraction began.
-    if (!FFreshFolder.empty() && FFreshFolder == ExtractDirectory && FListIndex < FFreshNames.size()) {
-        const FreshName& fresh = FFreshNames[FListIndex];
-        if (fresh.Missing && AsciiNameHash(FDestName) == fresh.Hash) return {};
-    }
+bool TQarvCompress::TargetKnownMissing() const {
+    // A name no other member shares, in the folder that was empty when the
+    // extraction began.
+    if (FFreshFolder.empty() || FFreshFolder != ExtractDirectory || FListIndex >= FFreshNames.size()) return false;
+    const FreshName& fresh = FFreshNames[FListIndex];
+    return fresh.Missing && AsciiNameHash(FDestName) == fresh.Hash;
+}
+
+platform::TargetLook TQarvCompress::LookAtTarget(const std::string& target) {
+    FTargetMissing = TargetKnownMissing();
+    if (FTargetMissing) return {};
     return platform::LookAtTarget(target);
 }
 
@@ -322,7 +326,11 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
                 FLookedTarget == targetPath ? FTargetLook.Replaceable : platform::IsReplaceableTarget(targetPath);
             if (!replaceable) throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
         }
-        Outcome<std::unique_ptr<platform::WorkFile>> created = platform::WorkFile::Create(targetPath);
+        // A target known to be missing is made under its own name: nothing
+        // is there to keep until the member is whole, and the move is saved.
+        const bool atTarget = FOnWorker ? FCreateAtTarget : FLookedTarget == targetPath && FTargetMissing;
+        Outcome<std::unique_ptr<platform::WorkFile>> created =
+            atTarget ? platform::WorkFile::CreateAtTarget(targetPath) : platform::WorkFile::Create(targetPath);
         if (!created) throw EQKCouldNotCreateFile(targetPath, created.Reason());
         temporary = std::move(*created);
         FDestStream = temporary->TakeStream();
@@ -358,6 +366,7 @@ bool TQarvCompress::PlaceDecodedAhead(const std::string& targetPath) {
     if (!TestOnly) {
         if (FLookedTarget != targetPath) {
             FTargetLook = platform::LookAtTarget(targetPath);
+            FTargetMissing = false;
             FLookedTarget = targetPath;
         }
         if (!FTargetLook.Replaceable) return false;

@@ -160,6 +160,7 @@ void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
     State outcome = State::Decoded;
     try {
         worker.FCurrentHeader->FillFileStats(worker.FStats);
+        worker.FCreateAtTarget = m.PlaceOnWorker;
         made.File = worker.DecodeCurrentFile(made.TargetPath);
         if (m.PlaceOnWorker && made.File) {
             if (const Outcome<> moved = made.File->Commit(); !moved) throw EQKCouldNotCreateFile(made.TargetPath, moved.Reason());
