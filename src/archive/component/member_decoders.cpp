@@ -44,6 +44,11 @@ constexpr auto kIdleInterval = std::chrono::milliseconds(40);
 // its blocks are not kept without bound: the host's thread decodes it again
 // at its turn and meets the damage itself.
 constexpr std::size_t kMostBlocksKept = std::size_t{1} << 20;
+
+// The largest member (compressed) the host's thread decodes while it waits
+// for its member in turn: one it is done with well within the interval of
+// its progress reports.
+constexpr std::int32_t kHelpAtMost = 64 * 1024;
 struct TooManyBlocks {};
 
 }  // namespace
@@ -69,7 +74,9 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
                           host.FFreshNames[i].Missing;
     }
 
-    for (int t = 0; t < threads; ++t) {
+    // One component more than threads: the host's own, for the members it
+    // decodes while it waits (HelpWithOne).
+    for (int t = 0; t <= threads; ++t) {
         auto worker = std::make_unique<TQarvCompress>();
         worker->FCompressedFile = host.FCompressedFile;
         worker->FProgramFile = host.FProgramFile;
@@ -87,6 +94,8 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
         worker->FCancel = &stop_;
         workers_.push_back(std::move(worker));
     }
+    helper_ = std::move(workers_.back());
+    workers_.pop_back();
     parked_ = std::make_unique<Parked[]>(workers_.size());
     for (std::size_t w = 0; w < workers_.size(); ++w) threads_.emplace_back([this, w] { Work(w); });
 }
@@ -182,6 +191,17 @@ void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
     Finish(index, outcome);
 }
 
+bool MemberDecoders::HelpWithOne() {
+    std::size_t index = next_.load();
+    if (index >= count_ || stop_ || index > turn_.load() + ResumeBelow(ahead_)) return false;
+    const Member& m = members_[index];
+    if (m.Status.load(std::memory_order_acquire) != State::Waiting) return false;
+    if (helper_->FHeaders->GetFileHeaders(m.Entry).FHeaderRec.CompressedSize() > kHelpAtMost) return false;
+    if (!next_.compare_exchange_strong(index, index + 1)) return true;  // a worker was quicker: look again
+    Decode(*helper_, index);
+    return true;
+}
+
 void MemberDecoders::Finish(std::size_t index, State state) {
     members_[index].Status.store(state);
     if (hostWaitsFor_ != index) return;
@@ -213,6 +233,7 @@ MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry
                 replay(m.Made->BlockBytes[static_cast<std::size_t>(taken.Replayed)]);
         }
         if (Finished(now)) break;
+        if (HelpWithOne()) continue;
         bool soon = false;
         for (int i = 0; i < kLooksBeforeSleep && !soon; ++i) {
             Pause();

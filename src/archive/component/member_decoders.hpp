@@ -101,6 +101,10 @@ private:
     void Decode(TQarvCompress& worker, std::size_t index);
     // The next member for a worker, or none once there is nothing more (or a stop).
     [[nodiscard]] std::size_t Claim(std::size_t worker);
+    // On the host's thread, waiting for its member in turn: decodes the next
+    // unclaimed member when it is small, as a worker would. False when there
+    // was none to take.
+    [[nodiscard]] bool HelpWithOne();
     void Finish(std::size_t index, State state);
 
     std::size_t count_ = 0;
@@ -126,6 +130,7 @@ private:
     std::atomic<std::size_t> hostWaitsFor_{SIZE_MAX};
 
     std::vector<std::unique_ptr<TQarvCompress>> workers_;
+    std::unique_ptr<TQarvCompress> helper_;  // the host's thread's, for HelpWithOne
     std::vector<std::thread> threads_;
 };
 
