@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/format/EQK.hpp"
@@ -87,7 +88,7 @@ void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t 
 // reported, and the compressed bytes they hold: the progress bar's total.
 struct ChosenMembers {
     MemberSelection Selection;
-    std::map<std::string, std::int64_t> CompressedSize;  // by folded stored name
+    std::vector<std::int64_t> CompressedSize;  // of each of Selection.StoredNames
     std::int64_t Compressed = 0;
 };
 
@@ -138,16 +139,17 @@ void RemoveLeftovers(const TQarvCompress& compress, const ExtractOptions& option
 ChosenMembers ChooseMembers(TQarvCompress& compress, const ExtractOptions& options, const ArchiveNames& names) {
     ChosenMembers chosen;
     std::vector<std::string> storedNames;
-    for (std::int32_t i = 0; i < compress.GetFileCount(); ++i) {
-        const TlzhFileStats stats = compress.GetFileStats(i);
-        storedNames.push_back(stats.FileName);
-        chosen.CompressedSize.emplace(FoldName(stats.FileName), stats.CompressedSize);
-    }
+    for (std::int32_t i = 0; i < compress.GetFileCount(); ++i) storedNames.push_back(compress.GetFileStats(i).FileName);
     chosen.Selection = SelectMembers(storedNames, options.Names, names);
     for (const std::string& pattern : chosen.Selection.Unmatched)
         Print(stderr, "qarv: {}: no such member in the archive\n", pattern);
     if (!options.AllCaseTwins) LeaveOutCaseTwins(compress, chosen.Selection.StoredNames, names);
-    for (const std::string& name : chosen.Selection.StoredNames) chosen.Compressed += chosen.CompressedSize[FoldName(name)];
+    // A name counts the member the extraction finds for it.
+    for (const std::string& name : chosen.Selection.StoredNames) {
+        const std::int32_t entry = compress.Headers().IndexOfExactFile(name);
+        chosen.CompressedSize.push_back(entry < 0 ? 0 : compress.Headers().GetFileHeaders(entry).FHeaderRec.CompressedSize());
+        chosen.Compressed += chosen.CompressedSize.back();
+    }
     return chosen;
 }
 
@@ -218,15 +220,16 @@ void RunExtract(const ExtractOptions& options) {
     // The handlers below skip only the later of two names alike but for
     // letter case, and every failure ends only its member.
     compress.PlaceAhead = true;
-    std::map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
+    std::unordered_map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
     std::size_t turn = 0;  // members taken up so far
     bool inTurn = false;   // the events of the member in turn have begun
     // The bar moves on to the next member: every member is taken up in
     // order, by its first event or by its failure, whichever comes first.
     const auto takeUp = [&] {
-        if (turn > 0) report.DoneBefore += chosen.CompressedSize[FoldName(members[turn - 1])];
+        if (turn > 0) report.DoneBefore += chosen.CompressedSize[turn - 1];
         ++turn;
         inTurn = true;
+        if (!bar.Drawn()) return;
         report.Label = fmt::format("{}/{} {}", turn, members.size(), names.ToShown(members[turn - 1]));
         bar.Update(report.DoneBefore, chosen.Compressed, report.Label);
     };
