@@ -273,8 +273,10 @@ private:
     // Looks at the target, or knows it missing without a look (FTargetMissing).
     [[nodiscard]] platform::TargetLook LookAtTarget(const std::string& target);
     bool FTargetMissing = false;
-    // On a worker: the member it decodes is made under its target's name.
+    // On a worker: the member it decodes is made under its target's name;
+    // where the reads of the members it took together end (none when negative).
     bool FCreateAtTarget = false;
+    std::int64_t FRunReadEnd = -1;
     // Shared with the worker components of an extraction, which only read it.
     std::shared_ptr<TFileHeaders> FHeaders;
     std::vector<std::string> FFilesToProcess;

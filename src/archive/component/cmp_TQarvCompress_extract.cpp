@@ -346,8 +346,9 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
     FSourceStream->Seek(rec.DataOffset());  // a negative offset leaves the volume at its start
     // Workers read members far apart: each reads its member's bytes and no
     // more. One thread reading them in turn reads the volume's window on.
+    // Members taken together read on to the end of the last of them.
     FSourceStream->LimitReadAhead(FOnWorker && rec.FirstVolume() == rec.LastVolume()
-                                      ? static_cast<std::int64_t>(rec.LastOffset()) + 1
+                                      ? std::max(static_cast<std::int64_t>(rec.LastOffset()) + 1, FRunReadEnd)
                                       : -1);
     Decompress();
 

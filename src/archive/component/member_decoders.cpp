@@ -5,6 +5,7 @@
 
 #include "archive/component/cmp_TQarvCompress.hpp"
 #include "archive/format/EQK.hpp"
+#include "platform/TFileStream.hpp"
 #include "platform/files.hpp"
 #include "platform/usable_cores.hpp"
 #include "platform/work_file.hpp"
@@ -49,6 +50,10 @@ constexpr std::size_t kMostBlocksKept = std::size_t{1} << 20;
 // for its member in turn: one it is done with well within the interval of
 // its progress reports.
 constexpr std::int32_t kHelpAtMost = 64 * 1024;
+
+// How many small members one claim takes at most: enough to read them in
+// one go, few enough that the others' work stays spread.
+constexpr std::size_t kMostInRun = 8;
 struct TooManyBlocks {};
 
 }  // namespace
@@ -131,7 +136,40 @@ std::size_t MemberDecoders::Claim(std::size_t worker) {
 }
 
 void MemberDecoders::Work(std::size_t worker) {
-    for (std::size_t index = Claim(worker); index < count_; index = Claim(worker)) Decode(*workers_[worker], index);
+    for (std::size_t index = Claim(worker); index < count_; index = Claim(worker)) DecodeRun(*workers_[worker], index);
+}
+
+const TFileHeaderRec& MemberDecoders::Record(std::size_t index) const {
+    return helper_->FHeaders->GetFileHeaders(members_[index].Entry).FHeaderRec;
+}
+
+void MemberDecoders::DecodeRun(TQarvCompress& worker, std::size_t index) {
+    // The small members that follow the claimed one in its volume, as far as
+    // one read of the volume reaches, are taken with it: one read for all.
+    std::size_t end = index + 1;
+    const TFileHeaderRec& first = Record(index);
+    std::int64_t reach = static_cast<std::int64_t>(first.LastOffset()) + 1;
+    const auto alone = [](const TFileHeaderRec& rec) {
+        return rec.CompressedSize() <= kHelpAtMost && rec.FirstVolume() == rec.LastVolume();
+    };
+    if (alone(first)) {
+        while (end < count_ && end - index < kMostInRun && end <= turn_.load() + ResumeBelow(ahead_) &&
+               members_[end].Status.load(std::memory_order_acquire) == State::Waiting) {
+            const TFileHeaderRec& rec = Record(end);
+            const std::int64_t start = rec.DataOffset();
+            const std::int64_t last = static_cast<std::int64_t>(rec.LastOffset()) + 1;
+            if (!alone(rec) || rec.FirstVolume() != first.FirstVolume() || start < reach ||
+                last - first.DataOffset() > static_cast<std::int64_t>(platform::kStreamBufferSize))
+                break;
+            std::size_t expected = end;
+            if (!next_.compare_exchange_strong(expected, end + 1)) break;
+            reach = last;
+            ++end;
+        }
+    }
+    worker.FRunReadEnd = end > index + 1 ? reach : -1;
+    for (std::size_t i = index; i < end && !stop_; ++i) Decode(worker, i);
+    worker.FRunReadEnd = -1;
 }
 
 void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
@@ -198,7 +236,7 @@ bool MemberDecoders::HelpWithOne() {
     if (m.Status.load(std::memory_order_acquire) != State::Waiting) return false;
     if (helper_->FHeaders->GetFileHeaders(m.Entry).FHeaderRec.CompressedSize() > kHelpAtMost) return false;
     if (!next_.compare_exchange_strong(index, index + 1)) return true;  // a worker was quicker: look again
-    Decode(*helper_, index);
+    DecodeRun(*helper_, index);
     return true;
 }
 

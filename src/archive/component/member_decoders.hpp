@@ -35,6 +35,7 @@ class WorkFile;
 }
 
 class TQarvCompress;
+struct TFileHeaderRec;
 
 class MemberDecoders {
 public:
@@ -99,6 +100,10 @@ private:
 
     void Work(std::size_t worker);
     void Decode(TQarvCompress& worker, std::size_t index);
+    // Decodes claimed list position `index` and the small members after it
+    // that it can take with it.
+    void DecodeRun(TQarvCompress& worker, std::size_t index);
+    [[nodiscard]] const TFileHeaderRec& Record(std::size_t index) const;
     // The next member for a worker, or none once there is nothing more (or a stop).
     [[nodiscard]] std::size_t Claim(std::size_t worker);
     // On the host's thread, waiting for its member in turn: decodes the next
