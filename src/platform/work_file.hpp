@@ -39,13 +39,11 @@ public:
     // Creates a new work file in the folder of `targetPath`, never opening
     // anything that is already there, and registers it for removal on
     // interrupt in the same step; the system's reason when it cannot.
-    [[nodiscard]] static Outcome<std::unique_ptr<WorkFile>> Create(std::string targetPath);
-    // Creates the target itself, for a target known to be missing in a
-    // folder no one else writes to (one this run found empty): no work name,
-    // and Commit moves nothing. Until it is committed it is removed as a work
-    // file is, on failure and on interrupt; nothing that is there already is
-    // ever opened. Fails as Create does, with the system's reason.
-    [[nodiscard]] static Outcome<std::unique_ptr<WorkFile>> CreateAtTarget(std::string targetPath);
+    // `atTarget` creates the target itself, for a target known to be missing
+    // in a folder no one else writes to (one this run found empty): no work
+    // name, and Commit moves nothing; until it is committed it is removed
+    // as a work file is, on failure and on interrupt.
+    [[nodiscard]] static Outcome<std::unique_ptr<WorkFile>> Create(std::string targetPath, bool atTarget = false);
     // Removes the file unless it was committed or moved in; close its stream first.
     ~WorkFile();
     WorkFile(const WorkFile&) = delete;

@@ -329,8 +329,7 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
         // A target known to be missing is made under its own name: nothing
         // is there to keep until the member is whole, and the move is saved.
         const bool atTarget = FOnWorker ? FCreateAtTarget : FLookedTarget == targetPath && FTargetMissing;
-        Outcome<std::unique_ptr<platform::WorkFile>> created =
-            atTarget ? platform::WorkFile::CreateAtTarget(targetPath) : platform::WorkFile::Create(targetPath);
+        Outcome<std::unique_ptr<platform::WorkFile>> created = platform::WorkFile::Create(targetPath, atTarget);
         if (!created) throw EQKCouldNotCreateFile(targetPath, created.Reason());
         temporary = std::move(*created);
         FDestStream = temporary->TakeStream();
@@ -374,9 +373,7 @@ bool TQarvCompress::PlaceDecodedAhead(const std::string& targetPath) {
     }
     const std::int32_t fileBytesBefore = FStats.FileBytesDone;
     const std::int32_t totalBytesBefore = FStats.TotalBytesDone;
-    MemberDecoders::Taken taken = FDecoders->Take(
-        FListIndex, FCurrentEntry, targetPath, [&](std::int32_t fileBytesDone) { ReplayBlockStatus(fileBytesDone); },
-        [] { Application().ProcessMessages(); });
+    MemberDecoders::Taken taken = FDecoders->Take(FListIndex, FCurrentEntry, targetPath, *this);
     if (!taken.Decoded && !taken.Error) {
         // This thread decodes it: the reads count again from the start, and
         // the status calls already made are not made twice.

@@ -9,6 +9,7 @@
 #include "platform/files.hpp"
 #include "platform/usable_cores.hpp"
 #include "platform/work_file.hpp"
+#include "util/application.hpp"
 #include "util/paths.hpp"
 
 namespace qarv {
@@ -248,8 +249,7 @@ void MemberDecoders::Finish(std::size_t index, State state) {
 }
 
 MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry, const std::string& targetPath,
-                                           const std::function<void(std::int32_t)>& replay,
-                                           const std::function<void()>& idle) {
+                                           TQarvCompress& host) {
     Taken taken;
     if (index >= count_) return taken;
     Member& m = members_[index];
@@ -268,7 +268,7 @@ MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry
             // After the state was read: a finished member's blocks are all there.
             const std::size_t blocks = m.Made->Blocks.load(std::memory_order_acquire);
             for (; static_cast<std::size_t>(taken.Replayed) < blocks; ++taken.Replayed)
-                replay(m.Made->BlockBytes[static_cast<std::size_t>(taken.Replayed)]);
+                host.ReplayBlockStatus(m.Made->BlockBytes[static_cast<std::size_t>(taken.Replayed)]);
         }
         if (Finished(now)) break;
         if (HelpWithOne()) continue;
@@ -287,7 +287,7 @@ MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry
         const bool moved = memberDone_.wait_for(lock, kIdleInterval, [&] { return Finished(m.Status.load()); });
         hostWaitsFor_ = SIZE_MAX;
         lock.unlock();
-        if (!moved) idle();
+        if (!moved) Application().ProcessMessages();
     }
     if (match != Match::Same) return taken;
     switch (m.Status.load(std::memory_order_acquire)) {

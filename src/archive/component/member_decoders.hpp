@@ -22,7 +22,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,14 +56,14 @@ public:
         std::int32_t Replayed = 0;                 // status calls replayed, finished or not
         std::exception_ptr Error;                  // what the worker met, raised at the turn
     };
-    // What a worker made of list position `index`, which the host found as
+    // What a worker made of list position `index`, which `host` found as
     // directory entry `entry` with target `targetPath`. Waits for it while
-    // a worker is on it, replaying each block through `replay` (the
-    // compressed bytes read when the block was written), and calling
-    // `idle` now and then. A member no worker has begun is left to the
-    // host. Exceptions of `replay` and `idle` pass through.
-    [[nodiscard]] Taken Take(std::size_t index, std::int32_t entry, const std::string& targetPath,
-                             const std::function<void(std::int32_t)>& replay, const std::function<void()>& idle);
+    // a worker is on it, replaying each block through the host's
+    // ReplayBlockStatus (with the compressed bytes read when the block was
+    // written), and letting the application handle its messages now and
+    // then. A member no worker has begun is left to the host. Exceptions of
+    // both pass through.
+    [[nodiscard]] Taken Take(std::size_t index, std::int32_t entry, const std::string& targetPath, TQarvCompress& host);
     // The host has moved past `index`: workers may go further ahead.
     void Passed(std::size_t index);
 
