@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/format/EQK.hpp"
+#include "archive/format/archive_format.hpp"
 #include "archive/component/archive_open.hpp"
 #include "archive/component/cmp_TQarvCompress.hpp"
 #include "archive/format/medium_options.hpp"
@@ -97,8 +98,12 @@ struct ChosenMembers {
 // system: so does extract, with test's warning, unless --all-case-twins.
 void LeaveOutCaseTwins(const TQarvCompress& compress, std::vector<std::string>& members, const ArchiveNames& names) {
     std::erase_if(members, [&](const std::string& member) {
+        // The member the name finds exactly is the first of its folded name
+        // when that one has the name itself (one look-up, not two).
         const std::int32_t first = compress.Headers().IndexOfFile(member);
-        if (first < 0 || compress.Headers().IndexOfExactFile(member) == first) return false;
+        if (first < 0 || compress.Headers().GetFileHeaders(first).FHeaderRec.FileName() ==
+                             std::string_view(member).substr(0, member.find(kLookupNameEnd)))
+            return false;
         Print(stderr, "qarv: warning: {}: an earlier member has the same name; this one is never extracted\n",
               names.ToShown(member));
         return true;
@@ -113,6 +118,8 @@ void LeaveOutCaseTwins(const TQarvCompress& compress, std::vector<std::string>& 
 // it is there, reached without following a link. Nothing else is touched,
 // a user's hidden files included.
 void RemoveLeftovers(const TQarvCompress& compress, const ExtractOptions& options, const std::vector<std::string>& members) {
+    // An empty folder, the usual one to extract into, holds none.
+    if (platform::FolderHoldsNothing(AddBackSlash(options.Directory))) return;
     std::map<std::string, std::vector<std::string>> namesByFolder;  // folders below the target -> file names
     for (const std::string& member : members) {
         try {
@@ -139,15 +146,22 @@ void RemoveLeftovers(const TQarvCompress& compress, const ExtractOptions& option
 ChosenMembers ChooseMembers(TQarvCompress& compress, const ExtractOptions& options, const ArchiveNames& names) {
     ChosenMembers chosen;
     std::vector<std::string> storedNames;
-    for (std::int32_t i = 0; i < compress.GetFileCount(); ++i) storedNames.push_back(compress.GetFileStats(i).FileName);
+    std::vector<std::int64_t> sizes;
+    for (std::int32_t i = 0; i < compress.GetFileCount(); ++i) {
+        const TlzhFileStats stats = compress.GetFileStats(i);
+        storedNames.push_back(stats.FileName);
+        sizes.push_back(stats.CompressedSize);
+    }
     chosen.Selection = SelectMembers(storedNames, options.Names, names);
     for (const std::string& pattern : chosen.Selection.Unmatched)
         Print(stderr, "qarv: {}: no such member in the archive\n", pattern);
     if (!options.AllCaseTwins) LeaveOutCaseTwins(compress, chosen.Selection.StoredNames, names);
-    // A name counts the member the extraction finds for it.
+    // The chosen names follow the archive's order, each the first member of
+    // its name: the one extraction finds for it.
+    std::size_t at = 0;
     for (const std::string& name : chosen.Selection.StoredNames) {
-        const std::int32_t entry = compress.Headers().IndexOfExactFile(name);
-        chosen.CompressedSize.push_back(entry < 0 ? 0 : compress.Headers().GetFileHeaders(entry).FHeaderRec.CompressedSize());
+        while (at < storedNames.size() && storedNames[at] != name) ++at;
+        chosen.CompressedSize.push_back(at < sizes.size() ? sizes[at] : 0);
         chosen.Compressed += chosen.CompressedSize.back();
     }
     return chosen;
