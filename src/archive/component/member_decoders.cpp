@@ -71,17 +71,24 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
       ahead_(MembersAhead(threads)),
       hostOverwriteNever_(!host.TestOnly && host.Overwrite == owNever) {
     const std::vector<std::string>& list = host.FFilesToProcess;
+    bool allSmall = true;
     for (std::size_t i = 0; i < count_; ++i) {
         Member& m = members_[i];
         m.Entry = host.ExactNames ? host.FHeaders->IndexOfExactFile(list[i]) : host.FHeaders->IndexOfFile(list[i]);
         // A name missing from the directory fails at its turn.
-        if (m.Entry >= 0) m.Status.store(State::Waiting, std::memory_order_relaxed);
+        if (m.Entry >= 0) {
+            m.Status.store(State::Waiting, std::memory_order_relaxed);
+            allSmall = allSmall && host.FHeaders->GetFileHeaders(m.Entry).FHeaderRec.CompressedSize() <= kHelpAtMost;
+        }
         m.PlaceOnWorker = host.PlaceAhead && host.OnMemberFailed && !host.TestOnly && i < host.FFreshNames.size() &&
                           host.FFreshNames[i].Missing;
     }
 
+    // Where the host's thread may take any member (HelpWithOne), it is one
+    // of the threads: one worker fewer keeps the cores from being shared.
+    if (allSmall && threads > 1) --threads;
     // One component more than threads: the host's own, for the members it
-    // decodes while it waits (HelpWithOne).
+    // decodes while it waits.
     for (int t = 0; t <= threads; ++t) {
         auto worker = std::make_unique<TQarvCompress>();
         worker->FCompressedFile = host.FCompressedFile;
