@@ -1,7 +1,8 @@
 // Extract: every member named in FilesToProcess, looked up in the
 // directory, judged by the overwrite rule when its target exists, decoded
 // into a temporary file in ExtractDirectory, size-checked, stamped with its
-// stored date and only then moved over its target.
+// stored date and only then moved over its target (or, where the target is
+// known to be missing, decoded into a file made under its own name).
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -308,7 +309,8 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
 
     // The member is decoded into a new file beside the target, never into
     // the target itself: what is there (a hard link, another run's file)
-    // stays untouched until the finished file replaces it in one step.
+    // stays untouched until the finished file replaces it in one step. A
+    // target known to be missing is the new file itself (see below).
     // A level that cannot be created shows as the failure to create the file.
     std::unique_ptr<platform::WorkFile> temporary;
     FTargetPath = targetPath;
