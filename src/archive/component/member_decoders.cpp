@@ -16,9 +16,11 @@ namespace qarv {
 namespace {
 
 // How many members past the one in turn a worker may start: enough to keep
-// every worker busy behind a large member, few enough that a failure early
+// every worker busy behind a large member (one of a few MB takes as long as
+// some hundred small ones, and with fewer the other workers sat idle behind
+// it: a third of the time on eight cores), few enough that a failure early
 // in the list wastes little and the work files stay few.
-std::size_t MembersAhead(int threads) { return static_cast<std::size_t>(std::max(32, threads * 8)); }
+std::size_t MembersAhead(int threads) { return static_cast<std::size_t>(std::max(32, threads * 64)); }
 
 // A worker that ran into the end of the window waits until half of it is
 // free again, so that a run of small members wakes it once, not per member.
