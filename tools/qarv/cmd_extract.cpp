@@ -147,10 +147,11 @@ ChosenMembers ChooseMembers(TQarvCompress& compress, const ExtractOptions& optio
     ChosenMembers chosen;
     std::vector<std::string> storedNames;
     std::vector<std::int64_t> sizes;
-    for (std::int32_t i = 0; i < compress.GetFileCount(); ++i) {
-        const TlzhFileStats stats = compress.GetFileStats(i);
-        storedNames.push_back(stats.FileName);
-        sizes.push_back(stats.CompressedSize);
+    const std::int32_t count = compress.GetFileCount();  // reads the directory when it must
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TFileHeaderRec& rec = compress.Headers().GetFileHeaders(i).FHeaderRec;
+        storedNames.push_back(rec.FileName());
+        sizes.push_back(rec.CompressedSize());
     }
     chosen.Selection = SelectMembers(storedNames, options.Names, names);
     for (const std::string& pattern : chosen.Selection.Unmatched)
