@@ -7,7 +7,9 @@
 namespace qarv {
 
 void TQarvStreamCompress::ResetTables() noexcept {
-    FTable.fill(0);
+    if (!FTableClear) FTable.fill(0);
+    FTableClear = false;
+    FBlocksOut = 0;
     FOutCount = 0;
     FPriorByte = 0;
     FLastByte = 0;
@@ -37,6 +39,7 @@ void TQarvStreamCompress::PutByte(std::uint8_t byte) {
     // A full block goes out only when one more byte arrives, so the last
     // block of a run is always handed over by FlushOutput.
     if (FOutCount >= kQSKBufferSize) {
+        ++FBlocksOut;
         if (OnWriteBuffer) OnWriteBuffer(*this, FOutBuf, FOutCount);
         FOutCount = 0;
     }
@@ -141,7 +144,25 @@ void TQarvStreamCompress::Decompress() {
         if (!DecodeGroup(flag)) break;
         DecodeFastGroups();
     }
+    ClearShortRun();
     FlushOutput();
+}
+
+void TQarvStreamCompress::ClearShortRun() noexcept {
+    // A run that fits its one output block set no table entry but those of
+    // the contexts along its output; clearing just those costs a fraction of
+    // clearing the whole table, which a run of a few hundred bytes would
+    // otherwise pay each time.
+    constexpr std::int32_t kShortRun = 2048;
+    if (FBlocksOut != 0 || FOutCount > kShortRun) return;
+    unsigned prior = 0;
+    unsigned last = 0;
+    for (std::int32_t i = 0; i < FOutCount; ++i) {
+        FTable[QarvContext(prior, last)] = 0;
+        prior = last;
+        last = FOutBuf[static_cast<std::size_t>(i)];
+    }
+    FTableClear = true;
 }
 
 }  // namespace qarv

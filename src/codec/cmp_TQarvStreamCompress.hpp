@@ -48,6 +48,9 @@ public:
 
 protected:
     void ResetTables() noexcept;
+    // At the end of a run: clears what a short run set in the table, so
+    // that the next ResetTables has nothing to do.
+    void ClearShortRun() noexcept;
     // Takes the next input byte, refilling the block first when it is used up.
     [[nodiscard]] bool GetByte(std::uint8_t& byte);
     void PutByte(std::uint8_t byte);
@@ -61,6 +64,8 @@ protected:
     std::int32_t FInCount = 0;
     std::int32_t FOutCount = 0;
     std::int32_t FInPos = 0;
+    std::int32_t FBlocksOut = 0;  // output blocks handed over in this run
+    bool FTableClear = false;     // the table is known to be all zero
 
 private:
     // Decodes the groups that lie wholly inside the input block and fit the

@@ -34,6 +34,9 @@ enum class FileMode : std::uint16_t {
     // anything, a symbolic link included, is at the path. Other openers may
     // only delete or rename it (an interrupt removes it while it is open).
     CreateNew = 0xFF04,
+    // CreateNew for a file made under its final name: not marked as being
+    // written (RemoveFileNoOneWrites), since only work names are tidied up.
+    CreateNewFinal = 0xFF05,
 };
 
 // What an open file looks like now: compared before and after reading it, it

@@ -94,18 +94,21 @@ std::string FreshWorkPath(const std::string& targetPath, WorkFileKind kind) {
 
 WorkFile::WorkFile(std::string targetPath) : targetPath_(std::move(targetPath)) {}
 
-Outcome<std::unique_ptr<WorkFile>> WorkFile::Create(std::string targetPath) {
+Outcome<std::unique_ptr<WorkFile>> WorkFile::Create(std::string targetPath, bool atTarget) {
     std::unique_ptr<WorkFile> work(new WorkFile(std::move(targetPath)));
+    work->atTarget_ = atTarget;
     for (int attempt = 1;; ++attempt) {
-        std::string candidate = FreshWorkPath(work->targetPath_, WorkFileKind::New);
+        std::string candidate = atTarget ? work->targetPath_ : FreshWorkPath(work->targetPath_, WorkFileKind::New);
         // Created and registered as one step: an interrupt in between would
         // end the process with the new file unknown to the clean-up.
         const InterruptGuard guard;
         try {
-            work->stream_ = std::make_unique<TFileStream>(candidate, FileMode::CreateNew);
+            work->stream_ =
+                std::make_unique<TFileStream>(candidate, atTarget ? FileMode::CreateNewFinal : FileMode::CreateNew);
         } catch (const EFCreateError& e) {
-            // Only a name that is taken is worth another guess.
-            if (attempt >= kNameAttempts || !NameTaken(candidate)) return Outcome<std::unique_ptr<WorkFile>>::Failure(e.Reason);
+            // Only a work name that is taken is worth another guess.
+            if (atTarget || attempt >= kNameAttempts || !NameTaken(candidate))
+                return Outcome<std::unique_ptr<WorkFile>>::Failure(e.Reason);
             continue;
         }
         work->slot_ = RegisterTemporaryFile(candidate);
@@ -125,6 +128,10 @@ Outcome<> WorkFile::Commit() {
     // An interrupt between the move and the unregistering would remove a
     // file of the same name created by someone else in the meantime.
     const InterruptGuard guard;
+    if (atTarget_) {
+        MovedIn();
+        return Outcome<>::Success();
+    }
     Outcome<> moved = MoveReplacing(path_, targetPath_);
     if (moved) MovedIn();
     return moved;

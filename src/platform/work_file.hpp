@@ -39,7 +39,11 @@ public:
     // Creates a new work file in the folder of `targetPath`, never opening
     // anything that is already there, and registers it for removal on
     // interrupt in the same step; the system's reason when it cannot.
-    [[nodiscard]] static Outcome<std::unique_ptr<WorkFile>> Create(std::string targetPath);
+    // `atTarget` creates the target itself, for a target known to be missing
+    // in a folder no one else writes to (one this run found empty): no work
+    // name, and Commit moves nothing; until it is committed it is removed
+    // as a work file is, on failure and on interrupt.
+    [[nodiscard]] static Outcome<std::unique_ptr<WorkFile>> Create(std::string targetPath, bool atTarget = false);
     // Removes the file unless it was committed or moved in; close its stream first.
     ~WorkFile();
     WorkFile(const WorkFile&) = delete;
@@ -80,6 +84,7 @@ private:
     std::string path_;
     std::unique_ptr<TFileStream> stream_;
     int slot_ = -1;
+    bool atTarget_ = false;  // made under the target's own name
     bool done_ = false;  // committed or moved in: nothing left to remove
 };
 

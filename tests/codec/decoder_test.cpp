@@ -137,6 +137,17 @@ TEST(Decoder, TwoRunsOnOneObjectAgree) {
     EXPECT_EQ(Decode(decoder, input).output, first);
 }
 
+// A short run clears only the table entries it set: runs of every length
+// after one another on one object decode as each does on a fresh one.
+TEST(Decoder, RunsOfAnyLengthInTurnDecodeAsAlone) {
+    TQarvStreamCompress decoder;
+    unsigned seed = 7;
+    for (const std::size_t size : {40, 300, 30000, 200, 1500, 1900, 2300, 5000, 9, 12000, 1, 700}) {
+        const Bytes input = test::RandomBytes(size, ++seed);
+        EXPECT_EQ(Decode(decoder, input).output, test::ReferenceDecode(input)) << size;
+    }
+}
+
 TEST(Decoder, HandlerExceptionsPassThroughAndTheObjectStaysUsable) {
     TQarvStreamCompress decoder;
     decoder.OnReadBuffer = [](TQarvStreamCompress&, TQSKBuffer& buf, std::int32_t& bib) {

@@ -189,6 +189,67 @@ INSTANTIATE_TEST_SUITE_P(
                       OneFaultCase{"DatingSmall", "date", ".small.txt.qarv-", 1}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
+// Into a folder found empty, a member is made under its own name, not a
+// work name: a fault in it must still leave nothing of it, with one thread
+// or eight alike.
+struct FreshFaultCase {
+    const char* name;
+    const char* op;
+    int nth;
+};
+
+void PrintTo(const FreshFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class ExtractFreshFault : public ExtractFaults, public ::testing::WithParamInterface<FreshFaultCase> {
+protected:
+    RunResult Run(const char* threads, Env faults) {
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        faults["LD_PRELOAD"] = QARV_FAULT_SHIM_PATH;
+        faults["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=0";
+        faults["QARV_FAULT_PATTERN"] = "big.bin";
+        faults["QARV_FAULT_TIMES"] = "1";
+        return Extract(faults, {}, {"-j", threads});
+    }
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : OutNames()) files[name] = ReadText(Out() / name);
+        return files;
+    }
+};
+
+TEST_P(ExtractFreshFault, LeavesNothingOfTheMemberAsWithOneThread) {
+    const Env faults{{"QARV_FAULT_OP", GetParam().op},
+                     {"QARV_FAULT_NTH", std::to_string(GetParam().nth)},
+                     {"QARV_FAULT_ERRNO", "EIO"}};
+    const RunResult one = Run("1", faults);
+    EXPECT_EQ(one.ExitCode, 1) << one.Err;
+    EXPECT_NE(one.Err.find("big.bin"), std::string::npos) << one.Err;
+    const std::map<std::string, std::string> oneFiles = Files();
+    EXPECT_EQ(oneFiles, (std::map<std::string, std::string>{{"small.txt", "small"}}));
+    const RunResult eight = Run("8", faults);
+    EXPECT_EQ(eight.ExitCode, one.ExitCode) << eight.Err;
+    EXPECT_EQ(eight.Err, one.Err);
+    EXPECT_EQ(Files(), oneFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ExtractFreshFault,
+                         ::testing::Values(FreshFaultCase{"FirstWrite", "write", 1}, FreshFaultCase{"ThirdWrite", "write", 3},
+                                           FreshFaultCase{"Creating", "open", 1}, FreshFaultCase{"Closing", "close", 1},
+                                           FreshFaultCase{"Dating", "date", 1}),
+                         [](const auto& testParam) { return std::string(testParam.param.name); });
+
+// Stopped mid-member, the file made under its own name goes with the process.
+TEST_F(ExtractFreshFault, AnInterruptRemovesTheMembersFile) {
+    for (const char* threads : {"1", "3"}) {
+        const RunResult result =
+            Run(threads, {{"QARV_FAULT_OP", "write"}, {"QARV_FAULT_NTH", "3"}, {"QARV_FAULT_SIGNAL", std::to_string(SIGTERM)}});
+        EXPECT_EQ(result.Signal, SIGTERM) << threads << ": " << result.ExitCode << " " << result.Err;
+        EXPECT_FALSE(fs::exists(Out() / "big.bin")) << threads;
+        for (const std::string& name : OutNames()) EXPECT_EQ(name.find(".qarv-"), std::string::npos) << name;
+    }
+}
+
 TEST_F(ExtractFaults, DiskFullNamesTheFileAndTheSystemsReason) {
     const RunResult result = Extract({{"LD_PRELOAD", QARV_FAULT_SHIM_PATH},
                                     {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"},

@@ -10,9 +10,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/format/EQK.hpp"
+#include "archive/format/archive_format.hpp"
 #include "archive/component/archive_open.hpp"
 #include "archive/component/cmp_TQarvCompress.hpp"
 #include "archive/format/medium_options.hpp"
@@ -87,7 +89,7 @@ void AskForVolume(ProgressBar& bar, const TQarvCompress& compress, std::int32_t 
 // reported, and the compressed bytes they hold: the progress bar's total.
 struct ChosenMembers {
     MemberSelection Selection;
-    std::map<std::string, std::int64_t> CompressedSize;  // by folded stored name
+    std::vector<std::int64_t> CompressedSize;  // of each of Selection.StoredNames
     std::int64_t Compressed = 0;
 };
 
@@ -96,8 +98,12 @@ struct ChosenMembers {
 // system: so does extract, with test's warning, unless --all-case-twins.
 void LeaveOutCaseTwins(const TQarvCompress& compress, std::vector<std::string>& members, const ArchiveNames& names) {
     std::erase_if(members, [&](const std::string& member) {
+        // The member the name finds exactly is the first of its folded name
+        // when that one has the name itself (one look-up, not two).
         const std::int32_t first = compress.Headers().IndexOfFile(member);
-        if (first < 0 || compress.Headers().IndexOfExactFile(member) == first) return false;
+        if (first < 0 || compress.Headers().GetFileHeaders(first).FHeaderRec.FileName() ==
+                             std::string_view(member).substr(0, member.find(kLookupNameEnd)))
+            return false;
         Print(stderr, "qarv: warning: {}: an earlier member has the same name; this one is never extracted\n",
               names.ToShown(member));
         return true;
@@ -112,6 +118,8 @@ void LeaveOutCaseTwins(const TQarvCompress& compress, std::vector<std::string>& 
 // it is there, reached without following a link. Nothing else is touched,
 // a user's hidden files included.
 void RemoveLeftovers(const TQarvCompress& compress, const ExtractOptions& options, const std::vector<std::string>& members) {
+    // An empty folder, the usual one to extract into, holds none.
+    if (platform::FolderHoldsNothing(AddBackSlash(options.Directory))) return;
     std::map<std::string, std::vector<std::string>> namesByFolder;  // folders below the target -> file names
     for (const std::string& member : members) {
         try {
@@ -138,16 +146,25 @@ void RemoveLeftovers(const TQarvCompress& compress, const ExtractOptions& option
 ChosenMembers ChooseMembers(TQarvCompress& compress, const ExtractOptions& options, const ArchiveNames& names) {
     ChosenMembers chosen;
     std::vector<std::string> storedNames;
-    for (std::int32_t i = 0; i < compress.GetFileCount(); ++i) {
-        const TlzhFileStats stats = compress.GetFileStats(i);
-        storedNames.push_back(stats.FileName);
-        chosen.CompressedSize.emplace(FoldName(stats.FileName), stats.CompressedSize);
+    std::vector<std::int64_t> sizes;
+    const std::int32_t count = compress.GetFileCount();  // reads the directory when it must
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TFileHeaderRec rec = compress.Headers().GetFileHeaders(i).FHeaderRec;
+        storedNames.push_back(rec.FileName());
+        sizes.push_back(rec.CompressedSize());
     }
     chosen.Selection = SelectMembers(storedNames, options.Names, names);
     for (const std::string& pattern : chosen.Selection.Unmatched)
         Print(stderr, "qarv: {}: no such member in the archive\n", pattern);
     if (!options.AllCaseTwins) LeaveOutCaseTwins(compress, chosen.Selection.StoredNames, names);
-    for (const std::string& name : chosen.Selection.StoredNames) chosen.Compressed += chosen.CompressedSize[FoldName(name)];
+    // The chosen names follow the archive's order, each the first member of
+    // its name: the one extraction finds for it.
+    std::size_t at = 0;
+    for (const std::string& name : chosen.Selection.StoredNames) {
+        while (at < storedNames.size() && storedNames[at] != name) ++at;
+        chosen.CompressedSize.push_back(at < sizes.size() ? sizes[at] : 0);
+        chosen.Compressed += chosen.CompressedSize.back();
+    }
     return chosen;
 }
 
@@ -218,15 +235,16 @@ void RunExtract(const ExtractOptions& options) {
     // The handlers below skip only the later of two names alike but for
     // letter case, and every failure ends only its member.
     compress.PlaceAhead = true;
-    std::map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
+    std::unordered_map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
     std::size_t turn = 0;  // members taken up so far
     bool inTurn = false;   // the events of the member in turn have begun
     // The bar moves on to the next member: every member is taken up in
     // order, by its first event or by its failure, whichever comes first.
     const auto takeUp = [&] {
-        if (turn > 0) report.DoneBefore += chosen.CompressedSize[FoldName(members[turn - 1])];
+        if (turn > 0) report.DoneBefore += chosen.CompressedSize[turn - 1];
         ++turn;
         inTurn = true;
+        if (!bar.Drawn()) return;
         report.Label = fmt::format("{}/{} {}", turn, members.size(), names.ToShown(members[turn - 1]));
         bar.Update(report.DoneBefore, chosen.Compressed, report.Label);
     };

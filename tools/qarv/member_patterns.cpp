@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
+#include <string>
+#include <unordered_set>
 
 #include "util/strings.hpp"
 
@@ -57,7 +58,7 @@ MemberSelection SelectMembers(const std::vector<std::string>& storedNames, const
     MemberSelection selection;
     // A later member of the very same name is never the one extracted; one
     // that differs in letter case alone is (see TQarvCompress::ExactNames).
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
     for (const std::string& name : storedNames) {
         bool wanted = patterns.empty();
         for (std::size_t i = 0; i < patterns.size(); ++i) {

@@ -20,6 +20,8 @@ public:
 
     // `done` of `total` units (bytes), and what is being worked on.
     void Update(std::int64_t done, std::int64_t total, std::string_view label);
+    // Whether a bar is drawn at all: without one, no label need be made.
+    [[nodiscard]] bool Drawn() const noexcept { return enabled_; }
     // Writes `text` (a whole line, with its line end) to standard output
     // around the bar; PrintError to standard error, for warnings and failures.
     void Print(std::string_view text) { PrintAround(false, text); }

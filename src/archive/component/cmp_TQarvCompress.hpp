@@ -271,7 +271,14 @@ private:
     std::size_t FFreshCount = 0;
     std::string FFreshFolder;
     void NoteFreshFolder();
-    [[nodiscard]] platform::TargetLook LookAtTarget(const std::string& target) const;
+    [[nodiscard]] bool TargetKnownMissing() const;
+    // Looks at the target, or knows it missing without a look (FTargetMissing).
+    [[nodiscard]] platform::TargetLook LookAtTarget(const std::string& target);
+    bool FTargetMissing = false;
+    // On a worker: the member it decodes is made under its target's name;
+    // where the reads of the members it took together end (none when negative).
+    bool FCreateAtTarget = false;
+    std::int64_t FRunReadEnd = -1;
     // Shared with the worker components of an extraction, which only read it.
     std::shared_ptr<TFileHeaders> FHeaders;
     NameList FFilesToProcess;

@@ -1,7 +1,8 @@
 // Extract: every member named in FilesToProcess, looked up in the
 // directory, judged by the overwrite rule when its target exists, decoded
 // into a temporary file in ExtractDirectory, size-checked, stamped with its
-// stored date and only then moved over its target.
+// stored date and only then moved over its target (or, where the target is
+// known to be missing, decoded into a file made under its own name).
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -106,13 +107,17 @@ void TQarvCompress::NoteFreshFolder() {
     FFreshFolder = ExtractDirectory;
 }
 
-platform::TargetLook TQarvCompress::LookAtTarget(const std::string& target) const {
-    // Known without a look: a name no other member shares, in the folder
-    // that was empty when the extraction began.
-    if (!FFreshFolder.empty() && FFreshFolder == ExtractDirectory && FListIndex < FFreshCount) {
-        const std::optional<std::uint64_t> hash = AsciiNameHash(FDestName);
-        if (hash && FFreshNames[FListIndex] == AloneName(*hash)) return {};
-    }
+bool TQarvCompress::TargetKnownMissing() const {
+    // A name no other member shares, in the folder that was empty when the
+    // extraction began.
+    if (FFreshFolder.empty() || FFreshFolder != ExtractDirectory || FListIndex >= FFreshCount) return false;
+    const std::optional<std::uint64_t> hash = AsciiNameHash(FDestName);
+    return hash && FFreshNames[FListIndex] == AloneName(*hash);
+}
+
+platform::TargetLook TQarvCompress::LookAtTarget(const std::string& target) {
+    FTargetMissing = TargetKnownMissing();
+    if (FTargetMissing) return {};
     return platform::LookAtTarget(target);
 }
 
@@ -316,7 +321,8 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
 
     // The member is decoded into a new file beside the target, never into
     // the target itself: what is there (a hard link, another run's file)
-    // stays untouched until the finished file replaces it in one step.
+    // stays untouched until the finished file replaces it in one step. A
+    // target known to be missing is the new file itself (see below).
     // A level that cannot be created shows as the failure to create the file.
     std::unique_ptr<platform::WorkFile> temporary;
     FTargetPath = targetPath;
@@ -334,7 +340,10 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
                 FLookedTarget == targetPath ? FTargetLook.Replaceable : platform::IsReplaceableTarget(targetPath);
             if (!replaceable) throw EQKCouldNotCreateFile(targetPath, replaceable.Reason());
         }
-        Outcome<std::unique_ptr<platform::WorkFile>> created = platform::WorkFile::Create(targetPath);
+        // A target known to be missing is made under its own name: nothing
+        // is there to keep until the member is whole, and the move is saved.
+        const bool atTarget = FOnWorker ? FCreateAtTarget : FLookedTarget == targetPath && FTargetMissing;
+        Outcome<std::unique_ptr<platform::WorkFile>> created = platform::WorkFile::Create(targetPath, atTarget);
         if (!created) throw EQKCouldNotCreateFile(targetPath, created.Reason());
         temporary = std::move(*created);
         FDestStream = temporary->TakeStream();
@@ -350,8 +359,9 @@ std::unique_ptr<platform::WorkFile> TQarvCompress::DecodeCurrentFile(const std::
     FSourceStream->Seek(rec.DataOffset());  // a negative offset leaves the volume at its start
     // Workers read members far apart: each reads its member's bytes and no
     // more. One thread reading them in turn reads the volume's window on.
+    // Members taken together read on to the end of the last of them.
     FSourceStream->LimitReadAhead(FOnWorker && rec.FirstVolume() == rec.LastVolume()
-                                      ? static_cast<std::int64_t>(rec.LastOffset()) + 1
+                                      ? std::max(static_cast<std::int64_t>(rec.LastOffset()) + 1, FRunReadEnd)
                                       : -1);
     Decompress();
 
@@ -370,15 +380,14 @@ bool TQarvCompress::PlaceDecodedAhead(const std::string& targetPath) {
     if (!TestOnly) {
         if (FLookedTarget != targetPath) {
             FTargetLook = platform::LookAtTarget(targetPath);
+            FTargetMissing = false;
             FLookedTarget = targetPath;
         }
         if (!FTargetLook.Replaceable) return false;
     }
     const std::int32_t fileBytesBefore = FStats.FileBytesDone;
     const std::int32_t totalBytesBefore = FStats.TotalBytesDone;
-    MemberDecoders::Taken taken = FDecoders->Take(
-        FListIndex, FCurrentEntry, targetPath, [&](std::int32_t fileBytesDone) { ReplayBlockStatus(fileBytesDone); },
-        [] { Application().ProcessMessages(); });
+    MemberDecoders::Taken taken = FDecoders->Take(FListIndex, FCurrentEntry, targetPath, *this);
     if (!taken.Decoded && !taken.Error) {
         // This thread decodes it: the reads count again from the start, and
         // the status calls already made are not made twice.

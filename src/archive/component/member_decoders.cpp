@@ -5,18 +5,22 @@
 
 #include "archive/component/cmp_TQarvCompress.hpp"
 #include "archive/format/EQK.hpp"
+#include "platform/TFileStream.hpp"
 #include "platform/files.hpp"
 #include "platform/usable_cores.hpp"
 #include "platform/work_file.hpp"
+#include "util/application.hpp"
 #include "util/paths.hpp"
 
 namespace qarv {
 namespace {
 
 // How many members past the one in turn a worker may start: enough to keep
-// every worker busy behind a large member, few enough that a failure early
+// every worker busy behind a large member (one of a few MB takes as long as
+// some hundred small ones, and with fewer the other workers sat idle behind
+// it: a third of the time on eight cores), few enough that a failure early
 // in the list wastes little and the work files stay few.
-std::size_t MembersAhead(int threads) { return static_cast<std::size_t>(std::max(32, threads * 8)); }
+std::size_t MembersAhead(int threads) { return static_cast<std::size_t>(std::max(32, threads * 64)); }
 
 // A worker that ran into the end of the window waits until half of it is
 // free again, so that a run of small members wakes it once, not per member.
@@ -44,6 +48,15 @@ constexpr auto kIdleInterval = std::chrono::milliseconds(40);
 // its blocks are not kept without bound: the host's thread decodes it again
 // at its turn and meets the damage itself.
 constexpr std::size_t kMostBlocksKept = std::size_t{1} << 20;
+
+// The largest member (compressed) the host's thread decodes while it waits
+// for its member in turn: one it is done with well within the interval of
+// its progress reports.
+constexpr std::int32_t kHelpAtMost = 64 * 1024;
+
+// How many small members one claim takes at most: enough to read them in
+// one go, few enough that the others' work stays spread.
+constexpr std::size_t kMostInRun = 8;
 struct TooManyBlocks {};
 
 }  // namespace
@@ -60,16 +73,25 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
       ahead_(MembersAhead(threads)),
       hostOverwriteNever_(!host.TestOnly && host.Overwrite == owNever) {
     const NameList& list = host.FFilesToProcess;
+    bool allSmall = true;
     for (std::size_t i = 0; i < count_; ++i) {
         Member& m = members_[i];
         m.Entry = host.ExactNames ? host.FHeaders->IndexOfExactFile(list[i]) : host.FHeaders->IndexOfFile(list[i]);
         // A name missing from the directory fails at its turn.
-        if (m.Entry >= 0) m.Status.store(State::Waiting, std::memory_order_relaxed);
+        if (m.Entry >= 0) {
+            m.Status.store(State::Waiting, std::memory_order_relaxed);
+            allSmall = allSmall && host.FHeaders->GetFileHeaders(m.Entry).FHeaderRec.CompressedSize() <= kHelpAtMost;
+        }
         m.PlaceOnWorker = host.PlaceAhead && host.OnMemberFailed && !host.TestOnly && i < host.FFreshCount &&
                           (host.FFreshNames[i] & 1) != 0;
     }
 
-    for (int t = 0; t < threads; ++t) {
+    // Where the host's thread may take any member (HelpWithOne), it is one
+    // of the threads: one worker fewer keeps the cores from being shared.
+    if (allSmall && threads > 1) --threads;
+    // One component more than threads: the host's own, for the members it
+    // decodes while it waits.
+    for (int t = 0; t <= threads; ++t) {
         auto worker = std::make_unique<TQarvCompress>();
         worker->FCompressedFile = host.FCompressedFile;
         worker->FProgramFile = host.FProgramFile;
@@ -87,6 +109,8 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
         worker->FCancel = &stop_;
         workers_.push_back(std::move(worker));
     }
+    helper_ = std::move(workers_.back());
+    workers_.pop_back();
     parked_ = std::make_unique<Parked[]>(workers_.size());
     for (std::size_t w = 0; w < workers_.size(); ++w) threads_.emplace_back([this, w] { Work(w); });
 }
@@ -122,7 +146,40 @@ std::size_t MemberDecoders::Claim(std::size_t worker) {
 }
 
 void MemberDecoders::Work(std::size_t worker) {
-    for (std::size_t index = Claim(worker); index < count_; index = Claim(worker)) Decode(*workers_[worker], index);
+    for (std::size_t index = Claim(worker); index < count_; index = Claim(worker)) DecodeRun(*workers_[worker], index);
+}
+
+TFileHeaderRec MemberDecoders::Record(std::size_t index) const {
+    return helper_->FHeaders->GetFileHeaders(members_[index].Entry).FHeaderRec;
+}
+
+void MemberDecoders::DecodeRun(TQarvCompress& worker, std::size_t index) {
+    // The small members that follow the claimed one in its volume, as far as
+    // one read of the volume reaches, are taken with it: one read for all.
+    std::size_t end = index + 1;
+    const TFileHeaderRec first = Record(index);
+    std::int64_t reach = static_cast<std::int64_t>(first.LastOffset()) + 1;
+    const auto alone = [](const TFileHeaderRec& rec) {
+        return rec.CompressedSize() <= kHelpAtMost && rec.FirstVolume() == rec.LastVolume();
+    };
+    if (alone(first)) {
+        while (end < count_ && end - index < kMostInRun && end <= turn_.load() + ResumeBelow(ahead_) &&
+               members_[end].Status.load(std::memory_order_acquire) == State::Waiting) {
+            const TFileHeaderRec rec = Record(end);
+            const std::int64_t start = rec.DataOffset();
+            const std::int64_t last = static_cast<std::int64_t>(rec.LastOffset()) + 1;
+            if (!alone(rec) || rec.FirstVolume() != first.FirstVolume() || start < reach ||
+                last - first.DataOffset() > static_cast<std::int64_t>(platform::kStreamBufferSize))
+                break;
+            std::size_t expected = end;
+            if (!next_.compare_exchange_strong(expected, end + 1)) break;
+            reach = last;
+            ++end;
+        }
+    }
+    worker.FRunReadEnd = end > index + 1 ? reach : -1;
+    for (std::size_t i = index; i < end && !stop_; ++i) Decode(worker, i);
+    worker.FRunReadEnd = -1;
 }
 
 void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
@@ -161,6 +218,7 @@ void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
     State outcome = State::Decoded;
     try {
         worker.FCurrentHeader->FillFileStats(worker.FStats);
+        worker.FCreateAtTarget = m.PlaceOnWorker;
         made.File = worker.DecodeCurrentFile(made.TargetPath);
         if (m.PlaceOnWorker && made.File) {
             if (const Outcome<> moved = made.File->Commit(); !moved) throw EQKCouldNotCreateFile(made.TargetPath, moved.Reason());
@@ -182,6 +240,17 @@ void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
     Finish(index, outcome);
 }
 
+bool MemberDecoders::HelpWithOne() {
+    std::size_t index = next_.load();
+    if (index >= count_ || stop_ || index > turn_.load() + ResumeBelow(ahead_)) return false;
+    const Member& m = members_[index];
+    if (m.Status.load(std::memory_order_acquire) != State::Waiting) return false;
+    if (helper_->FHeaders->GetFileHeaders(m.Entry).FHeaderRec.CompressedSize() > kHelpAtMost) return false;
+    if (!next_.compare_exchange_strong(index, index + 1)) return true;  // a worker was quicker: look again
+    DecodeRun(*helper_, index);
+    return true;
+}
+
 void MemberDecoders::Finish(std::size_t index, State state) {
     members_[index].Status.store(state);
     if (hostWaitsFor_ != index) return;
@@ -190,8 +259,7 @@ void MemberDecoders::Finish(std::size_t index, State state) {
 }
 
 MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry, const std::string& targetPath,
-                                           const std::function<void(std::int32_t)>& replay,
-                                           const std::function<void()>& idle) {
+                                           TQarvCompress& host) {
     Taken taken;
     if (index >= count_) return taken;
     Member& m = members_[index];
@@ -210,9 +278,10 @@ MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry
             // After the state was read: a finished member's blocks are all there.
             const std::size_t blocks = m.Made->Blocks.load(std::memory_order_acquire);
             for (; static_cast<std::size_t>(taken.Replayed) < blocks; ++taken.Replayed)
-                replay(m.Made->BlockBytes[static_cast<std::size_t>(taken.Replayed)]);
+                host.ReplayBlockStatus(m.Made->BlockBytes[static_cast<std::size_t>(taken.Replayed)]);
         }
         if (Finished(now)) break;
+        if (HelpWithOne()) continue;
         bool soon = false;
         for (int i = 0; i < kLooksBeforeSleep && !soon; ++i) {
             Pause();
@@ -228,7 +297,7 @@ MemberDecoders::Taken MemberDecoders::Take(std::size_t index, std::int32_t entry
         const bool moved = memberDone_.wait_for(lock, kIdleInterval, [&] { return Finished(m.Status.load()); });
         hostWaitsFor_ = SIZE_MAX;
         lock.unlock();
-        if (!moved) idle();
+        if (!moved) Application().ProcessMessages();
     }
     if (match != Match::Same) return taken;
     switch (m.Status.load(std::memory_order_acquire)) {

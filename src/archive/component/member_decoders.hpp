@@ -22,7 +22,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +34,7 @@ class WorkFile;
 }
 
 class TQarvCompress;
+struct TFileHeaderRec;
 
 class MemberDecoders {
 public:
@@ -56,14 +56,14 @@ public:
         std::int32_t Replayed = 0;                 // status calls replayed, finished or not
         std::exception_ptr Error;                  // what the worker met, raised at the turn
     };
-    // What a worker made of list position `index`, which the host found as
+    // What a worker made of list position `index`, which `host` found as
     // directory entry `entry` with target `targetPath`. Waits for it while
-    // a worker is on it, replaying each block through `replay` (the
-    // compressed bytes read when the block was written), and calling
-    // `idle` now and then. A member no worker has begun is left to the
-    // host. Exceptions of `replay` and `idle` pass through.
-    [[nodiscard]] Taken Take(std::size_t index, std::int32_t entry, const std::string& targetPath,
-                             const std::function<void(std::int32_t)>& replay, const std::function<void()>& idle);
+    // a worker is on it, replaying each block through the host's
+    // ReplayBlockStatus (with the compressed bytes read when the block was
+    // written), and letting the application handle its messages now and
+    // then. A member no worker has begun is left to the host. Exceptions of
+    // both pass through.
+    [[nodiscard]] Taken Take(std::size_t index, std::int32_t entry, const std::string& targetPath, TQarvCompress& host);
     // The host has moved past `index`: workers may go further ahead.
     void Passed(std::size_t index);
 
@@ -99,8 +99,16 @@ private:
 
     void Work(std::size_t worker);
     void Decode(TQarvCompress& worker, std::size_t index);
+    // Decodes claimed list position `index` and the small members after it
+    // that it can take with it.
+    void DecodeRun(TQarvCompress& worker, std::size_t index);
+    [[nodiscard]] TFileHeaderRec Record(std::size_t index) const;
     // The next member for a worker, or none once there is nothing more (or a stop).
     [[nodiscard]] std::size_t Claim(std::size_t worker);
+    // On the host's thread, waiting for its member in turn: decodes the next
+    // unclaimed member when it is small, as a worker would. False when there
+    // was none to take.
+    [[nodiscard]] bool HelpWithOne();
     void Finish(std::size_t index, State state);
 
     std::size_t count_ = 0;
@@ -126,6 +134,7 @@ private:
     std::atomic<std::size_t> hostWaitsFor_{SIZE_MAX};
 
     std::vector<std::unique_ptr<TQarvCompress>> workers_;
+    std::unique_ptr<TQarvCompress> helper_;  // the host's thread's, for HelpWithOne
     std::vector<std::thread> threads_;
 };
 

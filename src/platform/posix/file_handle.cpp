@@ -72,7 +72,8 @@ Outcome<std::intptr_t> OpenHandle(const std::string& fileName, FileMode mode) {
         // O_NOFOLLOW: a symbolic link planted at the target, dangling or not,
         // makes the open fail instead of writing wherever it points.
         // O_EXCL refuses anything at the path, a link included.
-        case FileMode::CreateNew: handle = OpenRegular(fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, reason); break;
+        case FileMode::CreateNew:
+        case FileMode::CreateNewFinal: handle = OpenRegular(fileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, reason); break;
     }
     // A new file stays locked while its creator writes it, so that a later
     // run tidying up after a killed one (RemoveFileNoOneWrites) leaves it

@@ -69,7 +69,8 @@ Outcome<std::intptr_t> OpenHandle(const std::string& fileName, FileMode mode) {
         case FileMode::OpenReadShared: handle = OpenRead(fileName, FILE_SHARE_READ | FILE_SHARE_WRITE, reason); break;
         // Without write or delete sharing: nobody changes, renames or removes it while it is open.
         case FileMode::OpenReadDenyWrite: handle = OpenRead(fileName, FILE_SHARE_READ, reason); break;
-        case FileMode::CreateNew: handle = CreateNew(fileName, reason); break;
+        case FileMode::CreateNew:
+        case FileMode::CreateNewFinal: handle = CreateNew(fileName, reason); break;
     }
     if (handle == INVALID_HANDLE_VALUE) return Outcome<std::intptr_t>::Failure(reason);
     return Wrap(handle);
