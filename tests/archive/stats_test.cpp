@@ -1,6 +1,9 @@
 // The percentage rule and the statistics the directory fills.
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "archive/format/cmp_TFileHeaders.hpp"
 #include "archive_fixture.hpp"
@@ -24,6 +27,37 @@ TEST(Percent, RoundsHalvesToEvenAndTurnsFaultsIntoZero) {
         {kMax, kMax, 100},
     };
     for (const auto& c : cases) EXPECT_EQ(Percent(c.a, c.b), c.expected) << c.a << " / " << c.b;
+}
+
+// The rule as it is stated, in extended precision, against which the
+// integer shortcut is held.
+int StatedPercent(std::int32_t a, std::int32_t b) {
+    if (b == 0) return 0;
+    const long double scaled = static_cast<long double>(a) / static_cast<long double>(b) * 100.0L;
+    long double rounded = std::floor(scaled);
+    const long double fraction = scaled - rounded;
+    if (fraction > 0.5L || (fraction == 0.5L && std::fmod(rounded, 2.0L) != 0.0L)) rounded += 1.0L;
+    if (rounded < kMin || rounded > kMax || rounded < 0.0L) return 0;
+    return rounded > 255.0L ? 255 : static_cast<int>(rounded);
+}
+
+TEST(Percent, AgreesWithTheStatedRuleAcrossSizes) {
+    // Every numerator against small bases (all halves and near-halves), then
+    // random pairs over the whole range, biased to ratios below 256%.
+    for (std::int32_t b = 1; b <= 400; ++b)
+        for (std::int32_t a = 0; a <= 3 * b; ++a) ASSERT_EQ(Percent(a, b), StatedPercent(a, b)) << a << " / " << b;
+    std::mt19937_64 random(20270102);
+    for (int i = 0; i < 2000000; ++i) {
+        const auto b = static_cast<std::int32_t>(random() % kMax) + 1;
+        const std::int64_t reach = std::min<std::int64_t>(kMax, std::int64_t{b} * 3);
+        const auto a = static_cast<std::int32_t>(random() % (reach + 1));
+        ASSERT_EQ(Percent(a, b), StatedPercent(a, b)) << a << " / " << b;
+        // An exact half over a large base, where the division is inexact:
+        // (2k+1)m of 200m is k + 1/2.
+        const auto m = static_cast<std::int32_t>(random() % (kMax / 200 / 511)) + 1;
+        const auto k = static_cast<std::int32_t>(random() % 255);
+        ASSERT_EQ(Percent((2 * k + 1) * m, 200 * m), StatedPercent((2 * k + 1) * m, 200 * m)) << k << ", " << m;
+    }
 }
 
 std::unique_ptr<TFileHeader> Entry(std::string_view name, std::int32_t original, std::int32_t compressed) {
