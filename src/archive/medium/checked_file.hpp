@@ -79,17 +79,26 @@ public:
     // workers' window of members ahead spans about ten blocks of small
     // members; blocks that one member's reader reads alone are not kept.
     static constexpr std::size_t kKeptBlocks = 16;
+    // A checked block: its bytes, which nobody changes once checked (the
+    // blocks kept and the readers share them).
+    struct CheckedBlock {
+        std::unique_ptr<std::uint8_t[]> Bytes;
+        std::size_t Size = 0;
+    };
+    using Block = std::shared_ptr<const CheckedBlock>;
     // Points `out` at block `index` (of its length) once it
     // matches: known by its blocks, from the blocks kept, else read from the
     // file and checked; checked whole, read from the file and hashed again.
     // platform::EFReadError when the file no longer holds it,
     // EMediumMismatch when a block known by its own digest differs. A block
-    // not `shared` (one reader alone reads it) is not kept. Safe from several
-    // threads at once.
-    // A checked block: its bytes, which nobody changes once checked (the
-    // blocks kept and the readers share them).
-    using Block = std::shared_ptr<const std::vector<std::uint8_t>>;
-    void ReadBlock(std::size_t index, Block& out, bool shared = true);
+    // not `shared` (one reader alone reads it) is not kept. With
+    // `nextShared` (others will want the block after it), the first reader
+    // into a block also checks the next one, unless kept or being read
+    // already, and keeps it: the workers, who take neighbouring members
+    // side by side, then find each block checked when they reach it instead
+    // of all waiting for one of them to hash it. A next block that fails is
+    // left for whoever reads it to fail on. Safe from several threads at once.
+    void ReadBlock(std::size_t index, Block& out, bool shared = true, bool nextShared = false);
 
 private:
     std::unique_ptr<platform::TFileStream> file_;
@@ -99,9 +108,12 @@ private:
     BlockDigests blocks_;          // each block's digest, 32 bytes a block
     std::string mismatchMessage_;  // known by its blocks: what a block that differs raises; else empty
 
-    // Reads block `index` (at `start`) from the file into `out` and holds
-    // it to its digest; raises as ReadBlock says.
-    void ReadAndCheck(std::size_t index, std::uint64_t start, std::vector<std::uint8_t>& out, bool keeps);
+    // Block `index` read from the file and held to its digest; raises as
+    // ReadBlock says.
+    [[nodiscard]] Block ReadAndCheck(std::size_t index, bool keeps);
+    // Block `index`, which this thread has taken to read for its slot, read,
+    // checked and kept; a failure is dropped (its reader meets it again).
+    void ReadAhead(std::size_t index) noexcept;
     // Ends this thread's read for `slot`: a `checked` block (not null) is kept there;
     // those waiting for it are woken either way.
     void EndLoading(std::size_t slot, const Block* checked);
@@ -109,7 +121,7 @@ private:
     [[noreturn, gnu::cold, gnu::noinline]] void Refuse(const char* reason) const;
 
     std::mutex keptMutex_;                              // guards the four below
-    std::condition_variable keptRead_;                  // a slot's read has ended
+    std::array<std::condition_variable, kKeptBlocks> keptRead_;  // each slot's: its read has ended
     std::size_t readers_ = 0;                           // the readers NewReader made that still live
     std::array<Block, kKeptBlocks> keptBlocks_;         // known by its blocks: the blocks kept, while read
     std::array<std::size_t, kKeptBlocks> keptIndex_{};  // the block in keptBlocks_, + 1; 0: none
