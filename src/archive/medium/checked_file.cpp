@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/medium/medium_mismatch.hpp"
+#include "platform/usable_cores.hpp"
 
 namespace qarv {
 namespace {
@@ -134,8 +135,84 @@ std::unique_ptr<TStream> CheckedFile::NewReader() {
     {
         const std::lock_guard<std::mutex> lock(keptMutex_);
         ++readers_;
+        // Known by its blocks and more than one block long, the part gets
+        // its checker; without one (no thread to be had) readers check all.
+        if (platform::kIdleThreads && !mismatchMessage_.empty() && size_ > kBlockSize && !checker_.joinable()) {
+            stopChecker_.store(false);
+            try {
+                checker_ = std::thread([this] { CheckAhead(); });
+            } catch (const std::exception&) {
+            }
+        }
     }
     return std::make_unique<CheckedReader>(shared_from_this());
+}
+
+CheckedFile::~CheckedFile() { StopChecker(); }
+
+void CheckedFile::StopChecker() noexcept {
+    if (!platform::kIdleThreads || !checker_.joinable()) return;
+    {
+        // Under the checker's lock: it cannot miss this wake-up.
+        const std::lock_guard<std::mutex> lock(checkerMutex_);
+        stopChecker_.store(true);
+        checkerWake_.notify_one();
+    }
+    checker_.join();
+    // Nobody else touches these now.
+    for (AheadBlock& block : ahead_) {
+        block.Checked.reset();
+        block.Ready.store(0);
+    }
+    frontier_.store(0);
+}
+
+void CheckedFile::CheckAhead() noexcept {
+    platform::RunThisThreadWhenIdle();
+    const auto count = static_cast<std::size_t>(BlockCount(size_));
+    std::size_t next = 0;
+    while (!stopChecker_.load(std::memory_order_acquire)) {
+        const std::size_t front = frontier_.load(std::memory_order_acquire);
+        next = std::max(next, front);
+        if (next >= count || next >= front + kAheadBlocks) {
+            std::unique_lock<std::mutex> lock(checkerMutex_);
+            if (!stopChecker_.load(std::memory_order_acquire) && frontier_.load(std::memory_order_acquire) == front)
+                checkerWake_.wait(lock);
+            continue;
+        }
+        AheadBlock& entry = ahead_[next % kAheadBlocks];
+        std::size_t held = entry.Ready.load(std::memory_order_acquire);
+        if (held == kTaking) continue;  // a reader is taking it this moment
+        if (held != 0) {
+            // A block the readers passed without taking it: its room goes.
+            if (!entry.Ready.compare_exchange_strong(held, kTaking, std::memory_order_acquire)) continue;
+            entry.Checked.reset();
+            entry.Ready.store(0, std::memory_order_release);
+        }
+        checking_.store(next + 1, std::memory_order_release);
+        Block checked;
+        try {
+            checked = ReadAndCheck(next, true);
+        } catch (...) {
+            // Left for the reader who wants it, to fail on or read again.
+        }
+        checking_.store(0, std::memory_order_release);
+        if (checked) {
+            entry.Checked = std::move(checked);
+            entry.Ready.store(next + 1, std::memory_order_release);
+        }
+        ++next;
+    }
+}
+
+CheckedFile::Block CheckedFile::TakeAhead(std::size_t index) {
+    if (!platform::kIdleThreads) return nullptr;
+    AheadBlock& entry = ahead_[index % kAheadBlocks];
+    std::size_t expected = index + 1;
+    if (!entry.Ready.compare_exchange_strong(expected, kTaking, std::memory_order_acquire)) return nullptr;
+    Block checked = std::move(entry.Checked);
+    entry.Ready.store(0, std::memory_order_release);
+    return checked;
 }
 
 void CheckedFile::ReaderGone() {
@@ -143,6 +220,8 @@ void CheckedFile::ReaderGone() {
     // room goes (a medium's volumes are read one after another).
     const std::lock_guard<std::mutex> lock(keptMutex_);
     if (--readers_ != 0) return;
+    // The checker takes no lock of these, so it is stopped under it.
+    StopChecker();
     keptBlocks_.fill(nullptr);
     keptIndex_.fill(0);
     loadingIndex_.fill(0);
@@ -165,18 +244,37 @@ void CheckedFile::ReadBlock(std::size_t index, Block& out, bool shared, bool nex
     bool loads = false, found = false, readsAhead = false;
     {
         std::unique_lock<std::mutex> lock(keptMutex_);
+        // The checker goes on from the furthest block asked for.
+        if (platform::kIdleThreads && index + 1 > frontier_.load(std::memory_order_relaxed)) {
+            frontier_.store(index + 1, std::memory_order_release);
+            checkerWake_.notify_one();
+        }
         keptRead_[slot].wait(lock, [&] { return loadingIndex_[slot] != index + 1; });
         if (keptIndex_[slot] == index + 1) {
             out = keptBlocks_[slot];
             found = true;
+        } else if (Block checked = TakeAhead(index)) {
+            out = std::move(checked);
+            found = true;
+            if (shared && loadingIndex_[slot] == 0) {
+                keptIndex_[slot] = index + 1;
+                keptBlocks_[slot] = out;
+            }
         } else if (shared && loadingIndex_[slot] == 0) {
             loadingIndex_[slot] = index + 1;
             loads = true;
         }
         // Only a block that is neither kept nor on its way: one check each.
         if (nextShared && loadingIndex_[nextSlot] == 0 && keptIndex_[nextSlot] != index + 2) {
-            loadingIndex_[nextSlot] = index + 2;
-            readsAhead = true;
+            if (Block checked = TakeAhead(index + 1)) {
+                keptIndex_[nextSlot] = index + 2;
+                keptBlocks_[nextSlot] = std::move(checked);
+            } else if (checking_.load(std::memory_order_acquire) != index + 2) {
+                loadingIndex_[nextSlot] = index + 2;
+                readsAhead = true;
+                if (platform::kIdleThreads && index + 2 > frontier_.load(std::memory_order_relaxed))
+                    frontier_.store(index + 2, std::memory_order_release);
+            }
         }
     }
     if (!found) {

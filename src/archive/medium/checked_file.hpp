@@ -15,12 +15,14 @@
 //   when it is opened, each block's digest kept on the way, and each block
 //   read from the file is hashed again against it.
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/medium/block_digests.hpp"
@@ -41,6 +43,12 @@ enum class PartMismatch : std::uint8_t {
 
 class CheckedFile : public std::enable_shared_from_this<CheckedFile> {
 public:
+    CheckedFile() = default;
+    // Stops the checker (see kAheadBlocks) before anything it uses goes.
+    ~CheckedFile();
+    CheckedFile(const CheckedFile&) = delete;
+    CheckedFile& operator=(const CheckedFile&) = delete;
+
     // Bytes read, hashed and compared together; a multiple of 64.
     static constexpr std::size_t kBlockSize = kCheckedBlockSize;
 
@@ -86,6 +94,15 @@ public:
         std::size_t Size = 0;
     };
     using Block = std::shared_ptr<const CheckedBlock>;
+    // Known by its blocks, a part with readers also has a checker: a thread
+    // of the system's idle class that checks the blocks just past the
+    // furthest any reader has asked for, up to this many, and leaves each
+    // for the first reader who wants it. The readers' own time goes to
+    // decoding; the checking takes what their waits (for the file system,
+    // for one another) leave of the processors. It holds no lock anyone
+    // waits for, and nobody waits for it: a block it has not checked yet is
+    // read by whoever needs it, as without it.
+    static constexpr std::size_t kAheadBlocks = 8;
     // Points `out` at block `index` (of its length) once it
     // matches: known by its blocks, from the blocks kept, else read from the
     // file and checked; checked whole, read from the file and hashed again.
@@ -111,6 +128,13 @@ private:
     // Block `index` read from the file and held to its digest; raises as
     // ReadBlock says.
     [[nodiscard]] Block ReadAndCheck(std::size_t index, bool keeps);
+    // The checker's loop, until stopChecker_.
+    void CheckAhead() noexcept;
+    // With keptMutex_ held: the checker's block `index`, when it has one
+    // ready, moved to the blocks kept.
+    [[nodiscard]] Block TakeAhead(std::size_t index);
+    // Stops and waits for the checker; with no reader left, or going.
+    void StopChecker() noexcept;
     // Block `index`, which this thread has taken to read for its slot, read,
     // checked and kept; a failure is dropped (its reader meets it again).
     void ReadAhead(std::size_t index) noexcept;
@@ -126,6 +150,27 @@ private:
     std::array<Block, kKeptBlocks> keptBlocks_;         // known by its blocks: the blocks kept, while read
     std::array<std::size_t, kKeptBlocks> keptIndex_{};  // the block in keptBlocks_, + 1; 0: none
     std::array<std::size_t, kKeptBlocks> loadingIndex_{};  // the block being read for each slot, + 1; 0: none
+
+    // The checker's blocks, handed over without a lock: Ready is the block
+    // in Checked + 1 once the checker has put it there; a reader (under
+    // keptMutex_) or the checker takes the entry by turning Ready to
+    // kTaking, and gives it back empty (0). Only the checker fills an empty one.
+    struct AheadBlock {
+        std::atomic<std::size_t> Ready{0};
+        Block Checked;
+    };
+    static constexpr std::size_t kTaking = ~std::size_t{0};
+    std::array<AheadBlock, kAheadBlocks> ahead_;
+    std::atomic<std::size_t> frontier_{0};  // past the furthest block readers asked for (or read ahead)
+    std::atomic<std::size_t> checking_{0};  // the block the checker reads now, + 1; 0: none
+    std::atomic<bool> stopChecker_{false};
+    std::thread checker_;  // started by NewReader (under keptMutex_), stopped when no reader is left
+    // The checker sleeps on these once far enough ahead. Readers wake it
+    // without taking the lock, which it may hold when the system stops it:
+    // one whose wake-up came as it went to sleep wakes at the next block
+    // asked for. Stopping it takes the lock.
+    std::mutex checkerMutex_;
+    std::condition_variable checkerWake_;
 };
 
 }  // namespace qarv
