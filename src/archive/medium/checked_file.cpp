@@ -175,9 +175,17 @@ void CheckedFile::CheckAhead() noexcept {
         const std::size_t front = frontier_.load(std::memory_order_acquire);
         next = std::max(next, front);
         if (next >= count || next >= front + kAheadBlocks) {
+            // Woken once the readers have taken half of what lies ahead (none
+            // when all is checked): a wake-up for every block would cost
+            // each block's first reader a system call.
+            const std::size_t wakeAt = next >= count ? 0 : next - kAheadBlocks / 2;
+            wakeAt_.store(wakeAt, std::memory_order_release);
             std::unique_lock<std::mutex> lock(checkerMutex_);
-            if (!stopChecker_.load(std::memory_order_acquire) && frontier_.load(std::memory_order_acquire) == front)
+            if (!stopChecker_.load(std::memory_order_acquire) &&
+                (wakeAt == 0 || frontier_.load(std::memory_order_acquire) < wakeAt))
                 checkerWake_.wait(lock);
+            // Until it sleeps again, readers wake nobody.
+            wakeAt_.store(0, std::memory_order_relaxed);
             continue;
         }
         AheadBlock& entry = ahead_[next % kAheadBlocks];
@@ -247,7 +255,8 @@ void CheckedFile::ReadBlock(std::size_t index, Block& out, bool shared, bool nex
         // The checker goes on from the furthest block asked for.
         if (platform::kIdleThreads && index + 1 > frontier_.load(std::memory_order_relaxed)) {
             frontier_.store(index + 1, std::memory_order_release);
-            checkerWake_.notify_one();
+            const std::size_t wakeAt = wakeAt_.load(std::memory_order_acquire);
+            if (wakeAt != 0 && index + 1 >= wakeAt) checkerWake_.notify_one();
         }
         keptRead_[slot].wait(lock, [&] { return loadingIndex_[slot] != index + 1; });
         if (keptIndex_[slot] == index + 1) {

@@ -163,12 +163,13 @@ private:
     std::array<AheadBlock, kAheadBlocks> ahead_;
     std::atomic<std::size_t> frontier_{0};  // past the furthest block readers asked for (or read ahead)
     std::atomic<std::size_t> checking_{0};  // the block the checker reads now, + 1; 0: none
+    std::atomic<std::size_t> wakeAt_{0};    // asleep: the frontier to wake it at; 0: none
     std::atomic<bool> stopChecker_{false};
     std::thread checker_;  // started by NewReader (under keptMutex_), stopped when no reader is left
     // The checker sleeps on these once far enough ahead. Readers wake it
     // without taking the lock, which it may hold when the system stops it:
-    // one whose wake-up came as it went to sleep wakes at the next block
-    // asked for. Stopping it takes the lock.
+    // a wake-up that came as it went to sleep is made again at each block
+    // asked for after. Stopping it takes the lock.
     std::mutex checkerMutex_;
     std::condition_variable checkerWake_;
 };
