@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -335,6 +336,56 @@ TEST_F(CheckedFileTest, ReadersMeetingAtABlockEachGetItChecked) {
         for (std::thread& t : readers) t.join();
         EXPECT_EQ(served.load(), damaged ? 0 : kReaders);
         EXPECT_EQ(refused.load(), damaged ? kReaders : 0);
+    }
+}
+
+// Readers going through a part side by side, the checker ahead of them:
+// each gets every byte as it is, up to a block that differs, which fails
+// every one of them however far ahead it was checked. One reader alone
+// pauses at each piece, so that the checker is surely ahead of it.
+TEST_F(CheckedFileTest, ReadersSideBySideGetEveryBlockChecked) {
+    constexpr std::size_t kBlocks = 3 * CheckedFile::kKeptBlocks + 5, kDamaged = 2 * CheckedFile::kKeptBlocks + 1;
+    Bytes content(kBlocks * CheckedFile::kBlockSize - 300);
+    std::uint32_t x = 35;
+    for (auto& byte : content) byte = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    test::WriteAll(Dir / "volume", content);
+    const BlockDigests blocks = test::BlockListOf(content);
+    for (const auto& [readerCount, damaged] : {std::pair{1, false}, {1, true}, {5, false}, {5, true}}) {
+        SCOPED_TRACE(std::to_string(readerCount) + (damaged ? " reader(s), a block that differs" : " reader(s), blocks that match"));
+        BlockDigests list = blocks;
+        if (damaged) list[kDamaged * 32] ^= 1;
+        const CheckedFile::ByBlocks byBlocks{list, "volume does not belong"};
+        CheckedFile::Opened opened =
+            CheckedFile::Open((Dir / "volume").string(), 0, {content.size(), {}}, true, &byBlocks);
+        ASSERT_TRUE(opened.File);
+        std::atomic<int> whole{0}, refusedAtTheBlock{0};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < readerCount; ++r)
+            readers.emplace_back([&, r] {
+                std::unique_ptr<TStream> reader = opened.File->NewReader();
+                // Pieces of members' sizes, each reader from its own start.
+                auto at = static_cast<std::size_t>(r) * 5000;
+                (void)reader->Seek(static_cast<std::int64_t>(at));
+                Bytes piece(7000 + static_cast<std::size_t>(r) * 1111);
+                try {
+                    while (at < content.size()) {
+                        const std::size_t got = reader->Read(piece.data(), piece.size());
+                        if (got == 0 || !std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got),
+                                                    content.begin() + static_cast<std::ptrdiff_t>(at)))
+                            return;
+                        at += got;
+                        if (readerCount == 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    }
+                    ++whole;
+                } catch (const EMediumMismatch&) {
+                    // Everything before the block was handed out, nothing of it.
+                    if (at <= kDamaged * CheckedFile::kBlockSize && at + piece.size() > kDamaged * CheckedFile::kBlockSize)
+                        ++refusedAtTheBlock;
+                }
+            });
+        for (std::thread& t : readers) t.join();
+        EXPECT_EQ(whole.load(), damaged ? 0 : readerCount);
+        EXPECT_EQ(refusedAtTheBlock.load(), damaged ? readerCount : 0);
     }
 }
 

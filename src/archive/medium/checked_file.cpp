@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/medium/medium_mismatch.hpp"
+#include "platform/usable_cores.hpp"
 
 namespace qarv {
 namespace {
@@ -28,13 +29,13 @@ public:
             const std::size_t index =
                 static_cast<std::size_t>(static_cast<std::uint64_t>(position_) / CheckedFile::kBlockSize);
             if (index != blockIndex_ || !block_) {
-                file_->ReadBlock(index, block_, SharedWithOthers(index));
+                file_->ReadBlock(index, block_, SharedWithOthers(index), SharedWithOthers(index + 1));
                 blockIndex_ = index;
             }
             const std::size_t inBlock =
                 static_cast<std::size_t>(static_cast<std::uint64_t>(position_) % CheckedFile::kBlockSize);
-            const std::size_t n = std::min(count - done, block_->size() - inBlock);
-            std::memcpy(out + done, block_->data() + inBlock, n);
+            const std::size_t n = std::min(count - done, block_->Size - inBlock);
+            std::memcpy(out + done, block_->Bytes.get() + inBlock, n);
             done += n;
             position_ += static_cast<std::int64_t>(n);
         }
@@ -57,11 +58,13 @@ public:
     [[nodiscard]] std::int64_t Size() const override { return static_cast<std::int64_t>(file_->Size()); }
 
 private:
-    // Whether another reader may want block `index`: any block but one that
-    // lies wholly inside the range this reader was told it reads alone.
+    // Whether another reader may want block `index`: any block of the part
+    // but one that lies wholly inside the range this reader was told it
+    // reads alone.
     [[nodiscard]] bool SharedWithOthers(std::size_t index) const noexcept {
-        if (rangeEnd_ < 0) return true;
         const std::uint64_t start = static_cast<std::uint64_t>(index) * CheckedFile::kBlockSize;
+        if (start >= file_->Size()) return false;
+        if (rangeEnd_ < 0) return true;
         const std::uint64_t end = std::min<std::uint64_t>(start + CheckedFile::kBlockSize, file_->Size());
         return start < static_cast<std::uint64_t>(rangeStart_) || end > static_cast<std::uint64_t>(rangeEnd_);
     }
@@ -132,8 +135,92 @@ std::unique_ptr<TStream> CheckedFile::NewReader() {
     {
         const std::lock_guard<std::mutex> lock(keptMutex_);
         ++readers_;
+        // Known by its blocks and more than one block long, the part gets
+        // its checker; without one (no thread to be had) readers check all.
+        if (platform::kIdleThreads && !mismatchMessage_.empty() && size_ > kBlockSize && !checker_.joinable()) {
+            stopChecker_.store(false);
+            try {
+                checker_ = std::thread([this] { CheckAhead(); });
+            } catch (const std::exception&) {
+            }
+        }
     }
     return std::make_unique<CheckedReader>(shared_from_this());
+}
+
+CheckedFile::~CheckedFile() { StopChecker(); }
+
+void CheckedFile::StopChecker() noexcept {
+    if (!platform::kIdleThreads || !checker_.joinable()) return;
+    {
+        // Under the checker's lock: it cannot miss this wake-up.
+        const std::lock_guard<std::mutex> lock(checkerMutex_);
+        stopChecker_.store(true);
+        checkerWake_.notify_one();
+    }
+    checker_.join();
+    // Nobody else touches these now.
+    for (AheadBlock& block : ahead_) {
+        block.Checked.reset();
+        block.Ready.store(0);
+    }
+    frontier_.store(0);
+}
+
+void CheckedFile::CheckAhead() noexcept {
+    platform::RunThisThreadWhenIdle();
+    const auto count = static_cast<std::size_t>(BlockCount(size_));
+    std::size_t next = 0;
+    while (!stopChecker_.load(std::memory_order_acquire)) {
+        const std::size_t front = frontier_.load(std::memory_order_acquire);
+        next = std::max(next, front);
+        if (next >= count || next >= front + kAheadBlocks) {
+            // Woken once the readers have taken half of what lies ahead (none
+            // when all is checked): a wake-up for every block would cost
+            // each block's first reader a system call.
+            const std::size_t wakeAt = next >= count ? 0 : next - kAheadBlocks / 2;
+            wakeAt_.store(wakeAt, std::memory_order_release);
+            std::unique_lock<std::mutex> lock(checkerMutex_);
+            if (!stopChecker_.load(std::memory_order_acquire) &&
+                (wakeAt == 0 || frontier_.load(std::memory_order_acquire) < wakeAt))
+                checkerWake_.wait(lock);
+            // Until it sleeps again, readers wake nobody.
+            wakeAt_.store(0, std::memory_order_relaxed);
+            continue;
+        }
+        AheadBlock& entry = ahead_[next % kAheadBlocks];
+        std::size_t held = entry.Ready.load(std::memory_order_acquire);
+        if (held == kTaking) continue;  // a reader is taking it this moment
+        if (held != 0) {
+            // A block the readers passed without taking it: its room goes.
+            if (!entry.Ready.compare_exchange_strong(held, kTaking, std::memory_order_acquire)) continue;
+            entry.Checked.reset();
+            entry.Ready.store(0, std::memory_order_release);
+        }
+        checking_.store(next + 1, std::memory_order_release);
+        Block checked;
+        try {
+            checked = ReadAndCheck(next, true);
+        } catch (...) {
+            // Left for the reader who wants it, to fail on or read again.
+        }
+        checking_.store(0, std::memory_order_release);
+        if (checked) {
+            entry.Checked = std::move(checked);
+            entry.Ready.store(next + 1, std::memory_order_release);
+        }
+        ++next;
+    }
+}
+
+CheckedFile::Block CheckedFile::TakeAhead(std::size_t index) {
+    if (!platform::kIdleThreads) return nullptr;
+    AheadBlock& entry = ahead_[index % kAheadBlocks];
+    std::size_t expected = index + 1;
+    if (!entry.Ready.compare_exchange_strong(expected, kTaking, std::memory_order_acquire)) return nullptr;
+    Block checked = std::move(entry.Checked);
+    entry.Ready.store(0, std::memory_order_release);
+    return checked;
 }
 
 void CheckedFile::ReaderGone() {
@@ -141,63 +228,111 @@ void CheckedFile::ReaderGone() {
     // room goes (a medium's volumes are read one after another).
     const std::lock_guard<std::mutex> lock(keptMutex_);
     if (--readers_ != 0) return;
+    // The checker takes no lock of these, so it is stopped under it.
+    StopChecker();
     keptBlocks_.fill(nullptr);
     keptIndex_.fill(0);
     loadingIndex_.fill(0);
 }
 
-void CheckedFile::ReadBlock(std::size_t index, Block& out, bool shared) {
+void CheckedFile::ReadBlock(std::size_t index, Block& out, bool shared, bool nextShared) {
     // Checked whole when opened, a part is read from the file at each read.
     const bool keeps = !mismatchMessage_.empty();
-    // Readers ask only for blocks of the part, and the part has a digest
-    // for each (Open holds the list to its size).
-    const std::uint64_t start = static_cast<std::uint64_t>(index) * kBlockSize;
+    if (!keeps) {
+        out = ReadAndCheck(index, false);
+        return;
+    }
     // Each block has one slot it may be kept in, shared with the blocks
     // kKeptBlocks apart: neighbours, which readers meet at, are kept side
     // by side.
-    const std::size_t slot = index % kKeptBlocks;
+    const std::size_t slot = index % kKeptBlocks, nextSlot = (index + 1) % kKeptBlocks;
     // Whether this thread reads the block for the slot: the others that
     // want it meanwhile wait for it rather than read and hash it again
     // (workers start neighbouring members, in one block, at once).
-    bool loads = false;
-    if (keeps) {
+    bool loads = false, found = false, readsAhead = false;
+    {
         std::unique_lock<std::mutex> lock(keptMutex_);
-        keptRead_.wait(lock, [&] { return loadingIndex_[slot] != index + 1; });
+        // The checker goes on from the furthest block asked for.
+        if (platform::kIdleThreads && index + 1 > frontier_.load(std::memory_order_relaxed)) {
+            frontier_.store(index + 1, std::memory_order_release);
+            const std::size_t wakeAt = wakeAt_.load(std::memory_order_acquire);
+            if (wakeAt != 0 && index + 1 >= wakeAt) checkerWake_.notify_one();
+        }
+        keptRead_[slot].wait(lock, [&] { return loadingIndex_[slot] != index + 1; });
         if (keptIndex_[slot] == index + 1) {
             out = keptBlocks_[slot];
-            return;
-        }
-        if (shared && loadingIndex_[slot] == 0) {
+            found = true;
+        } else if (Block checked = TakeAhead(index)) {
+            out = std::move(checked);
+            found = true;
+            if (shared && loadingIndex_[slot] == 0) {
+                keptIndex_[slot] = index + 1;
+                keptBlocks_[slot] = out;
+            }
+        } else if (shared && loadingIndex_[slot] == 0) {
             loadingIndex_[slot] = index + 1;
             loads = true;
         }
+        // Only a block that is neither kept nor on its way: one check each.
+        if (nextShared && loadingIndex_[nextSlot] == 0 && keptIndex_[nextSlot] != index + 2) {
+            if (Block checked = TakeAhead(index + 1)) {
+                keptIndex_[nextSlot] = index + 2;
+                keptBlocks_[nextSlot] = std::move(checked);
+            } else if (checking_.load(std::memory_order_acquire) != index + 2) {
+                loadingIndex_[nextSlot] = index + 2;
+                readsAhead = true;
+                if (platform::kIdleThreads && index + 2 > frontier_.load(std::memory_order_relaxed))
+                    frontier_.store(index + 2, std::memory_order_release);
+            }
+        }
     }
-    // Read and checked outside the lock: readers of other blocks go on.
-    auto fresh = std::make_shared<std::vector<std::uint8_t>>();
-    try {
-        ReadAndCheck(index, start, *fresh, keeps);
-    } catch (...) {
-        // Those waiting for it look again, and read it themselves.
-        if (loads) EndLoading(slot, nullptr);
-        throw;
+    if (!found) {
+        // Read and checked outside the lock: readers of other blocks go on.
+        try {
+            out = ReadAndCheck(index, true);
+        } catch (...) {
+            // Those waiting for it look again, and read it themselves.
+            if (loads) EndLoading(slot, nullptr);
+            if (readsAhead) EndLoading(nextSlot, nullptr);
+            throw;
+        }
+        if (loads) EndLoading(slot, &out);
     }
-    out = std::move(fresh);
-    if (loads) EndLoading(slot, &out);
+    if (readsAhead) ReadAhead(index + 1);
 }
 
-void CheckedFile::ReadAndCheck(std::size_t index, std::uint64_t start, std::vector<std::uint8_t>& out, bool keeps) {
+void CheckedFile::ReadAhead(std::size_t index) noexcept {
+    const std::size_t slot = index % kKeptBlocks;
+    Block checked;
+    try {
+        checked = ReadAndCheck(index, true);
+    } catch (...) {
+        EndLoading(slot, nullptr);
+        return;
+    }
+    EndLoading(slot, &checked);
+}
+
+CheckedFile::Block CheckedFile::ReadAndCheck(std::size_t index, bool keeps) {
+    // Readers ask only for blocks of the part, and the part has a digest
+    // for each (Open holds the list to its size).
+    const std::uint64_t start = static_cast<std::uint64_t>(index) * kBlockSize;
     const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
-    out.resize(length);
+    // Every byte is read over before it is used: no need to clear them first.
+    auto block = std::make_shared<CheckedBlock>();
+    block->Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(length);
+    block->Size = length;
     // Positioned reads: readers of one volume never wait for each other.
-    if (file_->ReadAt(static_cast<std::int64_t>(offset_ + start), out.data(), length) != length)
+    if (file_->ReadAt(static_cast<std::int64_t>(offset_ + start), block->Bytes.get(), length) != length)
         Refuse("it is shorter than it was");
-    const Sha256Digest digest = Sha256Of(out);
+    const Sha256Digest digest = Sha256Of({block->Bytes.get(), length});
     if (!std::equal(digest.begin(), digest.end(), blocks_.begin() + static_cast<std::ptrdiff_t>(index * digest.size()))) {
         // Known by its blocks, the block is not the medium that was made;
         // checked whole, it has changed since.
         if (keeps) throw EMediumMismatch(mismatchMessage_);
         Refuse("it has changed since it was checked");
     }
+    return block;
 }
 
 void CheckedFile::EndLoading(std::size_t slot, const Block* checked) {
@@ -209,7 +344,7 @@ void CheckedFile::EndLoading(std::size_t slot, const Block* checked) {
         }
         loadingIndex_[slot] = 0;
     }
-    keptRead_.notify_all();
+    keptRead_[slot].notify_all();
 }
 
 void CheckedFile::Refuse(const char* reason) const {

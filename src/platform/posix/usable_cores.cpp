@@ -1,5 +1,6 @@
 #include "platform/usable_cores.hpp"
 
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -14,6 +15,11 @@ int UsableCores() noexcept {
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
+}
+
+void RunThisThreadWhenIdle() noexcept {
+    const sched_param none{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
 }
 
 }  // namespace qarv::platform

@@ -18,4 +18,6 @@ int UsableCores() noexcept {
     return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
 }
 
+void RunThisThreadWhenIdle() noexcept { (void)SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE); }
+
 }  // namespace qarv::platform
