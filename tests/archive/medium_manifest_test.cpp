@@ -350,7 +350,9 @@ TEST_F(CheckedFileTest, ReadersSideBySideGetEveryBlockChecked) {
     for (auto& byte : content) byte = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
     test::WriteAll(Dir / "volume", content);
     const BlockDigests blocks = test::BlockListOf(content);
-    for (const auto& [readerCount, damaged] : {std::pair{1, false}, {1, true}, {5, false}, {5, true}}) {
+    for (const auto& [count, withDamage] : {std::pair{1, false}, {1, true}, {5, false}, {5, true}}) {
+        const int readerCount = count;  // plain copies: lambdas take no structured bindings on every compiler here
+        const bool damaged = withDamage;
         SCOPED_TRACE(std::to_string(readerCount) + (damaged ? " reader(s), a block that differs" : " reader(s), blocks that match"));
         BlockDigests list = blocks;
         if (damaged) list[kDamaged * 32] ^= 1;
