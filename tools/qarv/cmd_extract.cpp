@@ -101,8 +101,8 @@ void LeaveOutCaseTwins(const TQarvCompress& compress, std::vector<std::string>& 
         // The member the name finds exactly is the first of its folded name
         // when that one has the name itself (one look-up, not two).
         const std::int32_t first = compress.Headers().IndexOfFile(member);
-        if (first < 0 || compress.Headers().GetFileHeaders(first).FHeaderRec.FileName() ==
-                             std::string_view(member).substr(0, member.find(kLookupNameEnd)))
+        if (first < 0 ||
+            compress.Headers().FileNameOf(first) == std::string_view(member).substr(0, member.find(kLookupNameEnd)))
             return false;
         Print(stderr, "qarv: warning: {}: an earlier member has the same name; this one is never extracted\n",
               names.ToShown(member));
