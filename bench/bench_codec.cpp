@@ -74,9 +74,9 @@ void BM_Encode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.corpus->data.size()));
 }
 
-// The floor for any decoder of this format: one table load, a shift and an
-// xor per byte on a dependent chain, nothing else. BM_Decode is judged
-// against this figure measured in the same run.
+// One table load, a shift and an xor per byte on a dependent chain, nothing
+// else: the floor of a decoder with one form for every flag (the small loop).
+// The fast loop beats it, because only a predicted byte waits for a load.
 void BM_DecodeChainLimit(benchmark::State& state) {
     const Prepared& p = Prepare(static_cast<std::size_t>(state.range(0)));
     const std::vector<std::uint8_t>& data = p.corpus->data;

@@ -1,7 +1,8 @@
 #pragma once
 // The processors this process runs on: how many it may use (its affinity,
 // which a user narrows with taskset or start /affinity, not the machine's
-// whole count), and a thread that only takes what nobody else wants.
+// whole count; on Linux also a control group's CPU quota, as a container's
+// --cpus sets it), and a thread that only takes what nobody else wants.
 namespace qarv::platform {
 
 // At least 1; 1 when the system cannot tell.

@@ -52,8 +52,8 @@ using TMemberFailedEvent = std::function<void(TQarvCompress& QarvCompress, const
 
 // What a host that wants the machine used asks for in DecodeThreads: one
 // thread per core the process may run on (its affinity, as taskset or start
-// /affinity leave it), at most 8 (past that the disk, not the decoder, is
-// the limit).
+// /affinity leave it, and on Linux a control group's CPU quota), at most 8
+// (past that the disk, not the decoder, is the limit).
 [[nodiscard]] std::int32_t MachineDecodeThreads() noexcept;
 
 class TQarvCompress : public TQarvStreamCompress {
