@@ -23,6 +23,7 @@
 #include "archive/component/medium_check.hpp"
 #include "loader/loader_platform.hpp"
 #include "loader/loader_view.hpp"
+#include "platform/process_wait.hpp"
 #include "util/TComponent.hpp"
 #include "util/application.hpp"
 
@@ -46,9 +47,8 @@ inline constexpr const char* kMsgNoRoom = "LOADER: Not enough room in ";
 
 inline constexpr int kExitStarted = 0;
 inline constexpr int kExitFailed = 1;
-// The status Windows Installer and deployment tools know as "cancelled by
-// the user" (ERROR_INSTALL_USEREXIT), on every system.
-inline constexpr int kExitCancelled = 1602;
+// 1602 on Windows, 130 on Linux (platform/process_wait.hpp says why).
+inline constexpr int kExitCancelled = platform::kUserCancelledStatus;
 
 // The state a run leaves for the host: the private folder (empty when none
 // was made), the started installer (0 when none) and whether the medium
@@ -92,7 +92,7 @@ public:
     void QarvCompress1AfterExtracting(TQarvCompress& QarvCompress, const TlzhFileStats& FileStats);
 
     [[nodiscard]] bool Activated() const noexcept { return FActivated; }
-    // 0 once the installer has been started, 1602 when the user cancelled, 1
+    // 0 once the installer has been started, kExitCancelled when the user cancelled, 1
     // otherwise: the program's exit status, unless the loader hands on the
     // installer's own.
     [[nodiscard]] int ExitCode() const noexcept {

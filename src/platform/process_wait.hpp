@@ -16,6 +16,16 @@ inline constexpr bool kAlwaysHandsOnInstallerStatus = false;
 inline constexpr bool kAlwaysHandsOnInstallerStatus = true;
 #endif
 
+// The status of a run the user cancelled. Windows: the one Windows Installer
+// and deployment tools know as "cancelled by the user" (ERROR_INSTALL_USEREXIT).
+// Linux keeps 8 bits of a status, so 1602 would arrive as 66: 130 instead,
+// as a shell reports a program the user stopped with Ctrl-C.
+#ifdef _WIN32
+inline constexpr int kUserCancelledStatus = 1602;
+#else
+inline constexpr int kUserCancelledStatus = 130;
+#endif
+
 // Makes this process fit to host programs, whatever it was started with.
 // Call it once, early. Linux: it becomes the one that orphaned descendants
 // are handed to (a child subreaper), so that WaitForProgram also waits for

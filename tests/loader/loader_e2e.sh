@@ -325,6 +325,38 @@ kept_folders_case() {  # command to start the loader with...
     fail "keep folders: qarv extract did not bring both foo.dll back"
 }
 
+# Closing the Linux loader's window while it unpacks a large medium (as a
+# window manager's close box does, through QARV_E2E_CLOSE_WINDOW): no
+# installer started, the private folder gone; status 130 (1602, as on Windows,
+# does not fit in a Linux status).
+window_close_case() {
+  mkdir -p "$work/large/payload" "$work/large/medium"
+  cp "$demo" "$work/large/payload/$installer_name"
+  head -c $((512 * 1024 * 1024)) /dev/zero > "$work/large/payload/big.bin"
+  (cd "$work/large" && "$qarv" create -q -o medium/setup.1 --installer "payload/$installer_name" payload/big.bin) ||
+    fail "close: qarv create"
+  rm -rf "$work/large/payload"
+  cp "$setup" "$work/large/medium/"
+  (cd "$work/large/medium" && exec "./$loader") & local pid=$!
+  local window=""
+  for _ in $(seq 1 600); do
+    window=$(xdotool search --name '^Setup$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$window" ] || { kill $pid 2>/dev/null; fail "close: no window named Setup"; }
+  import -window root "$work/unpacking-window.png" || true
+  "$QARV_E2E_CLOSE_WINDOW" "$window" || fail "close: the close request was not sent"
+  local status=0
+  wait $pid || status=$?
+  [ $status = 130 ] || fail "close: exit code $status (130 expected)"
+  [ ! -e "$work/large/medium/demo-install.log" ] || fail "close: the installer was started"
+  [ -z "$(ls -A "$TMPDIR")" ] || { ls -la "$TMPDIR"; fail "close: the private folder was left in TMPDIR"; }
+  rm -rf "$work/large"
+  echo "closing the window cancelled the run (130)"
+}
+
 no_archive="LOADER: Setup.1 must be in the same directory as the the loader program"
 case $mode in
   console)
@@ -375,6 +407,9 @@ case $mode in
 
     kept_folders_case "${run[@]}"
 
+    if [ "$mode" = window ] && [ -n "${QARV_E2E_CLOSE_WINDOW:-}" ]; then
+      window_close_case
+    fi
     if [ "$mode" = wine ]; then
       wine_outside_ansi_cases
       wine_bound_cases

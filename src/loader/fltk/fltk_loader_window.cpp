@@ -143,8 +143,8 @@ void FltkLoaderWindow::SetButtonVisible(bool visible) {
 void FltkLoaderWindow::Hide() { window_->hide(); }
 
 void FltkLoaderWindow::Closed() {
-    // During a run the window only disappears: the loader completes the run
-    // and starts the installer.
+    // The window disappears at once; the loader cancels a run that is under
+    // way (it stops at its next block) and ends once it has stopped.
     window_->hide();
     onClosed_();
 }

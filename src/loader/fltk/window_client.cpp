@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,11 +72,23 @@ public:
         while (!Terminated()) (void)Take(window_.Receive(-1));
     }
 
+    // What the user's close of the window does before the application ends
+    // (the form's OnClose); nothing when empty.
+    std::function<void()> OnUserClose;
+
 private:
     // Acts on one report; false once the window is closed or gone.
     bool Take(int report) {
-        if (report == protocol::kClosed || report == platform::kChannelClosed) {
-            // As closing the window does: the run goes on to its end.
+        if (report == protocol::kClosed) {
+            // As on Windows: before the installer has started this cancels
+            // the run, which stops at its next block.
+            if (OnUserClose) OnUserClose();
+            Terminate();
+            return false;
+        }
+        if (report == platform::kChannelClosed) {
+            // The window program is gone (its display went away): the user
+            // asked for nothing, so the run goes on to its end.
             Terminate();
             return false;
         }
@@ -134,10 +147,12 @@ int RunWindowLoader(LoaderPlatform& platform) {
     {
         WindowView view(application, *window);
         TForm1 form(view, platform, application);
+        application.OnUserClose = [&form] { form.FormClose(); };
         // The window on the screen is its first activation.
         DispatchEvent(application, [&form] { form.FormActivate(); });
         // After a failure the window stays with its shutdown button.
         application.WaitForClose();
+        application.OnUserClose = nullptr;
         run = form.Hosting();
     }
     // The window goes from the screen before the installer is waited for.
