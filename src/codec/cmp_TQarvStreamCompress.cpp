@@ -9,6 +9,14 @@
 #define QARV_COMPACT_DECODER 0
 #endif
 
+// The fast loop's pointers stay inside the blocks by its own bounds; checked
+// for overflow, its thousands of accesses take clang minutes to compile.
+#if defined(__clang__)
+#define QARV_NO_POINTER_CHECKS __attribute__((no_sanitize("pointer-overflow")))
+#else
+#define QARV_NO_POINTER_CHECKS
+#endif
+
 namespace qarv {
 
 void TQarvStreamCompress::ResetTables() noexcept {
@@ -82,7 +90,7 @@ namespace {
 // value and the next context come from the input, and only a predicted byte
 // waits for a load. Returns the literals taken.
 template <unsigned Flag, unsigned Bit = 0, unsigned Taken = 0>
-[[gnu::always_inline]] inline unsigned DecodeGroupOf(const std::uint8_t* in, std::uint8_t* dst,
+[[gnu::always_inline]] QARV_NO_POINTER_CHECKS inline unsigned DecodeGroupOf(const std::uint8_t* in, std::uint8_t* dst,
                                                      std::uint8_t* table, unsigned& last,
                                                      unsigned& context) noexcept {
     if constexpr (Bit == 8) {
@@ -167,7 +175,7 @@ void TQarvStreamCompress::DecodeFastGroups() noexcept {
 
 #else
 
-[[gnu::flatten]] void TQarvStreamCompress::DecodeFastGroups() noexcept {
+[[gnu::flatten]] QARV_NO_POINTER_CHECKS void TQarvStreamCompress::DecodeFastGroups() noexcept {
     // Hot loop: one jump per group, on its flag, into code made for that
     // flag (DecodeGroupOf). The jump resolves as soon as the flag byte is
     // read, long before the chain of table loads reaches the group, so a
