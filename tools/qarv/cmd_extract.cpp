@@ -148,10 +148,11 @@ ChosenMembers ChooseMembers(TQarvCompress& compress, const ExtractOptions& optio
     std::vector<std::string> storedNames;
     std::vector<std::int64_t> sizes;
     const std::int32_t count = compress.GetFileCount();  // reads the directory when it must
+    storedNames.reserve(static_cast<std::size_t>(count));
+    sizes.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        const TFileHeaderRec rec = compress.Headers().GetFileHeaders(i).FHeaderRec;
-        storedNames.push_back(rec.FileName());
-        sizes.push_back(rec.CompressedSize());
+        storedNames.emplace_back(compress.Headers().FileNameOf(i));
+        sizes.push_back(compress.Headers().ExtentOf(i).CompressedSize);
     }
     chosen.Selection = SelectMembers(storedNames, options.Names, names);
     for (const std::string& pattern : chosen.Selection.Unmatched)

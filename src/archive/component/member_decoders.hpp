@@ -28,13 +28,14 @@
 #include <thread>
 #include <vector>
 
+#include "archive/format/cmp_TFileHeaders.hpp"
+
 namespace qarv {
 namespace platform {
 class WorkFile;
 }
 
 class TQarvCompress;
-struct TFileHeaderRec;
 
 class MemberDecoders {
 public:
@@ -102,7 +103,7 @@ private:
     // Decodes claimed list position `index` and the small members after it
     // that it can take with it.
     void DecodeRun(TQarvCompress& worker, std::size_t index);
-    [[nodiscard]] TFileHeaderRec Record(std::size_t index) const;
+    [[nodiscard]] TFileHeaders::Extent Extent(std::size_t index) const;
     // The next member for a worker, or none once there is nothing more (or a stop).
     [[nodiscard]] std::size_t Claim(std::size_t worker);
     // On the host's thread, waiting for its member in turn: decodes the next
