@@ -208,7 +208,12 @@ void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
     const TFileHeaderRec& rec = worker.FCurrentHeader->FHeaderRec;
     made.BlockRoom = static_cast<std::size_t>(std::clamp<std::int64_t>(rec.OriginalSize() / kQSKBufferSize + 2, 2,
                                                                     static_cast<std::int64_t>(kMostBlocksKept)));
-    made.BlockBytes = std::make_unique_for_overwrite<std::int32_t[]>(made.BlockRoom);
+    if (made.BlockRoom <= made.FewBlocks.size()) {
+        made.BlockBytes = made.FewBlocks.data();
+    } else {
+        made.ManyBlocks = std::make_unique_for_overwrite<std::int32_t[]>(made.BlockRoom);
+        made.BlockBytes = made.ManyBlocks.get();
+    }
     worker.OnStatus = [&made](TQarvCompress&, const TlzhFileStats& stats) {
         const std::size_t n = made.Blocks.load(std::memory_order_relaxed);
         if (n == made.BlockRoom) throw TooManyBlocks{};
