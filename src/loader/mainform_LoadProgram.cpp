@@ -145,7 +145,7 @@ void TForm1::CheckRoom() {
     std::uint64_t needed = 0;
     const TFileHeaders& headers = QarvCompress1->Headers();
     for (std::int32_t index = 0; index < headers.Count(); ++index) {
-        const std::int32_t size = headers.GetFileHeaders(index).FHeaderRec.OriginalSize();
+        const std::int32_t size = headers.ExtentOf(index).OriginalSize;
         if (size > 0) needed += static_cast<std::uint64_t>(size);
     }
     const std::optional<std::uint64_t> free = FPlatform.FreeRoom(FTempPath);

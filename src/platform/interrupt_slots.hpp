@@ -40,8 +40,12 @@ extern InterruptSlot gInterruptFolder;
 inline int ClaimSlot(const std::string& path) {
     if (path.empty() || path.size() >= kInterruptPathMax) return -1;
     for (std::size_t i = 0; i < kInterruptSlots; ++i) {
+        // Looked at before it is claimed: a slot another thread holds is
+        // passed over without taking its line from that thread's cache.
+        std::atomic_ref<int> state(gInterruptSlots[i].State);
         int expected = kSlotFree;
-        if (!std::atomic_ref<int>(gInterruptSlots[i].State).compare_exchange_strong(expected, kSlotFilling)) continue;
+        if (state.load(std::memory_order_relaxed) != kSlotFree || !state.compare_exchange_strong(expected, kSlotFilling))
+            continue;
         path.copy(gInterruptSlots[i].Path, path.size());
         gInterruptSlots[i].Path[path.size()] = '\0';
         std::atomic_ref<int>(gInterruptSlots[i].State).store(kSlotReady);

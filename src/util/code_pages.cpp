@@ -152,8 +152,12 @@ bool IsUtf8(std::string_view text) {
 
 std::string CodePageToUtf8(std::string_view bytes, int codePage) {
     const HighHalf* table = TableOf(codePage);
+    // Room for exactly what a byte above ASCII can grow to (three bytes at
+    // most): a short name in ASCII, the common one, then needs no heap.
+    std::size_t high = 0;
+    for (const char ch : bytes) high += static_cast<std::uint8_t>(ch) >= 0x80 ? 1 : 0;
     std::string out;
-    out.reserve(bytes.size() * 2);
+    out.reserve(bytes.size() + 2 * high);
     for (const char ch : bytes) {
         const auto b = static_cast<std::uint8_t>(ch);
         AppendUtf8(out, b < 0x80 || !table ? b : (*table)[b - 0x80]);

@@ -3,8 +3,25 @@
 namespace qarv {
 namespace {
 
+// Plain loops: find_first_of and find_last_of ask memchr about the set once
+// for every character of the text, which for the few characters of a path,
+// several times per member of an extraction, costs more than looking.
+bool IsOneOf(char c, std::string_view chars) noexcept {
+    for (const char each : chars)
+        if (c == each) return true;
+    return false;
+}
+
 std::size_t LastOf(std::string_view s, std::string_view chars) noexcept {
-    return s.find_last_of(chars);
+    for (std::size_t i = s.size(); i-- > 0;)
+        if (IsOneOf(s[i], chars)) return i;
+    return std::string_view::npos;
+}
+
+bool HasAnyOf(std::string_view s, std::string_view chars) noexcept {
+    for (const char c : s)
+        if (IsOneOf(c, chars)) return true;
+    return false;
 }
 
 }  // namespace
@@ -47,7 +64,7 @@ std::string MemberFileName(std::string_view memberName) {
 
 bool IsSafeMemberFileName(std::string_view fileName) noexcept {
     return !fileName.empty() && fileName != "." && fileName != ".." &&
-           fileName.find_first_of("\\/:") == std::string_view::npos &&
+           !HasAnyOf(fileName, "\\/:") &&
            fileName.find('\0') == std::string_view::npos;
 }
 

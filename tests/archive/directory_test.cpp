@@ -148,8 +148,17 @@ TEST(ReadDirectory, EveryFieldComesBackAsReadAndVersionsStayApart) {
     ASSERT_EQ(headers.Count(), 4);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(headers.GetFileHeaders(i).FHeaderRec, written[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(headers.FileNameOf(i), written[static_cast<std::size_t>(i)].FileName());
+        const TFileHeaderRec& rec = written[static_cast<std::size_t>(i)];
+        EXPECT_EQ(headers.GetFileHeaders(i).FHeaderRec, rec);
+        EXPECT_EQ(headers.FileNameOf(i), rec.FileName());
+        // What the sizes and places are read off without the record.
+        const TFileHeaders::Extent extent = headers.ExtentOf(i);
+        EXPECT_EQ(extent.OriginalSize, rec.OriginalSize());
+        EXPECT_EQ(extent.CompressedSize, rec.CompressedSize());
+        EXPECT_EQ(extent.DataOffset, rec.DataOffset());
+        EXPECT_EQ(extent.LastOffset, rec.LastOffset());
+        EXPECT_EQ(extent.FirstVolume, rec.FirstVolume());
+        EXPECT_EQ(extent.LastVolume, rec.LastVolume());
     }
 }
 

@@ -10,7 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/format/EQK.hpp"
@@ -148,10 +149,11 @@ ChosenMembers ChooseMembers(TQarvCompress& compress, const ExtractOptions& optio
     std::vector<std::string> storedNames;
     std::vector<std::int64_t> sizes;
     const std::int32_t count = compress.GetFileCount();  // reads the directory when it must
+    storedNames.reserve(static_cast<std::size_t>(count));
+    sizes.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        const TFileHeaderRec rec = compress.Headers().GetFileHeaders(i).FHeaderRec;
-        storedNames.push_back(rec.FileName());
-        sizes.push_back(rec.CompressedSize());
+        storedNames.emplace_back(compress.Headers().FileNameOf(i));
+        sizes.push_back(compress.Headers().ExtentOf(i).CompressedSize);
     }
     chosen.Selection = SelectMembers(storedNames, options.Names, names);
     for (const std::string& pattern : chosen.Selection.Unmatched)
@@ -235,7 +237,20 @@ void RunExtract(const ExtractOptions& options) {
     // The handlers below skip only the later of two names alike but for
     // letter case, and every failure ends only its member.
     compress.PlaceAhead = true;
-    std::unordered_map<std::string, std::string> firstByTarget;  // folded file name -> the file written under it
+    // The file name written first of each name alike but for letter case:
+    // names, not paths, since all lie in the one folder, and looked up
+    // folded without a folded copy.
+    struct FoldedHash {
+        std::size_t operator()(std::string_view name) const noexcept {
+            return static_cast<std::size_t>(FoldedNameHash(name));
+        }
+    };
+    struct FoldedEqual {
+        bool operator()(std::string_view a, std::string_view b) const noexcept { return SameName(a, b); }
+    };
+    std::unordered_set<std::string, FoldedHash, FoldedEqual> firstNames;
+    firstNames.reserve(members.size());
+    const std::string folder = AddBackSlash(options.Directory);
     std::size_t turn = 0;  // members taken up so far
     bool inTurn = false;   // the events of the member in turn have begun
     // The bar moves on to the next member: every member is taken up in
@@ -252,16 +267,15 @@ void RunExtract(const ExtractOptions& options) {
     compress.OnBeforeExtracting = [&](TQarvCompress& component, const TlzhFileStats& s) {
         takeUp();
         const std::string& member = members[turn - 1];
-        const std::string fileName = component.DestName();
-        const std::string target = AddBackSlash(options.Directory) + fileName;
-        const auto [earlier, first] = firstByTarget.try_emplace(FoldName(fileName), target);
-        if (!first && earlier->second != target && platform::SameFile(earlier->second, target)) {
+        const std::string& fileName = component.DestName();
+        const auto [earlier, first] = firstNames.insert(fileName);
+        if (!first && *earlier != fileName && platform::SameFile(folder + *earlier, folder + fileName)) {
             failed = true;
             inTurn = false;
             component.SetSkipFile(true);
             bar.PrintError(fmt::format("qarv: {}: skipped: this file system does not tell {} from {}, written "
                                        "before it\n",
-                                       names.ToShown(member), Shown(fileName), Shown(ExtractFileName(earlier->second))));
+                                       names.ToShown(member), Shown(fileName), Shown(ExtractFileName(folder + *earlier))));
             return;
         }
         if (reportBefore) reportBefore(component, s);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "util/strings.hpp"
@@ -58,7 +59,11 @@ MemberSelection SelectMembers(const std::vector<std::string>& storedNames, const
     MemberSelection selection;
     // A later member of the very same name is never the one extracted; one
     // that differs in letter case alone is (see TQarvCompress::ExactNames).
-    std::unordered_set<std::string> taken;
+    // The names taken are views of storedNames: a list of every member of
+    // a large archive is not copied once more to find them.
+    std::unordered_set<std::string_view> taken;
+    taken.reserve(patterns.empty() ? storedNames.size() : 0);
+    selection.StoredNames.reserve(patterns.empty() ? storedNames.size() : 0);
     for (const std::string& name : storedNames) {
         bool wanted = patterns.empty();
         for (std::size_t i = 0; i < patterns.size(); ++i) {

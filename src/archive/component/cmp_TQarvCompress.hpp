@@ -271,6 +271,12 @@ private:
     std::size_t FFreshCount = 0;
     std::string FFreshFolder;
     void NoteFreshFolder();
+    // The directory entry of each listed name as the list stood when the
+    // extraction began (-1 for a name the directory lacks), looked up once
+    // for the check of a fresh folder and the workers alike; each member
+    // is still looked up at its turn, since handlers may change the list.
+    [[nodiscard]] const std::int32_t* ListedEntries();
+    std::unique_ptr<std::int32_t[]> FListedEntries;
     [[nodiscard]] bool TargetKnownMissing() const;
     // Looks at the target, or knows it missing without a look (FTargetMissing).
     [[nodiscard]] platform::TargetLook LookAtTarget(const std::string& target);

@@ -63,6 +63,15 @@ constexpr std::uint64_t AloneName(std::uint64_t hash) noexcept { return hash | 1
 
 }  // namespace
 
+const std::int32_t* TQarvCompress::ListedEntries() {
+    if (FListedEntries) return FListedEntries.get();
+    FListedEntries = std::make_unique_for_overwrite<std::int32_t[]>(FFilesToProcess.size());
+    for (std::size_t i = 0; i < FFilesToProcess.size(); ++i)
+        FListedEntries[i] =
+            ExactNames ? FHeaders->IndexOfExactFile(FFilesToProcess[i]) : FHeaders->IndexOfFile(FFilesToProcess[i]);
+    return FListedEntries.get();
+}
+
 void TQarvCompress::NoteFreshFolder() {
     FFreshNames.reset();
     FFreshCount = 0;
@@ -80,9 +89,9 @@ void TQarvCompress::NoteFreshFolder() {
     const std::unique_ptr<std::int32_t[]> firstOf = FreeSlots(room);
     FFreshNames = std::make_unique<std::uint64_t[]>(FFilesToProcess.size());
     FFreshCount = FFilesToProcess.size();
+    const std::int32_t* entries = ListedEntries();
     for (std::size_t i = 0; i < FFilesToProcess.size(); ++i) {
-        const std::int32_t entry =
-            ExactNames ? FHeaders->IndexOfExactFile(FFilesToProcess[i]) : FHeaders->IndexOfFile(FFilesToProcess[i]);
+        const std::int32_t entry = entries[i];
         if (entry < 0) continue;
         std::optional<std::uint64_t> hash;
         try {
@@ -150,6 +159,7 @@ void TQarvCompress::ExtractListedFiles() {
     // The count is taken once: names a handler adds are not handled, and
     // names it removes make a later pass fail with the list's index error.
     const std::size_t count = FFilesToProcess.size();
+    FListedEntries.reset();
     NoteFreshFolder();
     // Decoding ahead pays only when there is a member to decode beside the
     // one in turn. The workers stop, and their unused work files go, before
@@ -158,6 +168,7 @@ void TQarvCompress::ExtractListedFiles() {
     if (DecodeThreads > 1 && count > 1)
         decoders.emplace(*this, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(DecodeThreads), count)));
     FDecoders = decoders ? &*decoders : nullptr;
+    FListedEntries.reset();  // both have what they need of it
     // The volume stays open from one member to the next, with what was read
     // ahead of the last: members follow one another in the volumes.
     const Finally forgetDecoders([this] {

@@ -72,15 +72,15 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
       members_(std::make_unique<Member[]>(count_)),
       ahead_(MembersAhead(threads)),
       hostOverwriteNever_(!host.TestOnly && host.Overwrite == owNever) {
-    const NameList& list = host.FFilesToProcess;
+    const std::int32_t* entries = host.ListedEntries();
     bool allSmall = true;
     for (std::size_t i = 0; i < count_; ++i) {
         Member& m = members_[i];
-        m.Entry = host.ExactNames ? host.FHeaders->IndexOfExactFile(list[i]) : host.FHeaders->IndexOfFile(list[i]);
+        m.Entry = entries[i];
         // A name missing from the directory fails at its turn.
         if (m.Entry >= 0) {
             m.Status.store(State::Waiting, std::memory_order_relaxed);
-            allSmall = allSmall && host.FHeaders->GetFileHeaders(m.Entry).FHeaderRec.CompressedSize() <= kHelpAtMost;
+            allSmall = allSmall && host.FHeaders->ExtentOf(m.Entry).CompressedSize <= kHelpAtMost;
         }
         m.PlaceOnWorker = host.PlaceAhead && host.OnMemberFailed && !host.TestOnly && i < host.FFreshCount &&
                           (host.FFreshNames[i] & 1) != 0;
@@ -149,27 +149,27 @@ void MemberDecoders::Work(std::size_t worker) {
     for (std::size_t index = Claim(worker); index < count_; index = Claim(worker)) DecodeRun(*workers_[worker], index);
 }
 
-TFileHeaderRec MemberDecoders::Record(std::size_t index) const {
-    return helper_->FHeaders->GetFileHeaders(members_[index].Entry).FHeaderRec;
+TFileHeaders::Extent MemberDecoders::Extent(std::size_t index) const {
+    return helper_->FHeaders->ExtentOf(members_[index].Entry);
 }
 
 void MemberDecoders::DecodeRun(TQarvCompress& worker, std::size_t index) {
     // The small members that follow the claimed one in its volume, as far as
     // one read of the volume reaches, are taken with it: one read for all.
     std::size_t end = index + 1;
-    const TFileHeaderRec first = Record(index);
-    std::int64_t reach = static_cast<std::int64_t>(first.LastOffset()) + 1;
-    const auto alone = [](const TFileHeaderRec& rec) {
-        return rec.CompressedSize() <= kHelpAtMost && rec.FirstVolume() == rec.LastVolume();
+    const TFileHeaders::Extent first = Extent(index);
+    std::int64_t reach = static_cast<std::int64_t>(first.LastOffset) + 1;
+    const auto alone = [](const TFileHeaders::Extent& rec) {
+        return rec.CompressedSize <= kHelpAtMost && rec.FirstVolume == rec.LastVolume;
     };
     if (alone(first)) {
         while (end < count_ && end - index < kMostInRun && end <= turn_.load() + ResumeBelow(ahead_) &&
                members_[end].Status.load(std::memory_order_acquire) == State::Waiting) {
-            const TFileHeaderRec rec = Record(end);
-            const std::int64_t start = rec.DataOffset();
-            const std::int64_t last = static_cast<std::int64_t>(rec.LastOffset()) + 1;
-            if (!alone(rec) || rec.FirstVolume() != first.FirstVolume() || start < reach ||
-                last - first.DataOffset() > static_cast<std::int64_t>(platform::kStreamBufferSize))
+            const TFileHeaders::Extent rec = Extent(end);
+            const std::int64_t start = rec.DataOffset;
+            const std::int64_t last = static_cast<std::int64_t>(rec.LastOffset) + 1;
+            if (!alone(rec) || rec.FirstVolume != first.FirstVolume || start < reach ||
+                last - first.DataOffset > static_cast<std::int64_t>(platform::kStreamBufferSize))
                 break;
             std::size_t expected = end;
             if (!next_.compare_exchange_strong(expected, end + 1)) break;
@@ -208,7 +208,12 @@ void MemberDecoders::Decode(TQarvCompress& worker, std::size_t index) {
     const TFileHeaderRec& rec = worker.FCurrentHeader->FHeaderRec;
     made.BlockRoom = static_cast<std::size_t>(std::clamp<std::int64_t>(rec.OriginalSize() / kQSKBufferSize + 2, 2,
                                                                     static_cast<std::int64_t>(kMostBlocksKept)));
-    made.BlockBytes = std::make_unique_for_overwrite<std::int32_t[]>(made.BlockRoom);
+    if (made.BlockRoom <= made.FewBlocks.size()) {
+        made.BlockBytes = made.FewBlocks.data();
+    } else {
+        made.ManyBlocks = std::make_unique_for_overwrite<std::int32_t[]>(made.BlockRoom);
+        made.BlockBytes = made.ManyBlocks.get();
+    }
     worker.OnStatus = [&made](TQarvCompress&, const TlzhFileStats& stats) {
         const std::size_t n = made.Blocks.load(std::memory_order_relaxed);
         if (n == made.BlockRoom) throw TooManyBlocks{};
@@ -245,7 +250,7 @@ bool MemberDecoders::HelpWithOne() {
     if (index >= count_ || stop_ || index > turn_.load() + ResumeBelow(ahead_)) return false;
     const Member& m = members_[index];
     if (m.Status.load(std::memory_order_acquire) != State::Waiting) return false;
-    if (helper_->FHeaders->GetFileHeaders(m.Entry).FHeaderRec.CompressedSize() > kHelpAtMost) return false;
+    if (helper_->FHeaders->ExtentOf(m.Entry).CompressedSize > kHelpAtMost) return false;
     if (!next_.compare_exchange_strong(index, index + 1)) return true;  // a worker was quicker: look again
     DecodeRun(*helper_, index);
     return true;

@@ -18,6 +18,7 @@
 //
 // Each worker has its own component (decoder table, read and write blocks,
 // open volumes): memory grows with the threads, never with a member's size.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -28,13 +29,14 @@
 #include <thread>
 #include <vector>
 
+#include "archive/format/cmp_TFileHeaders.hpp"
+
 namespace qarv {
 namespace platform {
 class WorkFile;
 }
 
 class TQarvCompress;
-struct TFileHeaderRec;
 
 class MemberDecoders {
 public:
@@ -85,9 +87,13 @@ private:
         std::string LastVolume;
         std::exception_ptr Error;
         // FileBytesDone at each block written; Blocks says how many are
-        // there. Sized from the member's recorded size when a worker begins.
-        std::unique_ptr<std::int32_t[]> BlockBytes;
+        // there. Sized from the member's recorded size when a worker begins:
+        // the few blocks of a small member in FewBlocks, with no allocation
+        // of its own (that one would be freed on the other thread).
+        std::int32_t* BlockBytes = nullptr;
         std::size_t BlockRoom = 0;
+        std::array<std::int32_t, 4> FewBlocks;
+        std::unique_ptr<std::int32_t[]> ManyBlocks;
         std::atomic<std::size_t> Blocks{0};
     };
     struct Member {
@@ -102,7 +108,7 @@ private:
     // Decodes claimed list position `index` and the small members after it
     // that it can take with it.
     void DecodeRun(TQarvCompress& worker, std::size_t index);
-    [[nodiscard]] TFileHeaderRec Record(std::size_t index) const;
+    [[nodiscard]] TFileHeaders::Extent Extent(std::size_t index) const;
     // The next member for a worker, or none once there is nothing more (or a stop).
     [[nodiscard]] std::size_t Claim(std::size_t worker);
     // On the host's thread, waiting for its member in turn: decodes the next

@@ -58,6 +58,24 @@ std::string_view TFileHeaders::FileNameOf(std::int32_t Index) const noexcept {
     return TextAt(kept.NameAt, kept.NameLength);
 }
 
+TFileHeaders::Extent TFileHeaders::ExtentOf(std::int32_t Index) const noexcept {
+    static_assert(TFileHeaderRec::kLastOffset + 4 <= kHeadBytes && TFileHeaderRec::kLastVolume < kHeadBytes);
+    static_assert(TFileHeaderRec::kFirstVolume < TFileHeaderRec::kFileVersion);
+    const KeptEntry kept = Kept(Index);
+    // The head bytes sit at their record offsets, the middle ones after them.
+    const auto middle = [&kept](std::size_t offset) {
+        return static_cast<std::int32_t>(Le32(&kept.Fixed[kHeadBytes + offset - TFileHeaderRec::kNextHeader]));
+    };
+    Extent extent;
+    extent.OriginalSize = middle(TFileHeaderRec::kOriginalSize);
+    extent.CompressedSize = middle(TFileHeaderRec::kCompressedSize);
+    extent.DataOffset = middle(TFileHeaderRec::kDataOffset);
+    extent.LastOffset = static_cast<std::int32_t>(Le32(&kept.Fixed[TFileHeaderRec::kLastOffset]));
+    extent.FirstVolume = kept.Fixed[kHeadBytes + TFileHeaderRec::kFirstVolume - TFileHeaderRec::kNextHeader];
+    extent.LastVolume = kept.Fixed[TFileHeaderRec::kLastVolume];
+    return extent;
+}
+
 void TFileHeaders::AddNamesTo(NameList& List) const {
     List.reserve(List.size() + static_cast<std::size_t>(Count()));
     for (std::int32_t i = 0; i < Count(); ++i) {

@@ -47,6 +47,19 @@ public:
     // The stored name of the entry at Index (its record's FileName), valid
     // as long as the directory; Index must lie in 0..Count-1.
     [[nodiscard]] std::string_view FileNameOf(std::int32_t Index) const noexcept;
+    // Where the data of the entry at Index lies and how large it is, read
+    // off what the directory keeps without building the record: what the
+    // callers that only weigh or place members need of it. Index must lie
+    // in 0..Count-1.
+    struct Extent {
+        std::int32_t OriginalSize = 0;
+        std::int32_t CompressedSize = 0;
+        std::int32_t DataOffset = 0;
+        std::int32_t LastOffset = 0;  // inclusive
+        std::uint8_t FirstVolume = 0;
+        std::uint8_t LastVolume = 0;
+    };
+    [[nodiscard]] Extent ExtentOf(std::int32_t Index) const noexcept;
     // Lists the stored name of every entry, in order, where the directory
     // keeps it: 8 bytes a member, the names' bytes shared with the directory
     // (and kept for the list should the directory be read anew).
