@@ -4,9 +4,14 @@
 
 #include "util/Exception.hpp"
 
-// The small decoding loop (one form for every flag) in place of the fast one.
+// The small decoding loop (one form for every flag) in place of the fast one;
+// always for a compiler without labels as values.
 #ifndef QARV_COMPACT_DECODER
 #define QARV_COMPACT_DECODER 0
+#endif
+#if !defined(__GNUC__)
+#undef QARV_COMPACT_DECODER
+#define QARV_COMPACT_DECODER 1
 #endif
 
 // The fast loop's pointers stay inside the blocks by its own bounds; checked
@@ -175,16 +180,19 @@ void TQarvStreamCompress::DecodeFastGroups() noexcept {
 
 #else
 
-[[gnu::flatten, gnu::aligned(64)]] QARV_NO_POINTER_CHECKS void TQarvStreamCompress::DecodeFastGroups() noexcept {
-    // Hot loop: one jump per group, on its flag, into code made for that
-    // flag (DecodeGroupOf). The jump resolves as soon as the flag byte is
-    // read, long before the chain of table loads reaches the group, so a
+[[gnu::flatten]] QARV_NO_POINTER_CHECKS void TQarvStreamCompress::DecodeFastGroups() noexcept {
+    // Hot loop: a jump per group, on its flag, into code made for that flag
+    // (DecodeGroupOf). The jump resolves as soon as the flag byte is read,
+    // long before the chain of table loads reaches the group, so a
     // mispredicted one costs a refill of the front end that the chain hides,
-    // and a literal costs the chain nothing. About a quarter faster on real
-    // data than the one form for all flags, for some 34 KB of code.
-    // Where the code lands matters: measured on one processor, the same
-    // code ran from 2.05 to 2.5 s over 1.1 GB as unrelated changes moved it
-    // by 16 bytes. On a line of its own it is the same in every build.
+    // and a literal costs the chain nothing. Each flag's code ends in a jump
+    // of its own to the next group's (labels as values, which gcc and clang
+    // know): a jump per flag is predicted from what followed that flag, and
+    // its speed does not hang on where the code lands. One shared switch,
+    // measured on one processor, ran from 2.05 to 2.5 s over 1.1 GB as
+    // unrelated changes moved it by 16 bytes; this form, 2.05 s wherever it
+    // lands. About a third faster on real data than the one form for all
+    // flags, for some 50 KB of code.
     // A group needs at most 9 input bytes and 8 output slots; groups near the
     // block ends go through DecodeGroup, which keeps the event contract exact.
     const std::uint8_t* in = FInBuf.data() + FInPos;
@@ -195,23 +203,46 @@ void TQarvStreamCompress::DecodeFastGroups() noexcept {
     unsigned last = FLastByte;
     unsigned context = QarvContext(FPriorByte, last);
 
-    while (inEnd - in >= 9 && dst <= dstLast) {
-        const unsigned flag = *in++;
-        switch (flag) {
-#define QARV_GROUP(f) \
-    case f: in += DecodeGroupOf<f>(in, dst, table, last, context); break;
-#define QARV_GROUPS_4(f) QARV_GROUP(f) QARV_GROUP(f + 1) QARV_GROUP(f + 2) QARV_GROUP(f + 3)
-#define QARV_GROUPS_16(f) QARV_GROUPS_4(f) QARV_GROUPS_4(f + 4) QARV_GROUPS_4(f + 8) QARV_GROUPS_4(f + 12)
-#define QARV_GROUPS_64(f) QARV_GROUPS_16(f) QARV_GROUPS_16(f + 16) QARV_GROUPS_16(f + 32) QARV_GROUPS_16(f + 48)
-            QARV_GROUPS_64(0) QARV_GROUPS_64(64) QARV_GROUPS_64(128) QARV_GROUPS_64(192)
-#undef QARV_GROUPS_64
-#undef QARV_GROUPS_16
-#undef QARV_GROUPS_4
-#undef QARV_GROUP
-        }
-        dst += 8;
-    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    // Each flag's code as its distance from the first, so that the table
+    // needs no relocation.
+#define QARV_TARGET(f) static_cast<int>(static_cast<const char*>(&&group_##f) - static_cast<const char*>(&&group_0x00)),
+#define QARV_TARGETS_16(h)                                                                                   \
+    QARV_TARGET(h##0) QARV_TARGET(h##1) QARV_TARGET(h##2) QARV_TARGET(h##3) QARV_TARGET(h##4)               \
+    QARV_TARGET(h##5) QARV_TARGET(h##6) QARV_TARGET(h##7) QARV_TARGET(h##8) QARV_TARGET(h##9)               \
+    QARV_TARGET(h##A) QARV_TARGET(h##B) QARV_TARGET(h##C) QARV_TARGET(h##D) QARV_TARGET(h##E) QARV_TARGET(h##F)
+    static const int kGroupCode[256] = {
+        QARV_TARGETS_16(0x0) QARV_TARGETS_16(0x1) QARV_TARGETS_16(0x2) QARV_TARGETS_16(0x3)
+        QARV_TARGETS_16(0x4) QARV_TARGETS_16(0x5) QARV_TARGETS_16(0x6) QARV_TARGETS_16(0x7)
+        QARV_TARGETS_16(0x8) QARV_TARGETS_16(0x9) QARV_TARGETS_16(0xA) QARV_TARGETS_16(0xB)
+        QARV_TARGETS_16(0xC) QARV_TARGETS_16(0xD) QARV_TARGETS_16(0xE) QARV_TARGETS_16(0xF)};
+#undef QARV_TARGETS_16
+#undef QARV_TARGET
 
+#define QARV_NEXT_GROUP                                                  \
+    {                                                                    \
+        if (inEnd - in < 9 || dst > dstLast) goto done;                  \
+        goto *static_cast<const void*>(static_cast<const char*>(&&group_0x00) + kGroupCode[*in++]); \
+    }
+#define QARV_GROUP(f)                                                    \
+    group_##f : in += DecodeGroupOf<f>(in, dst, table, last, context);   \
+    dst += 8;                                                            \
+    QARV_NEXT_GROUP
+#define QARV_GROUPS_16(h)                                                                                 \
+    QARV_GROUP(h##0) QARV_GROUP(h##1) QARV_GROUP(h##2) QARV_GROUP(h##3) QARV_GROUP(h##4) QARV_GROUP(h##5) \
+    QARV_GROUP(h##6) QARV_GROUP(h##7) QARV_GROUP(h##8) QARV_GROUP(h##9) QARV_GROUP(h##A) QARV_GROUP(h##B) \
+    QARV_GROUP(h##C) QARV_GROUP(h##D) QARV_GROUP(h##E) QARV_GROUP(h##F)
+    QARV_NEXT_GROUP
+    QARV_GROUPS_16(0x0) QARV_GROUPS_16(0x1) QARV_GROUPS_16(0x2) QARV_GROUPS_16(0x3)
+    QARV_GROUPS_16(0x4) QARV_GROUPS_16(0x5) QARV_GROUPS_16(0x6) QARV_GROUPS_16(0x7)
+    QARV_GROUPS_16(0x8) QARV_GROUPS_16(0x9) QARV_GROUPS_16(0xA) QARV_GROUPS_16(0xB)
+    QARV_GROUPS_16(0xC) QARV_GROUPS_16(0xD) QARV_GROUPS_16(0xE) QARV_GROUPS_16(0xF)
+#undef QARV_GROUPS_16
+#undef QARV_GROUP
+#undef QARV_NEXT_GROUP
+#pragma GCC diagnostic pop
+done:
     FInPos = static_cast<std::int32_t>(in - FInBuf.data());
     FOutCount = static_cast<std::int32_t>(dst - FOutBuf.data());
     // The context is (prior << 7) ^ last with both bytes below 256, so the
