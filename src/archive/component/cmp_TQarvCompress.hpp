@@ -269,6 +269,10 @@ private:
     // list (and the target therefore missing); 0 when nothing is known.
     std::unique_ptr<std::uint64_t[]> FFreshNames;
     std::size_t FFreshCount = 0;
+    // Whether list position `index` has a target name no other member shares.
+    [[nodiscard]] bool FreshNameAlone(std::size_t index) const noexcept {
+        return index < FFreshCount && (FFreshNames[index] & 1) != 0;
+    }
     std::string FFreshFolder;
     void NoteFreshFolder();
     // The directory entry of each listed name as the list stood when the

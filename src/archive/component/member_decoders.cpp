@@ -82,8 +82,7 @@ MemberDecoders::MemberDecoders(TQarvCompress& host, int threads)
             m.Status.store(State::Waiting, std::memory_order_relaxed);
             allSmall = allSmall && host.FHeaders->ExtentOf(m.Entry).CompressedSize <= kHelpAtMost;
         }
-        m.PlaceOnWorker = host.PlaceAhead && host.OnMemberFailed && !host.TestOnly && i < host.FFreshCount &&
-                          (host.FFreshNames[i] & 1) != 0;
+        m.PlaceOnWorker = host.PlaceAhead && host.OnMemberFailed && !host.TestOnly && host.FreshNameAlone(i);
     }
 
     // Where the host's thread may take any member (HelpWithOne), it is one
@@ -250,7 +249,7 @@ bool MemberDecoders::HelpWithOne() {
     if (index >= count_ || stop_ || index > turn_.load() + ResumeBelow(ahead_)) return false;
     const Member& m = members_[index];
     if (m.Status.load(std::memory_order_acquire) != State::Waiting) return false;
-    if (helper_->FHeaders->ExtentOf(m.Entry).CompressedSize > kHelpAtMost) return false;
+    if (Extent(index).CompressedSize > kHelpAtMost) return false;
     if (!next_.compare_exchange_strong(index, index + 1)) return true;  // a worker was quicker: look again
     DecodeRun(*helper_, index);
     return true;
